@@ -1,0 +1,52 @@
+# Shared compile settings and the helper every subsystem uses.
+set(PCITEST_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Woverloaded-virtual -Wformat=2)
+if(PCITEST_WERROR)
+  list(APPEND PCITEST_WARNINGS -Werror)
+endif()
+
+if(PCITEST_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(PCITEST_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Interface target carrying include paths, warnings and dependencies for all our code.
+add_library(pcitest_settings INTERFACE)
+target_include_directories(pcitest_settings INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+target_compile_options(pcitest_settings INTERFACE ${PCITEST_WARNINGS})
+target_compile_definitions(pcitest_settings INTERFACE
+    PCITEST_VERSION="${PROJECT_VERSION}" PCITEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+# pcitest_subsystem(NAME [DEPENDS other...]): an OBJECT library of every .cpp in the
+# calling directory. OBJECT rather than static so that objects holding only class
+# registrars are never dropped by the linker.
+function(pcitest_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    # Not written yet: an empty interface keeps the dependants linking.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE pcitest_settings ${ARG_DEPENDS})
+    return()
+  endif()
+  add_library(${name} OBJECT ${sources})
+  set_property(GLOBAL APPEND PROPERTY PCITEST_OBJECT_LIBS ${name})
+  target_link_libraries(${name} PUBLIC pcitest_settings ${ARG_DEPENDS})
+  target_include_directories(${name} SYSTEM PUBLIC ${LIBXML2_INCLUDE_DIRS} ${Boost_INCLUDE_DIRS})
+  target_link_libraries(${name} PUBLIC LibXml2::LibXml2 Threads::Threads ${CMAKE_DL_LIBS})
+endfunction()
+
+# pcitest_gtest(NAME LIBS...): one GoogleTest executable of every .cpp in the calling
+# directory, linked against the given object libraries.
+function(pcitest_gtest name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+      ENVIRONMENT "PCITEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};PCITEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
