@@ -40,12 +40,16 @@ function(pcitest_subsystem name)
   target_link_libraries(${name} PUBLIC LibXml2::LibXml2 Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
 
-# pcitest_gtest(NAME LIBS...): one GoogleTest executable of every .cpp in the calling
-# directory, linked against the given object libraries.
+# pcitest_gtest(NAME [LIBS...]): one GoogleTest executable of every .cpp in the calling
+# directory, linked against every subsystem's objects (and any further LIBS).
 function(pcitest_gtest name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  get_property(objlibs GLOBAL PROPERTY PCITEST_OBJECT_LIBS)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${objlibs} ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
       ENVIRONMENT "PCITEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};PCITEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
