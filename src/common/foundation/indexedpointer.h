@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <set>
+
+#include "common/foundation/persistent.h"
+
+// An entry of a stream's object index: the object (not owned), its stream index and the
+// pointer locations that refer to it and must follow it when it moves.
+class indexed_pointer {
+public:
+    indexed_pointer(Persistent* object, std::uint32_t index) : m_object(object), m_index(index) {}
+    virtual ~indexed_pointer() = default;
+
+    Persistent* GetObject() const { return m_object; }
+    std::uint32_t GetIndex() const { return m_index; }
+
+    // Adds the location only while it holds the entry's object.
+    void AddReference(Persistent** location);
+    // Re-points every location not already holding object to it, deletes the previous
+    // object and refers to object from then on.
+    void SetTarget(Persistent* object);
+    // Refers to object from then on, leaving locations and the previous object alone.
+    void Retarget(Persistent* object) { m_object = object; }
+
+private:
+    Persistent* m_object;
+    std::uint32_t m_index;
+    std::set<Persistent**> m_locations;
+};
