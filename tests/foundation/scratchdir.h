@@ -1,0 +1,52 @@
+#pragma once
+// A private directory per test: ctest runs test cases in parallel in one working
+// directory, and translation catalogs are read from the current directory.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pcitest-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        if (!previous_.empty()) std::filesystem::current_path(previous_);
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    // Makes this directory the current one until destruction.
+    void Enter() {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return path_; }
+
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(path_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+// Fixture files of the foundation tests.
+inline std::filesystem::path FoundationFixture(const std::string& relative) {
+    const char* root = std::getenv("PCITEST_SOURCE_DIR");
+    return std::filesystem::path(root ? root : PCITEST_SOURCE_DIR) / "tests/foundation/fixtures" / relative;
+}
