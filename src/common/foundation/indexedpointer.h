@@ -16,7 +16,7 @@ public:
 
     // Adds the location only while it holds the entry's object.
     void AddReference(Persistent** location);
-    // Re-points every location not already holding object to it, deletes the previous
+    // Re-points every location still holding the entry's object to object, deletes the previous
     // object and refers to object from then on.
     void SetTarget(Persistent* object);
     // Refers to object from then on, leaving locations and the previous object alone.

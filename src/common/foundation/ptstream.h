@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/foundation/indexedpointer.h"
 #include "common/foundation/persistent.h"
@@ -30,6 +31,13 @@ public:
     optstream& AsWriter();
     iptstream& AsReader();
 };
+
+// The tag byte that opens every object record.
+enum class StreamTag : std::uint8_t { Empty = 0, Reference = 1, Object = 2, Pointer = 3 };
+
+// Nesting of object bodies that a stream accepts; deeper graphs are an error on both
+// sides, so a damaged file cannot exhaust the stack.
+inline constexpr int kMaxObjectDepth = 1000;
 
 enum class StreamSource { File, Memory };
 
@@ -67,13 +75,17 @@ public:
     void WriteProxiedObject(PersistentByProxy& object);
 
 private:
-    void WriteRaw(const void* bytes, std::size_t count);
-    // Registers a new identity; false (and the back-reference written) when known.
+    template <class T>
+    optstream& WriteValue(T value);
+    // A new identity gets the next index and true; a known one is written as a
+    // back-reference and gives false.
     bool RegisterOrRefer(const void* identity, std::uint32_t& index);
-    void WriteBody(Persistent& object, std::uint8_t tag, std::uint32_t index);
+    void WriteRecord(Persistent* object, const void* identity, StreamTag tag);
+    void WriteBody(Persistent& object);
 
     std::unique_ptr<std::ostream> m_out;
     std::map<const void*, std::uint32_t> m_written;
+    int m_depth = 0;
 };
 
 // Reads what optstream wrote, calling the same operations in the same order. Every
@@ -117,14 +129,14 @@ public:
     template <class T>
     void ReadPointer(T*& pointer)
     {
-        pointer = Expect<T>(ReadPointerRecord(Claim::Link));
+        pointer = Expect<T>(ReadPointerRecord(Claim::Link, nullptr));
     }
     // A pointer whose holder owns the object (a container element): one object is owned
     // once, so a back-reference to an object already owned is a corrupt stream.
     template <class T>
     T* ReadOwnedPointer()
     {
-        return Expect<T>(ReadPointerRecord(Claim::Owner));
+        return Expect<T>(ReadPointerRecord(Claim::Owner, nullptr));
     }
     // An object held by value, filled in place.
     void ReadObject(Persistent& object);
@@ -134,21 +146,47 @@ public:
 private:
     enum class Claim { Link, Owner };
     struct Entry;
+    struct Record {
+        Persistent* object;
+        bool created; // made by this very read
+    };
 
     void ReadRaw(void* bytes, std::size_t count);
-    Persistent* ReadPointerRecord(Claim claim);
     template <class T>
-    T* Expect(Persistent* object)
+    iptstream& ReadValue(T& value);
+    std::uint32_t ReadLength();
+    std::uint32_t ReadIndex();
+    // location null: the pointer is handed out untracked.
+    Record ReadPointerRecord(Claim claim, Persistent** location);
+    Record ReadNewObject(Claim claim, Persistent** location);
+    Persistent* ReadReference(Claim claim, Persistent** location);
+    Persistent* CreateNamed();
+    Entry& FindEntry(std::uint32_t index);
+    Entry* Register(std::uint32_t index, Persistent* identity, bool created);
+    void ReadBody(Persistent& object, Entry* entry);
+    void CheckReplaceable(const Entry& entry, const Persistent& previous, const Persistent& replacement) const;
+    void Supersede(Entry& entry, Persistent& replacement);
+    Persistent* ProxyOwner(Entry& entry);
+    // identity is object itself, or its proxy for an object streamed by proxy.
+    void ReadHeldObject(Persistent& object, Persistent* identity);
+    void ReplaceFromEntry(Entry& entry, Persistent& object, Persistent* identity);
+    void Forget(const Persistent* object);
+    template <class T>
+    T* Expect(Record record)
     {
-        if (object == nullptr)
+        if (record.object == nullptr)
             return nullptr;
-        if (auto* typed = dynamic_cast<T*>(object))
+        if (auto* typed = dynamic_cast<T*>(record.object))
             return typed;
-        RejectClass(object);
+        RejectClass(record);
     }
-    [[noreturn]] void RejectClass(Persistent* object);
+    [[noreturn]] void RejectClass(Record record);
 
     std::unique_ptr<std::istream> m_in;
     std::uint64_t m_size = 0;
+    std::uint64_t m_position = 0;
+    std::uint64_t m_records = 0;
     std::map<std::uint32_t, std::unique_ptr<Entry>> m_read;
+    std::vector<Entry*> m_order; // registration order: a body's objects follow its own
+    int m_depth = 0;
 };

@@ -1,0 +1,143 @@
+#include <fstream>
+#include <sstream>
+
+#include "common/foundation/ptstream.h"
+
+namespace {
+
+// Identity is the complete object, whichever base the caller's pointer names.
+const void* IdentityOf(const Persistent& object)
+{
+    return dynamic_cast<const void*>(&object);
+}
+
+} // namespace
+
+optstream::optstream(const std::string& fileName)
+    : m_out(std::make_unique<std::ofstream>(fileName, std::ios::binary | std::ios::out | std::ios::trunc))
+{
+}
+
+optstream::optstream() : m_out(std::make_unique<std::ostringstream>(std::ios::binary | std::ios::out)) {}
+
+optstream::~optstream()
+{
+    Close();
+}
+
+bool optstream::Close()
+{
+    m_written.clear();
+    auto* file = dynamic_cast<std::ofstream*>(m_out.get());
+    if (file == nullptr)
+        return m_out->good();
+    if (!file->is_open())
+        return false;
+    file->flush();
+    const bool good = file->good();
+    file->close();
+    return good && !file->fail();
+}
+
+std::string optstream::Bytes() const
+{
+    const auto* memory = dynamic_cast<const std::ostringstream*>(m_out.get());
+    return memory != nullptr ? memory->str() : std::string();
+}
+
+template <class T>
+optstream& optstream::WriteValue(T value)
+{
+    // Native byte order, as the format is defined.
+    m_out->write(reinterpret_cast<const char*>(&value), sizeof value);
+    return *this;
+}
+
+optstream& optstream::operator<<(char value) { return WriteValue(value); }
+optstream& optstream::operator<<(signed char value) { return WriteValue(value); }
+optstream& optstream::operator<<(unsigned char value) { return WriteValue(value); }
+optstream& optstream::operator<<(bool value) { return WriteValue<std::uint8_t>(value ? 1 : 0); }
+optstream& optstream::operator<<(std::int16_t value) { return WriteValue(value); }
+optstream& optstream::operator<<(std::uint16_t value) { return WriteValue(value); }
+optstream& optstream::operator<<(std::int32_t value) { return WriteValue(value); }
+optstream& optstream::operator<<(std::uint32_t value) { return WriteValue(value); }
+optstream& optstream::operator<<(std::int64_t value) { return WriteValue(value); }
+optstream& optstream::operator<<(std::uint64_t value) { return WriteValue(value); }
+
+optstream& optstream::operator<<(const std::string& value)
+{
+    if (value.size() > UINT32_MAX)
+        throw std::length_error("String too long for an object stream");
+    WriteValue(static_cast<std::uint32_t>(value.size()));
+    m_out->write(value.data(), static_cast<std::streamsize>(value.size()));
+    return *this;
+}
+
+optstream& optstream::operator<<(const char* value)
+{
+    return *this << std::string(value != nullptr ? value : "");
+}
+
+void optstream::WriteByte(std::uint8_t tag)
+{
+    WriteValue(tag);
+}
+
+bool optstream::RegisterOrRefer(const void* identity, std::uint32_t& index)
+{
+    const auto [found, inserted] = m_written.emplace(identity, static_cast<std::uint32_t>(m_written.size()));
+    index = found->second;
+    if (!inserted) {
+        WriteByte(static_cast<std::uint8_t>(StreamTag::Reference));
+        WriteValue(index);
+    }
+    return inserted;
+}
+
+void optstream::WriteBody(Persistent& object)
+{
+    if (m_depth >= kMaxObjectDepth)
+        throw std::runtime_error("Objects nested too deep for an object stream");
+    WriteValue(object.GetVersion());
+    struct DepthGuard {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } guard{++m_depth};
+    object.Serialize(*this, true, 0);
+}
+
+void optstream::WriteRecord(Persistent* object, const void* identity, StreamTag tag)
+{
+    if (object == nullptr) {
+        WriteByte(static_cast<std::uint8_t>(StreamTag::Empty));
+        return;
+    }
+    std::uint32_t index = 0;
+    if (!RegisterOrRefer(identity, index))
+        return;
+    WriteByte(static_cast<std::uint8_t>(tag));
+    WriteValue(index);
+    if (tag == StreamTag::Pointer)
+        *this << object->GetClassName();
+    WriteBody(*object);
+}
+
+void optstream::WritePointer(Persistent* object)
+{
+    WriteRecord(object, object != nullptr ? IdentityOf(*object) : nullptr, StreamTag::Pointer);
+}
+
+void optstream::WriteObject(Persistent& object)
+{
+    WriteRecord(&object, IdentityOf(object), StreamTag::Object);
+}
+
+void optstream::WriteProxiedPointer(PersistentByProxy* object)
+{
+    WriteRecord(object, object != nullptr ? object->GetProxy() : nullptr, StreamTag::Pointer);
+}
+
+void optstream::WriteProxiedObject(PersistentByProxy& object)
+{
+    WriteRecord(&object, object.GetProxy(), StreamTag::Object);
+}
