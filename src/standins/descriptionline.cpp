@@ -1,0 +1,115 @@
+#include "standins/descriptionline.h"
+
+#include <cctype>
+
+namespace {
+
+bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+}  // namespace
+
+std::string TrimBlanks(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && IsLineBlank(text[begin])) ++begin;
+    while (end > begin && IsLineBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void DescriptionLine::Tokenize() {
+    DescriptionLine& line = *this;
+    line.words.clear();
+    std::string word;
+    bool inWord = false, quoted = false;
+    std::size_t i = 0;
+    for (; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (quoted) {
+            if (c == '"') quoted = false;
+            else word += c;
+            continue;
+        }
+        if (c == '#') break;
+        if (c == '"') {
+            quoted = inWord = true;
+        } else if (IsLineBlank(c)) {
+            if (inWord) line.words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted) line.Fail("unterminated quote");
+    if (inWord) line.words.push_back(word);
+    line.text = TrimBlanks(raw.substr(0, i));
+}
+
+void DescriptionLine::Fail(const std::string& message) const {
+    throw MachineFormatError(file + ":" + std::to_string(number) + ": " + message);
+}
+
+void DescriptionLine::ExpectWords(std::size_t min, std::size_t max) const {
+    if (words.size() < min || words.size() > max)
+        Fail("'" + (words.empty() ? std::string() : words[0]) + "' takes " +
+             (min == max ? std::to_string(min - 1) : std::to_string(min - 1) + " to " + std::to_string(max - 1)) +
+             " arguments");
+}
+
+uint64_t DescriptionLine::Number(std::size_t i, uint64_t limit) const {
+    const std::string& w = words.at(i);
+    bool hex = w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X');
+    std::size_t start = hex ? 2 : 0;
+    if (w.size() == start) Fail("'" + w + "' is not a number");
+    uint64_t value = 0;
+    for (std::size_t k = start; k < w.size(); ++k) {
+        int digit = hex ? HexDigit(w[k]) : (std::isdigit(static_cast<unsigned char>(w[k])) ? w[k] - '0' : -1);
+        uint64_t base = hex ? 16 : 10;
+        if (digit < 0) Fail("'" + w + "' is not a number");
+        if (value > (UINT64_MAX - static_cast<uint64_t>(digit)) / base) Fail("'" + w + "' is too large");
+        value = value * base + static_cast<uint64_t>(digit);
+    }
+    if (value > limit) Fail("'" + w + "' is above " + std::to_string(limit));
+    return value;
+}
+
+uint8_t DescriptionLine::HexByte(std::size_t i) const {
+    const std::string& w = words.at(i);
+    if (w.size() != 2 || HexDigit(w[0]) < 0 || HexDigit(w[1]) < 0) Fail("'" + w + "' is not a hexadecimal byte");
+    return static_cast<uint8_t>(HexDigit(w[0]) * 16 + HexDigit(w[1]));
+}
+
+std::vector<uint8_t> DescriptionLine::HexBytes(std::size_t first) const {
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = first; i < words.size(); ++i) bytes.push_back(HexByte(i));
+    return bytes;
+}
+
+std::vector<DescriptionLine> SplitLines(const std::string& file, const std::string& content) {
+    std::vector<DescriptionLine> lines;
+    std::size_t start = 0;
+    int number = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        DescriptionLine line;
+        line.file = file;
+        line.number = ++number;
+        line.raw = content.substr(start, end - start);
+        if (!line.raw.empty() && line.raw.back() == '\r') line.raw.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}

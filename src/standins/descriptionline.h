@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A machine description that cannot be used; the text names the file and line.
+class MachineFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One line of a machine description, split into words.
+struct DescriptionLine {
+    std::string file;
+    int number = 0;
+    std::string raw;                 // the line as written, without its line end
+    std::string text;                // after Tokenize: comment removed, trimmed
+    std::vector<std::string> words;  // after Tokenize: blank-separated; "..." keeps blanks, no escapes
+
+    // Fills text and words; fails on an unterminated quote. Dump lines stay raw.
+    void Tokenize();
+
+    // Throws MachineFormatError "file:line: message".
+    [[noreturn]] void Fail(const std::string& message) const;
+    // Fails unless the line has between min and max words.
+    void ExpectWords(std::size_t min, std::size_t max) const;
+
+    // Word i as a number: decimal, or hexadecimal with 0x; fails above `limit`.
+    uint64_t Number(std::size_t i, uint64_t limit = UINT64_MAX) const;
+    // Word i as a byte written as two hexadecimal digits, as lspci shows them.
+    uint8_t HexByte(std::size_t i) const;
+    // The words from `first` on as hexadecimal bytes.
+    std::vector<uint8_t> HexBytes(std::size_t first) const;
+};
+
+// The text without leading and trailing blanks and carriage returns.
+std::string TrimBlanks(const std::string& text);
+
+// Splits a text into raw lines, numbered from 1.
+std::vector<DescriptionLine> SplitLines(const std::string& file, const std::string& content);

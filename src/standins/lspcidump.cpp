@@ -1,0 +1,76 @@
+#include "standins/lspcidump.h"
+
+#include <cctype>
+
+namespace {
+
+bool HexRun(const std::string& text, std::size_t at, std::size_t count, unsigned& value) {
+    if (at + count > text.size()) return false;
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        char c = text[i];
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
+    }
+    return true;
+}
+
+// Length of the address at the start of the text, 0 when there is none.
+std::size_t AddressPrefix(const std::string& text, PciAddress& at) {
+    unsigned domain = 0, bus, device, function;
+    std::size_t p = 0;
+    if (text.size() > 4 && text[4] == ':' && HexRun(text, 0, 4, domain)) p = 5;
+    if (!HexRun(text, p, 2, bus) || p + 2 >= text.size() || text[p + 2] != ':' || !HexRun(text, p + 3, 2, device) ||
+        p + 5 >= text.size() || text[p + 5] != '.' || p + 6 >= text.size() || text[p + 6] < '0' || text[p + 6] > '7')
+        return 0;
+    function = static_cast<unsigned>(text[p + 6] - '0');
+    if (device > 31) return 0;
+    at = PciAddress{static_cast<uint16_t>(domain), static_cast<uint8_t>(bus), static_cast<uint8_t>(device),
+                    static_cast<uint8_t>(function)};
+    return p + 7;
+}
+
+// "OFF: hh hh ... hh" into the function's bytes; false when the line has another form.
+bool ReadHexLine(const DescriptionLine& line, const std::string& text, SimPciFunction& f) {
+    std::size_t colon = text.find(':');
+    unsigned offset = 0;
+    if (colon < 2 || colon > 3 || !HexRun(text, 0, colon, offset)) return false;
+    DescriptionLine bytes = line;
+    bytes.raw = text.substr(colon + 1);
+    bytes.Tokenize();
+    if (bytes.words.size() != 16) line.Fail("a dump line holds 16 bytes");
+    if (offset % 16 != 0 || offset >= SimPciFunction::kConfigSize) line.Fail("dump offset out of place");
+    for (std::size_t i = 0; i < 16; ++i) f.config[offset + i] = bytes.HexByte(i);
+    return true;
+}
+
+}  // namespace
+
+bool ParsePciAddress(const std::string& text, PciAddress& at) {
+    PciAddress parsed;
+    if (AddressPrefix(text, parsed) != text.size()) return false;
+    at = parsed;
+    return true;
+}
+
+void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
+                   std::map<PciAddress, SimPciFunction>& into) {
+    SimPciFunction* current = nullptr;
+    for (const DescriptionLine& line : lines) {
+        const std::string text = inlineText ? TrimBlanks(line.raw) : line.raw;
+        if (text.empty()) {
+            current = nullptr;
+            continue;
+        }
+        if (!inlineText && (text[0] == ' ' || text[0] == '\t')) continue;
+        PciAddress at;
+        std::size_t length = AddressPrefix(text, at);
+        if (length != 0 && (length == text.size() || text[length] == ' ')) {
+            if (!into.emplace(at, SimPciFunction{}).second) line.Fail("function " + text.substr(0, length) + " given twice");
+            current = &into[at];
+            continue;
+        }
+        if (current == nullptr) line.Fail("configuration bytes without a function line before them");
+        if (!ReadHexLine(line, text, *current)) line.Fail("not a line of an lspci dump");
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include <map>
+#include <vector>
+
+#include "standins/descriptionline.h"
+#include "standins/simmachine.h"
+
+// Reads configuration bytes from the text `lspci -xxx` or `lspci -xxxx` prints: a line
+// "[DDDD:]BB:DD.F description" per function, then lines "OFF: hh ... hh" of 16 bytes.
+// Bytes the dump does not show read as zero. In a dump file, indented lines (the
+// decoding `lspci -v` adds) are passed over; `inlineText` lines come trimmed from a
+// description, where such text is an error. Adds each function to `into`; a function
+// given twice is an error.
+void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
+                   std::map<PciAddress, SimPciFunction>& into);
+
+// "[DDDD:]BB:DD.F" as an address; false when the text is not one.
+bool ParsePciAddress(const std::string& text, PciAddress& at);

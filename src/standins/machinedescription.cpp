@@ -1,0 +1,290 @@
+// Reads machine descriptions into SimMachine (the format: docs/machine-format.md).
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "standins/lspcidump.h"
+#include "standins/simmachine.h"
+
+namespace {
+
+const char kKernelDriverName[] = "kernel-driver";
+const char kHealthDriverName[] = "health-driver";
+
+std::string ReadWholeFile(const std::string& path, const DescriptionLine* from) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (from != nullptr) from->Fail("cannot open '" + path + "'");
+        throw MachineFormatError("cannot open machine description '" + path + "'");
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+class DescriptionParser {
+public:
+    DescriptionParser(SimMachine& machine, std::vector<DescriptionLine> lines, std::string directory)
+        : m_(machine), lines_(std::move(lines)), directory_(std::move(directory)) {}
+
+    void Run() {
+        while (const DescriptionLine* line = NextStatement()) Statement(*line);
+    }
+
+private:
+    // The next line with words, tokenized; null at the end.
+    const DescriptionLine* NextStatement() {
+        while (next_ < lines_.size()) {
+            DescriptionLine& line = lines_[next_++];
+            line.Tokenize();
+            if (!line.words.empty()) return &line;
+        }
+        return nullptr;
+    }
+
+    // The statements of a block up to its "end"; fails at the end of the file.
+    template <typename Handler>
+    void Block(const DescriptionLine& start, Handler handle) {
+        while (const DescriptionLine* line = NextStatement()) {
+            if (line->words[0] == "end") {
+                line->ExpectWords(1, 1);
+                return;
+            }
+            handle(*line);
+        }
+        start.Fail("'" + start.words[0] + "' block has no 'end'");
+    }
+
+    // The raw lines of a block up to a line "end".
+    std::vector<DescriptionLine> RawBlock(const DescriptionLine& start) {
+        std::vector<DescriptionLine> raw;
+        while (next_ < lines_.size()) {
+            DescriptionLine& line = lines_[next_++];
+            if (TrimBlanks(line.raw) == "end") return raw;
+            raw.push_back(line);
+        }
+        start.Fail("'" + start.words[0] + "' block has no 'end'");
+    }
+
+    std::string Resolve(const std::string& path) const {
+        return path.empty() || path[0] == '/' || directory_.empty() ? path : directory_ + "/" + path;
+    }
+
+    void Statement(const DescriptionLine& line) {
+        const std::string& key = line.words[0];
+        if (key == "pci-dump") return PciDump(line);
+        if (key == "function") return Function(line);
+        if (key == "memory") return Memory(line);
+        if (key == "memory-bytes") return MemoryBytes(line);
+        if (key == "port") return Port(line);
+        if (key == kKernelDriverName) return KernelDriver(line);
+        if (key == kHealthDriverName) return HealthDriver(line);
+        if (key == "refuse") return Refuse(line);
+        if (key == "registry-key") return RegistryKey(line);
+        if (key == "os-fact") return OsFact(line);
+        if (key == "device") return Device(line);
+        line.Fail("unknown key '" + key + "'");
+    }
+
+    void PciDump(const DescriptionLine& line) {
+        line.ExpectWords(1, 2);
+        if (line.words.size() == 2) {
+            std::string path = Resolve(line.words[1]);
+            ReadLspciDump(SplitLines(path, ReadWholeFile(path, &line)), false, m_.functions);
+        } else {
+            ReadLspciDump(RawBlock(line), true, m_.functions);
+        }
+    }
+
+    static PciAddress Address(const DescriptionLine& line, std::size_t i) {
+        PciAddress at;
+        if (!ParsePciAddress(line.words.at(i), at)) line.Fail("'" + line.words[i] + "' is not a PCI address [DDDD:]BB:DD.F");
+        return at;
+    }
+
+    // OFFSET [COUNT] within configuration space.
+    static std::pair<uint32_t, uint32_t> ConfigSpan(const DescriptionLine& line) {
+        line.ExpectWords(2, 3);
+        auto offset = static_cast<uint32_t>(line.Number(1, SimPciFunction::kConfigSize - 1));
+        auto count = line.words.size() == 3 ? static_cast<uint32_t>(line.Number(2, SimPciFunction::kConfigSize)) : 1u;
+        if (count == 0 || offset + count > SimPciFunction::kConfigSize) line.Fail("span outside configuration space");
+        return {offset, count};
+    }
+
+    void FunctionStatement(SimPciFunction& f, const DescriptionLine& line) {
+        const std::string& key = line.words[0];
+        if (key == "read-only" || key == "write1-clear") {
+            auto [offset, count] = ConfigSpan(line);
+            auto& bits = key == "read-only" ? f.readOnly : f.writeOneToClear;
+            for (uint32_t i = offset; i < offset + count; ++i) bits.set(i);
+        } else if (key == "reads") {
+            if (line.words.size() < 3) line.Fail("'reads' takes a dword offset and at least one value");
+            auto offset = static_cast<uint32_t>(line.Number(1, SimPciFunction::kConfigSize - 4));
+            if (offset % 4 != 0) line.Fail("'reads' needs a dword-aligned offset");
+            auto& values = f.readSequences[offset];
+            values.clear();
+            for (std::size_t i = 2; i < line.words.size(); ++i) values.push_back(static_cast<uint32_t>(line.Number(i, UINT32_MAX)));
+        } else if (key == "bytes") {
+            if (line.words.size() < 3) line.Fail("'bytes' takes an offset and at least one byte");
+            auto offset = static_cast<uint32_t>(line.Number(1, SimPciFunction::kConfigSize - 1));
+            std::vector<uint8_t> bytes = line.HexBytes(2);
+            if (offset + bytes.size() > SimPciFunction::kConfigSize) line.Fail("bytes beyond configuration space");
+            std::copy(bytes.begin(), bytes.end(), f.config.begin() + offset);
+        } else if (key == "refuse") {
+            line.ExpectWords(2, 2);
+            f.refusal = static_cast<uint32_t>(line.Number(1, UINT32_MAX));
+            if (f.refusal == 0) line.Fail("'refuse' needs a nonzero error");
+        } else {
+            line.Fail("unknown key '" + key + "' in a function block");
+        }
+    }
+
+    void Function(const DescriptionLine& line) {
+        line.ExpectWords(2, 2);
+        SimPciFunction& f = m_.functions[Address(line, 1)];
+        Block(line, [&](const DescriptionLine& inner) { FunctionStatement(f, inner); });
+    }
+
+    void Memory(const DescriptionLine& line) {
+        line.ExpectWords(3, 6);
+        SimMemoryRegion region;
+        region.base = line.Number(1);
+        uint64_t length = line.Number(2, uint64_t{1} << 30);
+        if (length == 0 || region.base + length < region.base) line.Fail("empty or wrapping memory region");
+        region.bytes.assign(static_cast<std::size_t>(length), 0);
+        for (std::size_t i = 3; i < line.words.size(); ++i) {
+            const std::string& word = line.words[i];
+            if (word == "read-only") {
+                region.readOnly = true;
+            } else if (word == "fill" && i + 1 < line.words.size()) {
+                region.bytes.assign(region.bytes.size(), static_cast<uint8_t>(line.Number(++i, 0xFF)));
+            } else if (word == "file" && i + 1 < line.words.size()) {
+                std::string content = ReadWholeFile(Resolve(line.words[++i]), &line);
+                if (content.size() > region.bytes.size()) line.Fail("file is larger than the region");
+                std::copy(content.begin(), content.end(), region.bytes.begin());
+            } else {
+                line.Fail("unknown memory option '" + word + "'");
+            }
+        }
+        for (const SimMemoryRegion& other : m_.memory) {
+            if (region.base < other.end() && other.base < region.end()) line.Fail("memory region overlaps another");
+        }
+        m_.memory.push_back(std::move(region));
+    }
+
+    void MemoryBytes(const DescriptionLine& line) {
+        if (line.words.size() < 3) line.Fail("'memory-bytes' takes an address and at least one byte");
+        uint64_t address = line.Number(1);
+        std::vector<uint8_t> bytes = line.HexBytes(2);
+        SimMemoryRegion* region = m_.RegionOf(address, bytes.size());
+        if (region == nullptr) line.Fail("bytes outside every memory region");
+        std::copy(bytes.begin(), bytes.end(), region->bytes.begin() + static_cast<std::ptrdiff_t>(address - region->base));
+    }
+
+    void Port(const DescriptionLine& line) {
+        line.ExpectWords(4, 5);
+        auto port = static_cast<uint32_t>(line.Number(1, 0xFFFF));
+        auto width = static_cast<uint32_t>(line.Number(2, 4));
+        if (width != 1 && width != 2 && width != 4) line.Fail("port width is 1, 2 or 4");
+        if (port + width > 0x10000) line.Fail("port span beyond 0xffff");
+        auto value = static_cast<uint32_t>(line.Number(3, width == 4 ? UINT32_MAX : (1u << (8 * width)) - 1));
+        bool readOnly = line.words.size() == 5;
+        if (readOnly && line.words[4] != "read-only") line.Fail("unknown port option '" + line.words[4] + "'");
+        for (uint32_t i = 0; i < width; ++i) {
+            m_.ports[port + i] = static_cast<uint8_t>(value >> (8 * i));
+            if (readOnly) m_.readOnlyPorts.insert(port + i);
+        }
+    }
+
+    static bool Presence(const DescriptionLine& line) {
+        line.ExpectWords(2, 2);
+        if (line.words[1] != "present" && line.words[1] != "absent") line.Fail("'present' or 'absent' expected");
+        return line.words[1] == "present";
+    }
+
+    void KernelDriver(const DescriptionLine& line) { m_.kernelDriverPresent = Presence(line); }
+
+    void HealthStatement(const DescriptionLine& line) {
+        const std::string& key = line.words[0];
+        if (key == "version") {
+            line.ExpectWords(4, 4);
+            m_.health.major = static_cast<uint16_t>(line.Number(1, 0xFFFF));
+            m_.health.minor = static_cast<uint16_t>(line.Number(2, 0xFFFF));
+            m_.health.build = static_cast<uint16_t>(line.Number(3, 0xFFFF));
+        } else if (key == "slot") {
+            line.ExpectWords(3, 3);
+            PciAddress at = Address(line, 1);
+            if (at.domain != 0) line.Fail("the health driver sees PCI domain 0 only");
+            m_.health.slots[at] = static_cast<uint8_t>(line.Number(2, 0xFF));
+        } else {
+            line.Fail("unknown key '" + key + "' in a health-driver block");
+        }
+    }
+
+    void HealthDriver(const DescriptionLine& line) {
+        if (line.words.size() > 1) {
+            m_.health.present = Presence(line);
+            return;
+        }
+        m_.health.present = true;
+        Block(line, [&](const DescriptionLine& inner) { HealthStatement(inner); });
+    }
+
+    void Refuse(const DescriptionLine& line) {
+        line.ExpectWords(4, 4);
+        const std::string& device = line.words[1];
+        if (device != kKernelDriverName && device != kHealthDriverName)
+            line.Fail("'refuse' names kernel-driver or health-driver");
+        auto code = static_cast<uint32_t>(line.Number(2, UINT32_MAX));
+        auto error = static_cast<uint32_t>(line.Number(3, UINT32_MAX));
+        if (error == 0) line.Fail("'refuse' needs a nonzero error");
+        m_.refusals[{device, code}] = error;
+    }
+
+    void RegistryKey(const DescriptionLine& line) {
+        line.ExpectWords(2, 2);
+        m_.registryKeys.insert(Lower(line.words[1]));
+    }
+
+    void OsFact(const DescriptionLine& line) {
+        line.ExpectWords(3, 3);
+        m_.osFacts[line.words[1]] = line.words[2];
+    }
+
+    void Device(const DescriptionLine& line) {
+        if (line.words.size() < 2) line.Fail("'device' takes a kind");
+        std::unique_ptr<SimDeviceModel> model = CreateSimDeviceModel(line.words[1], line);
+        if (!model) line.Fail("unknown device kind '" + line.words[1] + "'");
+        Block(line, [&](const DescriptionLine& inner) { model->ParseLine(inner); });
+        model->Finish(line);
+        m_.models.push_back(std::move(model));
+    }
+
+    SimMachine& m_;
+    std::vector<DescriptionLine> lines_;
+    std::size_t next_ = 0;
+    std::string directory_;
+};
+
+std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
+std::shared_ptr<SimMachine> ParseMachineDescription(const std::string& name, const std::string& content,
+                                                    const std::string& directory) {
+    auto machine = std::make_shared<SimMachine>();
+    DescriptionParser(*machine, SplitLines(name, content), directory).Run();
+    return machine;
+}
+
+std::shared_ptr<SimMachine> LoadMachineDescription(const std::string& path) {
+    return ParseMachineDescription(path, ReadWholeFile(path, nullptr), DirectoryOf(path));
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "machinefixture.h"
+#include "common/hwaccess/packedblock.h"
+#include "standins/descriptionline.h"
+
+namespace {
+
+struct BadDescription {
+    const char* text;
+    const char* message;  // expected in the error, with its line
+};
+
+TEST(MachineDescription, RejectsFaultsWithTheirLine) {
+    const BadDescription cases[] = {
+        {"colour blue\n", "test.machine:1: unknown key 'colour'"},
+        {"# fine\n\nmemory 0x1000 0x10 fill\n", "test.machine:3: unknown memory option 'fill'"},
+        {"function 00:1f.0\n  bogus 1\nend\n", "test.machine:2: unknown key 'bogus' in a function block"},
+        {"function 00:1f.0\n read-only 4\n", "test.machine:1: 'function' block has no 'end'"},
+        {"function 00:32.0\nend\n", "test.machine:1: '00:32.0' is not a PCI address"},
+        {"function 00:1f.0\n reads 0x12 1\nend\n", "test.machine:2: 'reads' needs a dword-aligned offset"},
+        {"function 00:1f.0\n read-only 0xff0 0x20\nend\n", "test.machine:2: span outside configuration space"},
+        {"function 00:1f.0\n bytes 0 8g\nend\n", "test.machine:2: '8g' is not a hexadecimal byte"},
+        {"memory 0x1000 0x100\nmemory 0x10f0 0x10\n", "test.machine:2: memory region overlaps another"},
+        {"memory-bytes 0x1000 00\n", "test.machine:1: bytes outside every memory region"},
+        {"port 0x80 3 0\n", "test.machine:1: port width is 1, 2 or 4"},
+        {"port 0x80 1 0x100\n", "test.machine:1: '0x100' is above 255"},
+        {"kernel-driver maybe\n", "test.machine:1: 'present' or 'absent' expected"},
+        {"health-driver\n version 1 2\nend\n", "test.machine:2: 'version' takes 3 arguments"},
+        {"refuse kernel-driver 0x220008 0\n", "test.machine:1: 'refuse' needs a nonzero error"},
+        {"refuse disk 1 2\n", "test.machine:1: 'refuse' names kernel-driver or health-driver"},
+        {"registry-key \"SOFTWARE\\x\n", "test.machine:1: unterminated quote"},
+        {"device warp-drive\nend\n", "test.machine:1: unknown device kind 'warp-drive'"},
+        {"end\n", "test.machine:1: unknown key 'end'"},
+        {"pci-dump\n00: 86 80\nend\n", "test.machine:2: configuration bytes without a function line"},
+        {"pci-dump\n00:00.0 x\n00: 86 80\nend\n", "test.machine:3: a dump line holds 16 bytes"},
+        {"pci-dump\n00:00.0 x\n\tControl: I/O+\nend\n", "test.machine:3: not a line of an lspci dump"},
+        {"pci-dump\n00:00.0 x\n00:00.0 y\nend\n", "test.machine:3: function 00:00.0 given twice"},
+        {"pci-dump missing.lspci\n", "test.machine:1: cannot open"},
+    };
+    for (const BadDescription& c : cases) {
+        try {
+            Machine(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const MachineFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\nfor: " << c.text;
+        }
+    }
+}
+
+TEST(MachineDescription, ReadsEveryKindOfStatement) {
+    auto m = Machine(R"(# a small machine
+kernel-driver present
+pci-dump
+  00:1f.0 ISA bridge: example  # comment-like text stays description
+  00: 86 80 16 29 07 00 10 02 02 00 01 06 00 00 80 00
+end
+function 0000:00:1f.0
+  read-only 0x00 4
+  write1-clear 0x06 2
+  reads 0x40 0x1 0x2
+  bytes 0x100 aa bb
+end
+memory 0xf0000 0x10 fill 0xee read-only
+memory-bytes 0xf0002 01 02
+port 0xcf8 4 0x80000000
+port 0x61 1 0x20 read-only
+health-driver
+  version 2 10 345
+  slot 00:1c.0 3
+end
+refuse kernel-driver 0x220008 5
+registry-key "SOFTWARE\Microsoft\Windows NT\CurrentVersion\WinPe"
+)");
+    const SimPciFunction& f = m->functions.at(PciAddress{0, 0, 0x1f, 0});
+    EXPECT_EQ(f.config[0], 0x86);
+    EXPECT_EQ(f.config[0x0b], 0x06);
+    EXPECT_EQ(f.config[0x101], 0xbb);
+    EXPECT_TRUE(f.readOnly[3] && !f.readOnly[4]);
+    EXPECT_TRUE(f.writeOneToClear[7] && !f.writeOneToClear[8]);
+    EXPECT_EQ(f.readSequences.at(0x40).size(), 2u);
+    ASSERT_EQ(m->memory.size(), 1u);
+    EXPECT_TRUE(m->memory[0].readOnly);
+    EXPECT_EQ(m->memory[0].bytes[1], 0xee);
+    EXPECT_EQ(m->memory[0].bytes[3], 0x02);
+    EXPECT_EQ(m->ports.at(0xcfb), 0x80);
+    EXPECT_EQ(m->readOnlyPorts.count(0x61), 1u);
+    EXPECT_TRUE(m->health.present);
+    EXPECT_EQ(m->health.build, 345);
+    EXPECT_EQ(m->health.slots.at(PciAddress{0, 0, 0x1c, 0}), 3);
+    EXPECT_EQ(m->refusals.at({"kernel-driver", 0x220008}), 5u);
+    EXPECT_EQ(m->registryKeys.count("software\\microsoft\\windows nt\\currentversion\\winpe"), 1u);
+}
+
+TEST(MachineDescription, LoadsRealDumpsFromFiles) {
+    auto m = Machine("pci-dump tree-fujitsu-p8010.lspci\npci-dump cap-vendor-virtio.lspci\n");
+    // 22 functions of one machine and 2 of the other (its decoded lines passed over).
+    EXPECT_EQ(m->functions.size(), 24u);
+    const SimPciFunction& host = m->functions.at(PciAddress{0, 0, 0, 0});
+    EXPECT_EQ(LoadLittleEndian<uint32_t>(host.config.data()), 0x2a008086u);
+    EXPECT_EQ(host.config[0x2e], 0xf2);
+    // lspci -xxxx shows extended space too.
+    EXPECT_EQ(host.config[0x1c0], 0x00);
+}
+
+TEST(MachineDescription, LoadsFromAFile) {
+    TempPath file("m.machine");
+    {
+        std::ofstream out(file.path());
+        out << "pci-dump " << MachinesDir() << "/tree-fujitsu-p8010.lspci\nmemory 0 16\n";
+    }
+    auto m = LoadMachineDescription(file.path());
+    EXPECT_EQ(m->functions.size(), 22u);
+    EXPECT_THROW(LoadMachineDescription(file.path() + ".none"), MachineFormatError);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "common/hwaccess/driverrequests.h"
+#include "machinefixture.h"
+#include "standins/descriptionline.h"
+#include "standins/devicebackends.h"
+#include "standins/lspcidump.h"
+
+namespace {
+
+// A made-up device: a counter register at a function's offset 0x80 that counts its
+// reads, and a device node of its own.
+class CounterModel : public SimDeviceModel {
+public:
+    void ParseLine(const DescriptionLine& line) override {
+        if (line.words[0] != "at") line.Fail("unknown key '" + line.words[0] + "' in a counter block");
+        line.ExpectWords(2, 2);
+        if (!ParsePciAddress(line.words[1], at_)) line.Fail("bad address");
+        placed_ = true;
+    }
+    void Finish(const DescriptionLine& start) override {
+        if (!placed_) start.Fail("counter needs 'at'");
+    }
+    bool ConfigRead(SimMachine&, const PciAddress& at, uint32_t offset, uint8_t* out, uint32_t length,
+                    uint32_t& error) override {
+        if (at != at_ || offset != 0x80 || length != 4) return false;
+        StoreLittleEndian<uint32_t>(out, ++reads_);
+        error = 0;
+        return true;
+    }
+    std::unique_ptr<DeviceChannel> Open(SimMachine&, const std::string& name) override {
+        struct Node : DeviceChannel {
+            uint32_t Control(uint32_t, const void*, uint32_t, void*, uint32_t, uint32_t& returned) override {
+                returned = 0;
+                return 0;
+            }
+        };
+        return name == "/dev/counter" ? std::make_unique<Node>() : nullptr;
+    }
+
+private:
+    PciAddress at_;
+    bool placed_ = false;
+    uint32_t reads_ = 0;
+};
+
+TEST(SimDeviceModelTest, ModelsRegisteredByKindClaimTheirAccesses) {
+    RegisterSimDeviceModel("counter", [](const DescriptionLine&) { return std::make_unique<CounterModel>(); });
+    auto machine = Machine("function 00:05.0\n bytes 0x84 aa\nend\ndevice counter\n  at 00:05.0\nend\n");
+    uint8_t bytes[4];
+    ASSERT_EQ(machine->ConfigRead(PciAddress{0, 0, 5, 0}, 0x80, bytes, 4), 0u);
+    ASSERT_EQ(machine->ConfigRead(PciAddress{0, 0, 5, 0}, 0x80, bytes, 4), 0u);
+    EXPECT_EQ(LoadLittleEndian<uint32_t>(bytes), 2u);
+    // What the model does not claim is the function's plain bytes.
+    ASSERT_EQ(machine->ConfigRead(PciAddress{0, 0, 5, 0}, 0x84, bytes, 1), 0u);
+    EXPECT_EQ(bytes[0], 0xaa);
+
+    uint32_t error = 0;
+    EXPECT_TRUE(SimDeviceBackend(machine).Open("/dev/counter", error));
+
+    try {
+        Machine("device counter\nend\n");
+        ADD_FAILURE() << "a counter without 'at' was accepted";
+    } catch (const MachineFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("test.machine:1: counter needs 'at'"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
