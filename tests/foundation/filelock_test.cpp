@@ -8,20 +8,21 @@
 
 #include <vector>
 
+#include "common/foundation/systime.h"
 #include "scratchdir.h"
 
 namespace {
 
 std::vector<int> g_waits;
-void RecordWait(int ms) { g_waits.push_back(ms); }
+void RecordWait(std::int16_t ms) { g_waits.push_back(ms); }
 
 struct FileLockTest : ::testing::Test {
     void SetUp() override {
         g_waits.clear();
-        SetLockRetryWait(RecordWait);
+        SetSleepFunction(RecordWait);
         dir.Write("f", "content");
     }
-    void TearDown() override { SetLockRetryWait(nullptr); }
+    void TearDown() override { SetSleepFunction(nullptr); }
     int Open() { return open(dir.File("f").c_str(), O_RDONLY); }
     ScratchDir dir;
 };

@@ -3,19 +3,13 @@
 #include <sys/file.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
+
+#include "common/foundation/systime.h"
 
 namespace {
 
 constexpr int kLockAttempts = 10;
-constexpr int kLockRetryMs = 1000;
-
-void RealWait(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-LockRetryWait g_wait = RealWait;
+constexpr std::int16_t kLockRetryMs = 1000;
 
 // One attempt; EINTR is not a refusal, so it is retried at once.
 bool TryLock(int fd) {
@@ -32,15 +26,11 @@ bool lockWholeFile(int fd) {
     for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
         if (TryLock(fd)) return true;
         if (errno != EWOULDBLOCK) return false;  // not lockable at all: go on without
-        if (attempt < kLockAttempts) g_wait(kLockRetryMs);
+        if (attempt < kLockAttempts) SleepMs(kLockRetryMs);
     }
     return false;
 }
 
 void unlockWholeFile(int fd) {
     flock(fd, LOCK_UN);
-}
-
-void SetLockRetryWait(LockRetryWait wait) {
-    g_wait = wait ? wait : RealWait;
 }

@@ -3,10 +3,6 @@
 // Whole-file lock against other processes, flock(2) on the open descriptor (a lock
 // that, unlike fcntl locks, is not dropped when another descriptor of the file is
 // closed). A lock held elsewhere is tried for again once a second, 10 attempts in
-// all; after that the caller goes on without the lock (false).
+// all (the pause is SleepMs); after that the caller goes on without the lock (false).
 bool lockWholeFile(int fd);
 void unlockWholeFile(int fd);
-
-// Replaces the pause between attempts (tests); null restores the real one.
-using LockRetryWait = void (*)(int milliseconds);
-void SetLockRetryWait(LockRetryWait wait);
