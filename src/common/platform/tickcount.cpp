@@ -1,0 +1,15 @@
+#include "common/platform/tickcount.h"
+
+#include <ctime>
+
+std::uint32_t dvmGetTickCount()
+{
+    return static_cast<std::uint32_t>(MonotonicMs());
+}
+
+std::uint64_t MonotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/platform/waitclock.h"
+#include "common/platform/windowsnamedsemaphore.h"
+
+namespace {
+
+// Time passes only in pauses, so a 300 s wait ends at once.
+class FakeClock : public WaitClock {
+public:
+    std::uint64_t NowMs() override { return now; }
+    void Pause(std::uint32_t ms) override
+    {
+        now += ms;
+        pauses++;
+    }
+    std::uint64_t now = 1000;
+    int pauses = 0;
+};
+
+class ScopedClock {
+public:
+    explicit ScopedClock(WaitClock* clock) : previous_(SetWaitClock(clock)) {}
+    ~ScopedClock() { SetWaitClock(previous_); }
+
+private:
+    WaitClock* previous_;
+};
+
+// A name no other test process uses; its lock file is removed at the end.
+class NamedSemaphoreTest : public ::testing::Test {
+protected:
+    void TearDown() override { unlink(SemaphoreLockPath(sanitizeSemaphoreName(name)).c_str()); }
+    std::string name = "PciTest_Sem_" + std::to_string(getpid()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+};
+
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "";
+}
+
+const std::string kPrefix = "src/common/platform/windowsnamedsemaphore(line ";
+
+TEST(NamedSemaphoreName, ReservedCharactersAndCase)
+{
+    EXPECT_EQ(sanitizeSemaphoreName("A/B:c"), "a_b_c");
+    EXPECT_EQ(sanitizeSemaphoreName("x\\y*z?\"<>|Q"), "x_y_z_____q");
+    EXPECT_EQ(sanitizeSemaphoreName("bmu_worp_semaphore"), "bmu_worp_semaphore");
+    EXPECT_EQ(sanitizeSemaphoreName("\xc4Z"), "\xc4z");  // only ASCII letters fold
+}
+
+TEST_F(NamedSemaphoreTest, SecondHolderTimesOutAfterItsWait)
+{
+    WindowsNamedSemaphore first(name, 300, true);
+    EXPECT_TRUE(first.IsHeld());
+    EXPECT_EQ(first.Name(), sanitizeSemaphoreName(name));
+
+    FakeClock clock;
+    ScopedClock scoped(&clock);
+    std::string error = ErrorOf([&] { WindowsNamedSemaphore second(name, 300, true); });
+    EXPECT_EQ(error, kPrefix + "147), WaitForSingleObject failed: Specified timeout expired");
+    EXPECT_EQ(clock.now, 1000u + 300u * 1000u);
+    EXPECT_GT(clock.pauses, 1);
+}
+
+TEST_F(NamedSemaphoreTest, ObtainAndReleaseOnDemand)
+{
+    WindowsNamedSemaphore semaphore(name, 0, false);
+    EXPECT_FALSE(semaphore.IsHeld());
+    semaphore.ObtainLock(1);
+    EXPECT_EQ(ErrorOf([&] { semaphore.ObtainLock(1); }),
+              kPrefix + "119), WindowsNamedSemaphore::ObtainLock(), lock already obtained");
+    semaphore.ReleaseLock();
+    EXPECT_EQ(ErrorOf([&] { semaphore.ReleaseLock(); }),
+              kPrefix + "169), WindowsNamedSemaphore::ReleaseLock(), lock already released");
+
+    // Released: another object of the name gets it without waiting.
+    FakeClock clock;
+    ScopedClock scoped(&clock);
+    WindowsNamedSemaphore other(name, 5, true);
+    EXPECT_EQ(clock.pauses, 0);
+}
+
+TEST_F(NamedSemaphoreTest, DestructorReleases)
+{
+    { WindowsNamedSemaphore held(name, 1, true); }
+    FakeClock clock;
+    ScopedClock scoped(&clock);
+    WindowsNamedSemaphore again(name, 1, true);
+    EXPECT_TRUE(again.IsHeld());
+}
+
+TEST(NamedSemaphoreCreation, FailureNamesTheCause)
+{
+    std::string error = ErrorOf([] { WindowsNamedSemaphore tooLong(std::string(300, 'n'), 1, true); });
+    EXPECT_EQ(error, kPrefix + "77), CreateSemaphore failed: File name too long");
+}
+
+// Another process holds the semaphore, then dies without releasing it.
+TEST_F(NamedSemaphoreTest, ExcludesOtherProcessesAndSurvivesACrashedHolder)
+{
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WindowsNamedSemaphore held(name, 5, true);
+        char c = 'h';
+        if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) {
+            _exit(2);
+        }
+        kill(getpid(), SIGKILL);  // dies holding the lock
+    }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    {
+        FakeClock clock;
+        ScopedClock scoped(&clock);
+        std::string error = ErrorOf([&] { WindowsNamedSemaphore blocked(name, 2, true); });
+        EXPECT_EQ(error, kPrefix + "147), WaitForSingleObject failed: Specified timeout expired");
+    }
+    ASSERT_EQ(write(toChild[1], "go", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+
+    WindowsNamedSemaphore after(name, 5, true);  // real clock; the lock is free at once
+    EXPECT_TRUE(after.IsHeld());
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) {
+        close(fd);
+    }
+}
+
+}  // namespace
