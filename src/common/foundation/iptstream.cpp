@@ -51,16 +51,27 @@ iptstream::iptstream(const std::string& source, StreamSource kind) : m_in(OpenSo
 
 iptstream::~iptstream()
 {
-    Close();
+    Release();
 }
 
 void iptstream::Close()
+{
+    if (const std::size_t unowned = Release(); unowned != 0)
+        Corrupt(std::to_string(unowned) + " objects that nothing owns");
+}
+
+std::size_t iptstream::Release()
 {
     if (auto* file = dynamic_cast<std::ifstream*>(m_in.get()); file != nullptr && file->is_open())
         file->close();
     m_size = m_position;
     m_order.clear();
     m_read.clear();
+    const std::size_t unowned = m_adopted.size();
+    for (Persistent* object : m_adopted)
+        delete object;
+    m_adopted.clear();
+    return unowned;
 }
 
 std::uint64_t iptstream::BytesLeft() const
@@ -208,6 +219,7 @@ Persistent* iptstream::ReadReference(Claim claim, Persistent** location)
         if (entry.owned || entry.reading)
             Corrupt("an object owned twice");
         entry.owned = true;
+        m_adopted.erase(object);
     }
     if (location == nullptr) {
         entry.handedOut = true;
@@ -228,6 +240,8 @@ iptstream::Record iptstream::ReadNewObject(Claim claim, Persistent** location)
         entry->owned = claim == Claim::Owner || location != nullptr;
         entry->handedOut = location == nullptr;
     }
+    if (claim == Claim::Link && location == nullptr)
+        m_adopted.insert(object.get());
     if (location != nullptr) {
         *location = object.release();
         if (entry != nullptr)
@@ -240,6 +254,7 @@ iptstream::Record iptstream::ReadNewObject(Claim claim, Persistent** location)
         ReadBody(*object, entry);
     } catch (...) {
         Forget(object.get());
+        m_adopted.erase(object.get());
         throw;
     }
     return {object.release(), true};
@@ -248,18 +263,29 @@ iptstream::Record iptstream::ReadNewObject(Claim claim, Persistent** location)
 iptstream::Record iptstream::ReadPointerRecord(Claim claim, Persistent** location)
 {
     ++m_records;
+    m_lastCreated = false;
+    Record record{nullptr, false};
     switch (static_cast<StreamTag>(ReadByte())) {
     case StreamTag::Empty:
         if (location != nullptr)
             *location = nullptr;
-        return {nullptr, false};
+        break;
     case StreamTag::Reference:
-        return {ReadReference(claim, location), false};
+        record.object = ReadReference(claim, location);
+        break;
     case StreamTag::Pointer:
-        return ReadNewObject(claim, location);
+        record = ReadNewObject(claim, location);
+        break;
     default:
         throw std::runtime_error("Invalid byte value");
     }
+    m_lastCreated = record.created;
+    return record;
+}
+
+bool iptstream::LastReadCreated() const
+{
+    return m_lastCreated;
 }
 
 void iptstream::ReadPointer(Persistent*& pointer)
@@ -282,6 +308,7 @@ void iptstream::RejectClass(Record record)
     const std::string className = record.object->GetClassName();
     if (record.created) {
         Forget(record.object);
+        m_adopted.erase(record.object);
         delete record.object;
     }
     Corrupt("an object of class " + className + " where another class belongs");
@@ -299,6 +326,8 @@ void iptstream::CheckReplaceable(const Entry& entry, const Persistent& previous,
 
 void iptstream::Supersede(Entry& entry, Persistent& replacement)
 {
+    // An object handed out untracked stays with its holder (or, for a link, with the
+    // stream until Close).
     const bool deletable = !entry.handedOut;
     if (deletable) {
         // The heap copy goes; what was registered inside it goes with it, and nothing read
@@ -380,6 +409,7 @@ void iptstream::ReadProxiedObject(PersistentByProxy& object)
 void iptstream::ReadProxiedPointer(PersistentByProxy*& pointer)
 {
     ++m_records;
+    m_lastCreated = false;
     switch (static_cast<StreamTag>(ReadByte())) {
     case StreamTag::Empty:
         pointer = nullptr;
@@ -406,6 +436,7 @@ void iptstream::ReadProxiedPointer(PersistentByProxy*& pointer)
             entry->handedOut = true;
         }
         ReadBody(*object, entry);
+        m_lastCreated = true;
         return;
     }
     default:

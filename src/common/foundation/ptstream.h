@@ -86,6 +86,7 @@ private:
     std::unique_ptr<std::ostream> m_out;
     std::map<const void*, std::uint32_t> m_written;
     int m_depth = 0;
+    bool m_lastCreated = false;
 };
 
 // Reads what optstream wrote, calling the same operations in the same order. Every
@@ -102,6 +103,9 @@ public:
     explicit iptstream(const std::string& source, StreamSource kind = StreamSource::File);
     ~iptstream() override;
 
+    // Closes the file and discards the index. Objects first met through a typed link and
+    // never claimed by an owner are deleted; Close then throws, since links to them are
+    // left dangling (the destructor deletes them silently).
     void Close();
     std::uint64_t BytesLeft() const;
 
@@ -125,7 +129,8 @@ public:
     // A pointer into a member location that the stream may later re-point.
     void ReadPointer(Persistent*& pointer);
     // A pointer into a typed member (a link such as a parent or device pointer): any
-    // record; an object of another class than T is a corrupt stream.
+    // record; an object of another class than T is a corrupt stream. An object first met
+    // here is kept by the stream until an owner claims it (see Close).
     template <class T>
     void ReadPointer(T*& pointer)
     {
@@ -138,6 +143,9 @@ public:
     {
         return Expect<T>(ReadPointerRecord(Claim::Owner, nullptr));
     }
+    // Whether the last pointer read of this nesting level made its object, so that its
+    // holder owns it.
+    bool LastReadCreated() const;
     // An object held by value, filled in place.
     void ReadObject(Persistent& object);
     void ReadProxiedPointer(PersistentByProxy*& pointer);
@@ -171,6 +179,7 @@ private:
     void ReadHeldObject(Persistent& object, Persistent* identity);
     void ReplaceFromEntry(Entry& entry, Persistent& object, Persistent* identity);
     void Forget(const Persistent* object);
+    std::size_t Release();
     template <class T>
     T* Expect(Record record)
     {
@@ -188,5 +197,7 @@ private:
     std::uint64_t m_records = 0;
     std::map<std::uint32_t, std::unique_ptr<Entry>> m_read;
     std::vector<Entry*> m_order; // registration order: a body's objects follow its own
+    std::set<Persistent*> m_adopted; // made through typed links, not yet claimed by an owner
     int m_depth = 0;
+    bool m_lastCreated = false;
 };
