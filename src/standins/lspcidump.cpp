@@ -68,6 +68,7 @@ void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
         if (length != 0 && (length == text.size() || text[length] == ' ')) {
             if (!into.emplace(at, SimPciFunction{}).second) line.Fail("function " + text.substr(0, length) + " given twice");
             current = &into[at];
+            if (length < text.size()) current->caption = TrimBlanks(text.substr(length + 1));
             continue;
         }
         if (current == nullptr) line.Fail("configuration bytes without a function line before them");

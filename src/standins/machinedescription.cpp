@@ -135,6 +135,12 @@ private:
             std::vector<uint8_t> bytes = line.HexBytes(2);
             if (offset + bytes.size() > SimPciFunction::kConfigSize) line.Fail("bytes beyond configuration space");
             std::copy(bytes.begin(), bytes.end(), f.config.begin() + offset);
+        } else if (key == "caption") {
+            line.ExpectWords(2, 2);
+            f.caption = line.words[1];
+        } else if (key == "slot") {
+            line.ExpectWords(2, 2);
+            f.slot = static_cast<uint32_t>(line.Number(1, 255));
         } else if (key == "refuse") {
             line.ExpectWords(2, 2);
             f.refusal = static_cast<uint32_t>(line.Number(1, UINT32_MAX));

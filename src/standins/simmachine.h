@@ -23,6 +23,8 @@ struct SimPciFunction {
     // Dword offset -> the values its next reads give in turn; the last one stays.
     std::map<uint32_t, std::deque<uint32_t>> readSequences;
     uint32_t refusal = 0;  // errno every access to the function is refused with, 0 for none
+    std::string caption;   // the dump's description of the function, or a `caption` line
+    uint32_t slot = 0;     // the physical slot the sibling library reports, 0 for none
 };
 
 struct SimMemoryRegion {
