@@ -1,0 +1,47 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace pcidiag {
+
+// The component library does not load or lacks an exported function.
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The host callback: one XML text in; null or a block from the runtime's array new out.
+using CallbackFunction = char* (*)(const char* xml);
+
+// The component loaded with dlopen and reached only through its exported C functions.
+// Every reply is copied and released at once by the calling thread.
+class ComponentLibrary {
+public:
+    explicit ComponentLibrary(const std::string& path);  // throws LoadError
+    ComponentLibrary(const ComponentLibrary&) = delete;
+    ComponentLibrary& operator=(const ComponentLibrary&) = delete;
+    ~ComponentLibrary();
+
+    void InitializeTranslator(const std::string& locale) const;
+    void Initialize(const std::string& settings) const;
+    void Uninitialize(const std::string& settings) const;
+    bool IsInitialized() const;
+    std::string Execute(const std::string& command) const;
+    std::string SetCallback(CallbackFunction callback) const;
+
+private:
+    template <class Function>
+    void Resolve(Function& function, const char* name);
+
+    void* handle_ = nullptr;
+    void (*initializeTranslator_)(const char*) = nullptr;
+    void (*initialize_)(const char*) = nullptr;
+    void (*uninitialize_)(const char*) = nullptr;
+    bool (*isInitialized_)() = nullptr;
+    const char* (*execute_)(const char*) = nullptr;
+    void (*freeExecuteResult_)() = nullptr;
+    const char* (*setCallback_)(CallbackFunction) = nullptr;
+    void (*freeCallbackResult_)() = nullptr;
+};
+
+}  // namespace pcidiag

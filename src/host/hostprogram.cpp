@@ -1,0 +1,113 @@
+#include "host/hostprogram.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "host/cancelwatcher.h"
+#include "host/hostcallback.h"
+#include "host/hostoptions.h"
+#include "host/hostsession.h"
+
+namespace pcidiag {
+namespace {
+
+std::string DefaultLibrary()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "libpcitest.so";
+    return (self.parent_path().parent_path() / "lib" / "libpcitest.so").string();
+}
+
+std::string PersistFile(const HostOptions& options)
+{
+    if (!options.settings)
+        return options.persistFile;
+    const std::optional<ReplyElement> settings = ParseReply(*options.settings);
+    return settings ? settings->Attribute("persistentFilename") : "";
+}
+
+PromptAnswerer MakeAnswerer(const HostOptions& options)
+{
+    if (!options.answersFile.empty())
+        return PromptAnswerer::FromFile(options.answersFile);
+    if (isatty(STDIN_FILENO) != 0)
+        return PromptAnswerer::Interactive(std::cin, std::cerr);
+    return PromptAnswerer();
+}
+
+// Initialize ... Uninitialize around the session, with the callback registered.
+int RunComponent(const HostOptions& options, std::ostream& out, std::ostream& err)
+{
+    HostCallback callback(MakeAnswerer(options), options.events ? &err : nullptr);
+    const ComponentLibrary library(options.library.empty() ? DefaultLibrary() : options.library);
+    if (options.locale)
+        library.InitializeTranslator(*options.locale);
+    const std::string settings = BuildSettings(options);
+    const std::string persistFile = PersistFile(options);
+    const bool restored = !persistFile.empty() && std::filesystem::exists(persistFile);
+    library.Initialize(settings);
+    if (!library.IsInitialized()) {
+        err << "pcidiag: the component did not initialize\n";
+        return kExitUsage;
+    }
+    HostCallback::Install(&callback);
+    library.SetCallback(&HostCallback::Entry);
+    int status = kExitFailed;
+    {
+        CancelWatcher watcher([&library](const std::string& cancel) { library.Execute(cancel); });
+        status = HostSession(library, options, restored, &watcher, out, err).Run();
+    }
+    library.Uninitialize(settings);
+    HostCallback::Install(nullptr);
+    return status;
+}
+
+}  // namespace
+
+std::string BuildSettings(const HostOptions& options)
+{
+    if (options.settings)
+        return *options.settings;
+    std::string settings = "<settings";
+    if (!options.persistFile.empty())
+        settings += " persistentFilename=\"" + EscapeXml(options.persistFile) + "\"";
+    if (options.debug)
+        settings += " debugEnabled=\"1\"";
+    if (!options.componentName.empty())
+        settings += " component=\"" + EscapeXml(options.componentName) + "\"";
+    return settings + "/>";
+}
+
+int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    HostOptions options;
+    try {
+        options = ParseHostOptions(arguments);
+    } catch (const UsageError& error) {
+        err << "pcidiag: " << error.what() << " (see pcidiag --help)\n";
+        return kExitUsage;
+    }
+    if (options.command == HostCommand::Help) {
+        out << HelpText();
+        return kExitPassed;
+    }
+    if (!options.machineFile.empty())
+        setenv("JEXADIAGS_MACHINE", options.machineFile.c_str(), 1);
+    try {
+        return RunComponent(options, out, err);
+    } catch (const LoadError& error) {
+        err << "pcidiag: " << error.what() << "\n";
+        return kExitUsage;
+    } catch (const std::exception& error) {
+        err << "pcidiag: " << error.what() << "\n";
+        return kExitUsage;
+    }
+}
+
+}  // namespace pcidiag

@@ -1,0 +1,114 @@
+#include "host/replyelement.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+
+namespace pcidiag {
+namespace {
+
+std::string FromXmlChar(const xmlChar* text)
+{
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+ReplyElement Convert(const xmlNode* node)
+{
+    ReplyElement element;
+    element.name = FromXmlChar(node->name);
+    for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+        element.attributes.emplace_back(FromXmlChar(attribute->name), FromXmlChar(value));
+        xmlFree(value);
+    }
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            element.children.push_back(Convert(child));
+        else if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
+            element.text += FromXmlChar(child->content);
+    }
+    return element;
+}
+
+char FoldCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    return true;
+}
+
+std::string ReplyElement::Attribute(const std::string& attribute, const std::string& fallback) const
+{
+    for (const auto& [key, value] : attributes)
+        if (EqualsNoCase(key, attribute))
+            return value;
+    return fallback;
+}
+
+bool ReplyElement::HasAttribute(const std::string& attribute) const
+{
+    for (const auto& entry : attributes)
+        if (EqualsNoCase(entry.first, attribute))
+            return true;
+    return false;
+}
+
+const ReplyElement* ReplyElement::Child(const std::string& childName) const
+{
+    for (const ReplyElement& child : children)
+        if (EqualsNoCase(child.name, childName))
+            return &child;
+    return nullptr;
+}
+
+std::vector<const ReplyElement*> ReplyElement::Children(const std::string& childName) const
+{
+    std::vector<const ReplyElement*> found;
+    for (const ReplyElement& child : children)
+        if (EqualsNoCase(child.name, childName))
+            found.push_back(&child);
+    return found;
+}
+
+std::optional<ReplyElement> ParseReply(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        &xmlFreeDoc);
+    const xmlNode* root = document != nullptr ? xmlDocGetRootElement(document.get()) : nullptr;
+    if (root == nullptr)
+        return std::nullopt;
+    return Convert(root);
+}
+
+std::string EscapeXml(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&apos;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace pcidiag
