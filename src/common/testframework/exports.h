@@ -2,10 +2,8 @@
 #include <string>
 
 #include "common/foundation/export.h"
+#include "common/hwaccess/datarepository.h"
 #include "common/testframework/testcomponent.h"
-
-class DataRepository;
-using DataRepositoryProvider = DataRepository* (*)();
 
 // The component's C interface. Every text is zero-terminated 8-bit XML; every answer is
 // a heap copy that stays valid until the calling thread releases it with the matching
@@ -23,7 +21,7 @@ PMR_EXPORT void Uninitialize(const char* settings);
 PMR_EXPORT bool IsInitialized();
 PMR_EXPORT const char* ExecuteXMLCommand(const char* command);
 PMR_EXPORT void FreeLastExecuteXMLCommandResult();
-PMR_EXPORT const char* SetCallback(HostCallback callback);
+PMR_EXPORT const char* SetCallback(HostCallbackFunction callback);
 PMR_EXPORT void FreeLastSetCallbackResult();
 PMR_EXPORT void SetDataRepositoryProvider(DataRepositoryProvider provider);
 // Writes "<name>.failure.version" in the current directory in factory mode on the

@@ -13,7 +13,7 @@ class XmlObject;
 
 // The host's callback: one XML text in, its answer out. The answer is null or a block
 // from the runtime's array new, which the component copies and releases with delete[].
-using HostCallback = char* (*)(const char* xml);
+using HostCallbackFunction = char* (*)(const char* xml);
 
 // Orders devices by name in natural order (digit runs by value).
 struct DeviceNameOrder {
@@ -81,7 +81,7 @@ public:
     std::string GetName() const { return name_; }
     void SetName(const std::string& name) { name_ = name; }
     bool IsBuildingCatalog() const { return buildingCatalog_; }
-    void SetHostCallback(HostCallback callback) { callback_ = callback; }
+    void SetHostCallback(HostCallbackFunction callback) { callback_ = callback; }
 
 private:
     std::string Dispatch(XmlObject& command, const std::string& componentAttribute);
@@ -90,7 +90,7 @@ private:
 
     bool buildingCatalog_ = false;
     DeviceSet devices_;
-    HostCallback callback_ = nullptr;
+    HostCallbackFunction callback_ = nullptr;
     std::string name_;
 };
 
@@ -106,3 +106,5 @@ const std::string& VersionText();
 // The writable directory: JEXADIAGSWRITEDIR without one trailing separator when that
 // directory exists, else "."; decided at the first call and kept for the process.
 std::string GetWriteDirectory();
+// The same decision made now from the environment, uncached.
+std::string ReadWriteDirectory();
