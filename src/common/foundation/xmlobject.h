@@ -212,6 +212,7 @@ private:
     void CopyOwnFields(const XmlObject& other);
     void CopyChildrenFrom(const XmlObject& other);
     void TakeFrom(XmlObject& other);
+    void ReplaceWith(XmlObject& root);
     void AdoptChild(XmlObject& child);
     void DestroyChildren() noexcept;
 

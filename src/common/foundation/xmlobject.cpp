@@ -1,0 +1,397 @@
+#include "common/foundation/xmlobject.h"
+
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
+#include "common/foundation/textutil.h"
+#include "common/foundation/xmlchars.h"
+#include "common/foundation/xmltree.h"
+
+namespace {
+
+template <class List>
+auto FindInList(List& list, const std::string& name) -> decltype(&*list.begin())
+{
+    for (auto& attribute : list) {
+        if (CompareNoCase(attribute.GetName(), name) == 0)
+            return &attribute;
+    }
+    return nullptr;
+}
+
+XmlAttribute& SetInList(XmlObject::AttributeList& list, const std::string& name, std::string_view value)
+{
+    if (XmlAttribute* existing = FindInList(list, name)) {
+        existing->SetValue(std::string(value));
+        return *existing;
+    }
+    return list.emplace_back(name, std::string(value));
+}
+
+void RemoveFromList(XmlObject::AttributeList& list, const std::string& name)
+{
+    std::erase_if(list, [&](const XmlAttribute& a) { return CompareNoCase(a.GetName(), name) == 0; });
+}
+
+// The value up to its first byte that is not an XML character.
+std::string_view CutAtNonXmlChar(std::string_view value)
+{
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (!IsXmlChar(static_cast<unsigned char>(value[i])))
+            return value.substr(0, i);
+    }
+    return value;
+}
+
+std::string FormatInteger(int value, int base)
+{
+    char buffer[16];
+    const auto bits = static_cast<unsigned>(value);
+    if (base == 8)
+        std::snprintf(buffer, sizeof buffer, "%o", bits);
+    else if (base == 16)
+        std::snprintf(buffer, sizeof buffer, "%x", bits);
+    else
+        std::snprintf(buffer, sizeof buffer, "%d", value);
+    return buffer;
+}
+
+}  // namespace
+
+XmlObject::XmlObject() = default;
+
+XmlObject::XmlObject(const XmlObject& other) : Persistent(other)
+{
+    CopyOwnFields(other);
+    CopyChildrenFrom(other);
+}
+
+XmlObject::XmlObject(XmlObject&& other) : Persistent(other)
+{
+    TakeFrom(other);
+    if (other.depth_ != 0)
+        SetDepth(0);
+}
+
+XmlObject& XmlObject::operator=(const XmlObject& other)
+{
+    if (this == &other)
+        return *this;
+    XmlObject copy(other);
+    ReplaceWith(copy);
+    return *this;
+}
+
+XmlObject& XmlObject::operator=(XmlObject&& other)
+{
+    if (this == &other)
+        return *this;
+    if (xmltree::IsAncestor(other, *this))
+        return *this = static_cast<const XmlObject&>(other);
+    XmlObject taken(std::move(other));
+    ReplaceWith(taken);
+    return *this;
+}
+
+// Takes over the content of a root, keeping this element's place in its tree.
+void XmlObject::ReplaceWith(XmlObject& root)
+{
+    Clear();
+    TakeFrom(root);
+    if (depth_ != 0)
+        SetDepth(depth_);
+    if (parent_ != nullptr)
+        declaration_.clear();
+}
+
+XmlObject::~XmlObject()
+{
+    DestroyChildren();
+}
+
+void XmlObject::CopyOwnFields(const XmlObject& other)
+{
+    name_ = other.name_;
+    text_ = other.text_;
+    attributes_ = other.attributes_;
+    declaration_ = other.declaration_;
+    instructions_ = other.instructions_;
+}
+
+void XmlObject::CopyChildrenFrom(const XmlObject& other)
+{
+    std::vector<std::pair<const XmlObject*, XmlObject*>> pending{{&other, this}};
+    while (!pending.empty()) {
+        const auto [source, target] = pending.back();
+        pending.pop_back();
+        for (const XmlObject& child : source->children_) {
+            XmlObject& copy = target->children_.emplace_back();
+            copy.CopyOwnFields(child);
+            copy.parent_ = target;
+            copy.depth_ = target->depth_ + 1;
+            pending.emplace_back(&child, &copy);
+        }
+    }
+}
+
+// Moves everything but parent link and depth; children must be empty here. Only the
+// direct children need relinking: the nodes below them stay where they are.
+void XmlObject::TakeFrom(XmlObject& other)
+{
+    name_ = std::exchange(other.name_, {});
+    text_ = std::exchange(other.text_, {});
+    attributes_ = std::exchange(other.attributes_, {});
+    declaration_ = std::exchange(other.declaration_, {});
+    instructions_ = std::exchange(other.instructions_, {});
+    children_.splice(children_.end(), other.children_);
+    for (XmlObject& child : children_)
+        child.parent_ = this;
+}
+
+// Flattens the subtree into one list before destroying it, so that no destructor
+// has children left to recurse into.
+void XmlObject::DestroyChildren() noexcept
+{
+    ChildList doomed;
+    doomed.splice(doomed.end(), children_);
+    while (!doomed.empty()) {
+        XmlObject& first = doomed.front();
+        doomed.splice(doomed.end(), first.children_);
+        doomed.pop_front();
+    }
+}
+
+void XmlObject::SetXml(const std::string& text)
+{
+    Clear();
+    if (parent_ == nullptr)
+        depth_ = 0;
+    Parse(text.c_str());
+    if (parent_ != nullptr)
+        declaration_.clear();
+}
+
+void XmlObject::Clear()
+{
+    name_.clear();
+    text_.clear();
+    attributes_.clear();
+    declaration_.clear();
+    instructions_.clear();
+    DestroyChildren();
+}
+
+bool XmlObject::IsEmpty() const
+{
+    return name_.empty() && text_.empty() && attributes_.empty() && instructions_.empty() && children_.empty();
+}
+
+int XmlObject::CompareName(const std::string& name) const
+{
+    return CompareNoCase(name_, name);
+}
+
+void XmlObject::SetTextValue(int value, int base)
+{
+    text_ = FormatInteger(value, base);
+}
+
+void XmlObject::SetTextValue(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    text_ = buffer;
+}
+
+void XmlObject::AppendText(const std::string& s, int mode)
+{
+    if (mode == 1)
+        text_ += s;
+    else if (mode == 0)
+        text_.insert(0, s);
+}
+
+XmlAttribute& XmlObject::SetAttribute(const std::string& name, const char* value)
+{
+    return SetInList(attributes_, name, CutAtNonXmlChar(value == nullptr ? "" : value));
+}
+
+XmlAttribute& XmlObject::SetAttribute(const std::string& name, const std::string& value)
+{
+    return SetInList(attributes_, name, CutAtNonXmlChar(value));
+}
+
+XmlAttribute& XmlObject::SetAttribute(const std::string& name, int value, int base)
+{
+    return SetAttribute(name, FormatInteger(value, base));
+}
+
+std::string XmlObject::GetAttribute(const std::string& name, const std::string& defaultValue) const
+{
+    const XmlAttribute* attribute = FindAttribute(name);
+    return attribute != nullptr ? attribute->GetValue() : defaultValue;
+}
+
+XmlAttribute* XmlObject::FindAttribute(const std::string& name)
+{
+    return FindInList(attributes_, name);
+}
+
+const XmlAttribute* XmlObject::FindAttribute(const std::string& name) const
+{
+    return FindInList(attributes_, name);
+}
+
+int XmlObject::CompareAttribute(const std::string& name, const std::string& s) const
+{
+    const XmlAttribute* attribute = FindAttribute(name);
+    return attribute != nullptr ? CompareNoCase(attribute->GetValue(), s) : -1;
+}
+
+void XmlObject::RemoveAttribute(const std::string& name)
+{
+    RemoveFromList(attributes_, name);
+}
+
+XmlObject::AttributeIterator XmlObject::EraseAttribute(AttributeIterator position)
+{
+    return attributes_.erase(position);
+}
+
+void XmlObject::ClearAttributes()
+{
+    attributes_.clear();
+}
+
+XmlAttribute& XmlObject::SetDeclarationAttribute(const std::string& name, const std::string& value)
+{
+    return SetInList(declaration_, name, value);
+}
+
+XmlAttribute* XmlObject::FindDeclarationAttribute(const std::string& name)
+{
+    return FindInList(declaration_, name);
+}
+
+const XmlAttribute* XmlObject::FindDeclarationAttribute(const std::string& name) const
+{
+    return FindInList(declaration_, name);
+}
+
+std::string XmlObject::GetDeclarationAttribute(const std::string& name, const std::string& defaultValue) const
+{
+    const XmlAttribute* attribute = FindDeclarationAttribute(name);
+    return attribute != nullptr ? attribute->GetValue() : defaultValue;
+}
+
+void XmlObject::RemoveDeclarationAttribute(const std::string& name)
+{
+    RemoveFromList(declaration_, name);
+}
+
+void XmlObject::AddProcessingInstruction(const std::string& instruction)
+{
+    instructions_.push_back(instruction);
+}
+
+XmlObject::ChildIterator XmlObject::AddChild(const XmlObject& child)
+{
+    return InsertChild(children_.end(), child);
+}
+
+XmlObject::ChildIterator XmlObject::AddChild(XmlObject&& child)
+{
+    return InsertChild(children_.end(), std::move(child));
+}
+
+XmlObject::ChildIterator XmlObject::InsertChild(ConstChildIterator position, const XmlObject& child)
+{
+    const auto inserted = children_.emplace(position, child);
+    AdoptChild(*inserted);
+    return inserted;
+}
+
+XmlObject::ChildIterator XmlObject::InsertChild(ConstChildIterator position, XmlObject&& child)
+{
+    // An element cannot take over its own ancestor: that would own itself.
+    if (xmltree::IsAncestor(child, *this))
+        return InsertChild(position, static_cast<const XmlObject&>(child));
+    const auto inserted = children_.emplace(position, std::move(child));
+    AdoptChild(*inserted);
+    return inserted;
+}
+
+// Links a new child and numbers its subtree; nothing outside it changes.
+void XmlObject::AdoptChild(XmlObject& child)
+{
+    child.parent_ = this;
+    child.declaration_.clear();
+    child.SetDepth(depth_ + 1);
+    child.FixParents();
+}
+
+XmlObject::ChildIterator XmlObject::AddChildren(const std::vector<XmlObject>& children)
+{
+    for (const XmlObject& child : children)
+        AddChild(child);
+    return children_.empty() ? children_.end() : std::prev(children_.end());
+}
+
+XmlObject::ChildIterator XmlObject::EraseChild(ChildIterator position)
+{
+    return children_.erase(position);
+}
+
+void XmlObject::RemoveChildren(const std::string& name)
+{
+    children_.remove_if([&](const XmlObject& child) { return child.CompareName(name) == 0; });
+}
+
+void XmlObject::ClearChildren()
+{
+    DestroyChildren();
+}
+
+XmlObject::XmlObjectList XmlObject::ChildrenNamed(const std::string& name)
+{
+    XmlObjectList found;
+    for (XmlObject& child : children_) {
+        if (child.CompareName(name) == 0)
+            found.push_back(&child);
+    }
+    return found;
+}
+
+XmlObject::ConstXmlObjectList XmlObject::ChildrenNamed(const std::string& name) const
+{
+    const XmlObjectList found = const_cast<XmlObject*>(this)->ChildrenNamed(name);
+    return {found.begin(), found.end()};
+}
+
+void XmlObject::SetDepth(int depth)
+{
+    depth_ = depth;
+    xmltree::ForEachChild(*this, [](XmlObject& container, XmlObject& child) {
+        child.depth_ = container.depth_ + 1;
+    });
+}
+
+void XmlObject::FixParents()
+{
+    xmltree::ForEachChild(*this, [](XmlObject& container, XmlObject& child) {
+        child.parent_ = &container;
+        child.declaration_.clear();
+    });
+}
+
+bool XmlObject::operator==(const XmlObject& other) const
+{
+    return CompareNoCase(name_, other.name_) == 0;
+}
+
+bool XmlObject::operator<(const XmlObject& other) const
+{
+    return CompareNoCase(name_, other.name_) < 0;
+}

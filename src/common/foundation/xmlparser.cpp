@@ -1,0 +1,359 @@
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/foundation/debuglog.h"
+#include "common/foundation/xmlchars.h"
+#include "common/foundation/xmlescape.h"
+#include "common/foundation/xmlobject.h"
+#include "common/foundation/xmlwriter.h"
+
+namespace {
+
+bool IsAsciiDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Printable ASCII other than letters, digits and the blank ("_" and ":" included).
+bool IsAsciiPunct(unsigned char c)
+{
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+           (c >= 0x7B && c <= 0x7E);
+}
+
+unsigned char LowerAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+bool StartsNoCase(const char* text, std::string_view prefix)
+{
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (LowerAscii(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+// Element and attribute names: the first byte must be neither an ASCII digit nor
+// punctuation, and the name must not be "xml". An empty name passes.
+bool IsValidName(const std::string& name)
+{
+    if (name.empty())
+        return true;
+    const auto first = static_cast<unsigned char>(name[0]);
+    if (IsAsciiDigit(first) || IsAsciiPunct(first))
+        return false;
+    return !(name.size() == 3 && StartsNoCase(name.c_str(), "xml"));
+}
+
+}  // namespace
+
+// One parse. Everything it keeps lives here, so parses share nothing. Elements are
+// parsed in place (a child is created in its parent's list before its text is read)
+// and nesting is an explicit stack of frames, so any depth is parsed without recursion.
+class XmlParser {
+public:
+    XmlParser(const char* start, bool noNameTest, bool skip) : start_(start), noNameTest_(noNameTest), skip_(skip) {}
+
+    const char* Run(XmlObject& top, const char* p, bool nested)
+    {
+        frames_.push_back({&top, p});
+        const Opened opened = Open(p, nested);
+        if (opened == Opened::None)
+            return nullptr;
+        if (opened == Opened::Complete)
+            return p;
+        for (;;) {
+            if (!Next(p))
+                Fail(p, "Missing end tag: " + frames_.back().element->name_);
+            if (*p == '<') {
+                TakeText(p);
+                if (p[1] == '/' ? CloseByEndTag(p) : OpenChild(p))
+                    return p;
+            } else if (*p == '>') {
+                ++p;
+                if (p[-2] == '/' && Finish())
+                    return p;
+            } else {
+                NoteCharacterData(p);
+                ++p;
+            }
+        }
+    }
+
+private:
+    enum class Opened { None, Complete, Content };
+
+    struct Frame {
+        XmlObject* element;
+        const char* begin;  // where the element's parse began, for the debug log
+        const char* runStart = nullptr;
+        bool runHasText = false;
+        bool textTaken = false;
+    };
+
+    // Passes over comment markers and commented text; false at the end of the text or
+    // at limit. Markers nest and "-->" counts down below zero too.
+    bool Next(const char*& p, const char* limit = nullptr)
+    {
+        for (;;) {
+            if (p == limit || *p == '\0')
+                return false;
+            if (p[0] == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-') {
+                ++commentDepth_;
+                p += 4;
+            } else if (p[0] == '-' && p[1] == '-' && p[2] == '>') {
+                --commentDepth_;
+                p += 3;
+            } else if (commentDepth_ > 0) {
+                ++p;
+            } else {
+                return true;
+            }
+        }
+    }
+
+    void SkipBlanks(const char*& p, const char* limit = nullptr)
+    {
+        while (Next(p, limit) && IsXmlSpace(static_cast<unsigned char>(*p)))
+            ++p;
+    }
+
+    XmlObject& Current() { return *frames_.back().element; }
+
+    // Instructions, the declaration and the start tag of the current frame's element.
+    Opened Open(const char*& p, bool nested)
+    {
+        for (;;) {
+            SkipBlanks(p);
+            if (*p == '\0')
+                return Opened::None;
+            if (*p != '<')
+                Fail(p, "Left angle bracket character expected");
+            if (p[1] != '?')
+                break;
+            ReadInstruction(p);
+        }
+        ++p;
+        ReadTagName(p);
+        if (skip_ && nested)
+            PassOverAttributes(p);
+        else
+            ReadAttributes(p, nullptr, !noNameTest_);
+        ++p;
+        return p[-2] == '/' ? Opened::Complete : Opened::Content;
+    }
+
+    void ReadInstruction(const char*& p)
+    {
+        const char* close = std::strstr(p + 2, "?>");
+        if (close == nullptr)
+            Fail(p + std::strlen(p), "Missing end tag: <?");
+        XmlObject& element = Current();
+        if (StartsNoCase(p, "<?xml") && IsXmlSpace(static_cast<unsigned char>(p[5]))) {
+            element.declaration_.clear();
+            const char* attributes = p + 5;
+            ReadAttributes(attributes, close, true);
+        } else {
+            element.instructions_.emplace_back(p, close + 2);
+        }
+        p = close + 2;
+    }
+
+    void ReadTagName(const char*& p)
+    {
+        SkipBlanks(p);
+        const char* start = p;
+        while (Next(p) && !IsXmlSpace(static_cast<unsigned char>(*p)) && *p != '>')
+            ++p;
+        const char* end = p;
+        if (*p == '>' && end > start && end[-1] == '/')
+            --end;
+        XmlObject& element = Current();
+        element.name_.assign(start, end);
+        if (*p == '\0')
+            Fail(p, "Missing end tag: " + element.name_);
+        if (!IsValidName(element.name_))
+            Fail(p, *p == '>' ? std::string("Invalid tag name") : "Invalid tag name: " + element.name_);
+    }
+
+    void PassOverAttributes(const char*& p)
+    {
+        while (Next(p) && *p != '>')
+            ++p;
+        if (*p == '\0')
+            Fail(p, "Missing end tag: " + Current().name_);
+    }
+
+    // Attributes up to the ">" of a start tag, or up to limit (a declaration's "?>").
+    // The first ">" ends a start tag wherever it stands, inside a quoted value too.
+    void ReadAttributes(const char*& p, const char* limit, bool testNames)
+    {
+        XmlObject& element = Current();
+        const auto ended = [&] {
+            if (p == limit)
+                return true;
+            if (*p == '\0')
+                Fail(p, "Missing end tag: " + element.name_);
+            return limit == nullptr && *p == '>';
+        };
+        for (;;) {
+            while (Next(p, limit) && (IsXmlSpace(static_cast<unsigned char>(*p)) || *p == '/'))
+                ++p;
+            if (ended())
+                return;
+            const char* nameStart = p;
+            while (Next(p, limit) && !IsXmlSpace(static_cast<unsigned char>(*p)) && *p != '=' &&
+                   !(limit == nullptr && *p == '>'))
+                ++p;
+            name_.assign(nameStart, p);
+            if (*p == '\0')
+                Fail(p, "Missing end tag: " + element.name_);
+            if (testNames && !IsValidName(name_))
+                Fail(p, "Invalid attribute name: " + name_);
+            SkipBlanks(p, limit);
+            if (ended())
+                return;  // a name without "=" at the end of the tag is dropped
+            if (*p != '=')
+                Fail(p, "Equal chracter expected: " + std::string(1, *p) + " attribute value: " + name_ +
+                            " tag value: " + element.name_);
+            ++p;
+            SkipBlanks(p, limit);
+            if (*p == '\0')
+                Fail(p, "Missing end tag: " + element.name_);
+            if (*p != '"' && *p != '\'')
+                Fail(p, "Single or double quote expected: " + std::string(1, *p) + " attribute: " + name_ +
+                            " tag value: " + element.name_ + "\n\n\n");
+            const char quote = *p++;
+            const char* valueStart = p;
+            while (Next(p, limit) && *p != quote && !(limit == nullptr && *p == '>'))
+                ++p;
+            if (ended())
+                return;  // the value never closed: it is lost with the rest of the tag
+            DecodeEntitiesInto(value_, std::string_view(valueStart, static_cast<std::size_t>(p - valueStart)));
+            if (limit == nullptr)
+                element.SetAttribute(name_, value_);
+            else
+                element.SetDeclarationAttribute(name_, value_);
+            ++p;
+        }
+    }
+
+    void NoteCharacterData(const char* p)
+    {
+        Frame& frame = frames_.back();
+        if (frame.runStart == nullptr)
+            frame.runStart = p;
+        if (!IsXmlSpace(static_cast<unsigned char>(*p)))
+            frame.runHasText = true;
+    }
+
+    // At a "<": the first run of character data holding a non-blank becomes the text.
+    void TakeText(const char* p)
+    {
+        Frame& frame = frames_.back();
+        if (!skip_ && frame.runHasText && !frame.textTaken) {
+            DecodeEntitiesInto(frame.element->text_,
+                               std::string_view(frame.runStart, static_cast<std::size_t>(p - frame.runStart)));
+            frame.textTaken = true;
+        }
+        frame.runStart = nullptr;
+        frame.runHasText = false;
+    }
+
+    // p at "</"; the name in the end tag is not compared. True when the parse is done.
+    bool CloseByEndTag(const char*& p)
+    {
+        p += 2;
+        while (Next(p) && *p != '>')
+            ++p;
+        if (*p == '\0')
+            Fail(p, "Missing Right Angle Bracket Character");
+        ++p;
+        return Finish();
+    }
+
+    // p at a "<" that opens a child. True when the parse is done.
+    bool OpenChild(const char*& p)
+    {
+        XmlObject& parent = Current();
+        XmlObject& child = parent.children_.emplace_back();
+        child.parent_ = &parent;
+        child.depth_ = parent.depth_ + 1;
+        frames_.push_back({&child, p});
+        switch (Open(p, true)) {
+        case Opened::None:
+            frames_.pop_back();
+            parent.children_.pop_back();
+            Fail(p, "Missing end tag: " + parent.name_);
+        case Opened::Complete:
+            return Finish();
+        case Opened::Content:
+            break;
+        }
+        return false;
+    }
+
+    // The current element is complete. True when it is the top element.
+    bool Finish()
+    {
+        XmlObject& done = Current();
+        frames_.pop_back();
+        if (frames_.empty())
+            return true;
+        done.declaration_.clear();
+        if (skip_)
+            Current().children_.pop_back();
+        return false;
+    }
+
+    // Throws the parse error for the character at `at` (the last character when at is
+    // the end of the text), showing the element being parsed as built so far. Elements
+    // still open below the top one are dropped: only complete children are kept.
+    [[noreturn]] void Fail(const char* at, const std::string& message)
+    {
+        if (*at == '\0' && at > start_)
+            --at;
+        std::size_t line = 1;
+        const char* lineStart = start_;
+        for (const char* c = start_; c < at; ++c) {
+            if (*c == '\n') {
+                ++line;
+                lineStart = c + 1;
+            }
+        }
+        std::string text = "XML Parsing Error (line " + std::to_string(line) + ", position " +
+                           std::to_string(at - lineStart + 1) + ") " + message;
+        WriteXml(text, Current(), true);
+        LogMessage("XML:'%s'\n", frames_.back().begin);
+        while (frames_.size() > 1) {
+            frames_.pop_back();
+            Current().children_.pop_back();
+        }
+        throw std::runtime_error(text);
+    }
+
+    const char* start_;
+    bool noNameTest_;
+    bool skip_;
+    int commentDepth_ = 0;
+    std::vector<Frame> frames_;
+    std::string name_;   // scratch: the attribute name being read
+    std::string value_;  // scratch: its decoded value
+};
+
+const char* XmlObject::Parse(const char* pos, XmlObject* parent, bool noNameTest, bool skip)
+{
+    if (pos == nullptr || *pos == '\0')
+        return pos;
+    return XmlParser(pos, noNameTest, skip).Run(*this, pos, parent != nullptr);
+}
+
+XmlObject::XmlObject(const std::string& text)
+{
+    Parse(text.c_str());
+}

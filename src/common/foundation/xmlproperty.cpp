@@ -1,0 +1,116 @@
+#include <cstdio>
+#include <string>
+
+#include <boost/format.hpp>
+
+#include "common/foundation/xmlobject.h"
+#include "common/foundation/textutil.h"
+
+namespace {
+
+// name, class (only when not empty), caption and value in this order, then the flag.
+XmlObject MakeProperty(const std::string& name, const std::string& cls, const std::string& caption,
+                       const std::string& value, int kind)
+{
+    XmlObject property;
+    property.SetName("property");
+    property.SetAttribute("name", name);
+    if (!cls.empty())
+        property.SetAttribute("class", cls);
+    property.SetAttribute("caption", caption);
+    property.SetAttribute("value", value);
+    property.SetKindFlag(kind);
+    return property;
+}
+
+}  // namespace
+
+XmlObject::ChildIterator XmlObject::AddProperty(const std::string& name, const std::string& caption,
+                                                const std::string& value, int kind)
+{
+    return AddChild(MakeProperty(name, "", caption, value, kind));
+}
+
+XmlObject::ChildIterator XmlObject::AddProperty(const std::string& name, const std::string& caption, int value,
+                                                int kind)
+{
+    return AddProperty(name, caption, std::to_string(value), kind);
+}
+
+XmlObject::ChildIterator XmlObject::AddProperty(const std::string& name, const std::string& caption,
+                                                unsigned char value, int kind)
+{
+    return AddProperty(name, caption, std::to_string(value), kind);
+}
+
+XmlObject::ChildIterator XmlObject::AddProperty(const std::string& name, const std::string& caption,
+                                                unsigned int value, int kind)
+{
+    return AddProperty(name, caption, std::to_string(value), kind);
+}
+
+XmlObject::ChildIterator XmlObject::AddProperty(const std::string& name, const std::string& caption,
+                                                unsigned long value, int kind)
+{
+    return AddProperty(name, caption, std::to_string(value), kind);
+}
+
+XmlObject::ChildIterator XmlObject::AddProperty(const std::string& name, const std::string& caption,
+                                                unsigned long long value, int kind)
+{
+    return AddProperty(name, caption, std::to_string(value), kind);
+}
+
+XmlObject::ChildIterator XmlObject::AddProperty(const std::string& name, const std::string& caption, float value,
+                                                int kind)
+{
+    return AddProperty(name, caption, FormatString("%g", static_cast<double>(value)), kind);
+}
+
+XmlObject::ChildIterator XmlObject::AddFormattedProperty(const char* name, const std::string& caption,
+                                                         const char* pattern, std::uint16_t value, int kind)
+{
+    return AddFormattedProperty(name == nullptr ? "" : name, "", caption, pattern, value, kind);
+}
+
+XmlObject::ChildIterator XmlObject::AddFormattedProperty(const std::string& name, const std::string& cls,
+                                                         const std::string& caption, const char* pattern,
+                                                         std::uint16_t value, int kind)
+{
+    // Fed as unsigned so that an 8-bit value is a number, never a character.
+    const std::string text =
+        (boost::format(pattern == nullptr ? "" : pattern) % static_cast<unsigned>(value)).str();
+    return AddChild(MakeProperty(name, cls, caption, text, kind));
+}
+
+void XmlObject::SetKindFlag(int kind)
+{
+    if (kind == kLogicalProperty)
+        SetAttribute("logical", "1");
+    else if (kind == kTechDetailProperty)
+        SetAttribute("techDetail", "1");
+    else if (kind == kHexDataProperty)
+        SetAttribute("hexData", "1");
+}
+
+std::string XmlObject::GetProperty(const std::string& name) const
+{
+    for (const XmlObject& child : children_) {
+        if (child.CompareName("property") != 0 || child.CompareAttribute("name", name) != 0)
+            continue;
+        const XmlAttribute* value = child.FindAttribute("value");
+        if (value != nullptr && !value->GetValue().empty())
+            return value->GetValue();
+    }
+    return "";
+}
+
+XmlObject MakeTextItem(const std::string& name, const std::string& caption, const std::string& description)
+{
+    XmlObject item;
+    item.SetName("TextItem");
+    item.SetAttribute("name", name);
+    item.SetAttribute("caption", caption);
+    item.SetAttribute("description", description);
+    return item;
+}
