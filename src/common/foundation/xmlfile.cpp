@@ -1,0 +1,131 @@
+// XmlObject's files: plain, scrambled and record files, read whole under the
+// whole-file lock and replaced atomically when written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "common/foundation/filelock.h"
+#include "common/foundation/replacefile.h"
+#include "common/foundation/scramble.h"
+#include "common/foundation/xmlobject.h"
+
+namespace {
+
+bool IsBlankByte(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+bool ReadAll(int fd, std::string& content) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The file's text up to its first zero byte, read under the lock; none when the file
+// cannot be opened or read, is not a regular file, or holds no text.
+std::optional<std::string> ReadFileText(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const bool locked = lockWholeFile(fd);
+    struct stat st {};
+    std::string content;
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAll(fd, content);
+    if (locked) unlockWholeFile(fd);
+    close(fd);
+    if (!ok) return std::nullopt;
+    content.resize(std::strlen(content.c_str()));
+    if (content.empty()) return std::nullopt;
+    return content;
+}
+
+void DropTrailingBlanks(std::string& text) {
+    std::size_t end = text.size();
+    while (end > 0 && IsBlankByte(text[end - 1])) --end;
+    text.resize(end);
+}
+
+// The scrambled form of text, or none when some byte would be stored as zero.
+std::optional<std::string> Encode(std::string text, bool scrambled) {
+    if (!scrambled) return text;
+    if (!CanScramble(text)) return std::nullopt;
+    Scramble(text.data());
+    return text;
+}
+
+// Passes over one record in skip mode; null when no further element begins.
+const char* SkipRecord(const char* pos) {
+    if (*pos == '\0') return nullptr;
+    XmlObject scratch;
+    return scratch.Parse(pos, nullptr, false, true);
+}
+
+}  // namespace
+
+bool XmlObject::Load(const std::string& path, bool scrambled, bool indexOnly, int record) {
+    std::optional<std::string> text = ReadFileText(path);
+    if (!text) return false;
+    Clear();
+    parent_ = nullptr;
+    if (scrambled) Descramble(text->data());
+    DropTrailingBlanks(*text);
+    const char* pos = text->c_str();
+
+    if (indexOnly) {
+        SetName("xmlIndex");
+        bool added = false;
+        for (int n = 0; *pos != '\0'; ++n) {
+            XmlObject entry;
+            const char* next = entry.Parse(pos, nullptr, false, true);
+            if (!next) break;
+            if (record < 0 || n == record) {
+                AddChild(std::move(entry));
+                added = true;
+                if (record >= 0) break;
+            }
+            pos = next;
+        }
+        return added;
+    }
+    for (int n = 0; n < record; ++n) {
+        pos = SkipRecord(pos);
+        if (!pos) return false;
+    }
+    if (record >= 0 && *pos == '\0') return false;
+    const char* end = Parse(pos, nullptr, false, false);
+    return record < 0 || end != nullptr;
+}
+
+bool XmlObject::Save(const std::string& path, bool scrambled) const {
+    const std::optional<std::string> bytes = Encode(ToString(), scrambled);
+    return bytes && ReplaceFileContents(path, *bytes);
+}
+
+bool XmlObject::RemoveRecord(const std::string& path, int record, bool scrambled) {
+    std::optional<std::string> text = ReadFileText(path);
+    if (!text || record < 0) return false;
+    if (scrambled) Descramble(text->data());
+    text->resize(std::strlen(text->c_str()));
+    const char* base = text->c_str();
+    const char* pos = base;
+    for (int n = 0; n < record; ++n) {
+        pos = SkipRecord(pos);
+        if (!pos) return false;
+    }
+    while (IsBlankByte(*pos)) ++pos;  // blanks before the record stay
+    const char* end = SkipRecord(pos);
+    if (!end) return false;
+    while (IsBlankByte(*end)) ++end;  // blanks after it go with it
+    const std::size_t from = static_cast<std::size_t>(pos - base);
+    text->erase(from, static_cast<std::size_t>(end - pos));
+    const std::optional<std::string> bytes = Encode(*text, scrambled);
+    return bytes && ReplaceFileContents(path, *bytes);
+}
