@@ -17,18 +17,12 @@ public:
         path_ = pattern;
     }
     ~ScratchDir() {
-        if (!previous_.empty()) std::filesystem::current_path(previous_);
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
-    // Makes this directory the current one until destruction.
-    void Enter() {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& Path() const { return path_; }
 
@@ -42,6 +36,19 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Makes dir the current directory while it lives.
+class InDirectory {
+public:
+    explicit InDirectory(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~InDirectory() { std::filesystem::current_path(previous_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
     std::filesystem::path previous_;
 };
 
