@@ -41,6 +41,20 @@ public:
     std::atomic<bool> entered{false};
 };
 
+// Never returns by itself: sleeps in a cancellation point. (No stack buffer lives in
+// the frames that a cancellation unwinds, which AddressSanitizer cannot follow.)
+class EndlessThread : public Thread {
+public:
+    void Run() override
+    {
+        entered = true;
+        for (;;) {
+            pause();
+        }
+    }
+    std::atomic<bool> entered{false};
+};
+
 void WaitUntil(const std::atomic<bool>& flag)
 {
     while (!flag.load()) {
@@ -88,7 +102,7 @@ TEST(Thread, RunsOnAThreadOfItsOwnAndFinishes)
 
 TEST(Thread, StopEndsABlockedBodyBeforeReturning)
 {
-    BlockedThread thread;
+    EndlessThread thread;
     ASSERT_TRUE(thread.Start());
     WaitUntil(thread.entered);
     thread.Stop();

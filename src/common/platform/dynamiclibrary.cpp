@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/textutil.h"
@@ -19,6 +20,8 @@ bool EndsWithDll(const std::string& name)
 }
 
 // The directory this library was loaded from, with a trailing '/'; empty when unknown.
+// Linked into a program, the loader names the program as it was started (possibly
+// relative), so the kernel's absolute name of the program is used instead.
 std::string OwnDirectory()
 {
     static const char anchor = 0;  // any object of this library locates it
@@ -27,6 +30,11 @@ std::string OwnDirectory()
         return "";
     }
     std::string path = info.dli_fname;
+    if (path.empty() || path.front() != '/') {
+        char program[4096] = {};
+        ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+        path = length > 0 ? std::string(program, static_cast<std::size_t>(length)) : "";
+    }
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
@@ -40,8 +48,9 @@ bool IsRegularFile(const std::string& path)
 ModuleHandle Open(const std::string& name)
 {
     if (name.find('/') == std::string::npos) {
-        std::string local = OwnDirectory() + name;
-        if (!local.empty() && local.front() == '/' && IsRegularFile(local)) {
+        std::string directory = OwnDirectory();
+        std::string local = directory + name;
+        if (!directory.empty() && IsRegularFile(local)) {
             return dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
         }
     }

@@ -55,9 +55,11 @@ void ThreadPhoManager::ThreadMain()
     std::uint64_t result = 0;
     try {
         result = entry_(UserData());
-    } catch (abi::__forced_unwind&) {
-        throw;  // a terminated thread must unwind to its end
     } catch (...) {
+        // The unwinding of a terminated thread is no C++ exception and must go on.
+        if (!abi::__cxa_current_exception_type()) {
+            throw;
+        }
         result = 0;
     }
     running_.store(0);
