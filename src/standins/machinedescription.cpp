@@ -86,7 +86,6 @@ private:
         if (key == kHealthDriverName) return HealthDriver(line);
         if (key == "refuse") return Refuse(line);
         if (key == "registry-key") return RegistryKey(line);
-        if (key == "os-fact") return OsFact(line);
         if (key == "device") return Device(line);
         line.Fail("unknown key '" + key + "'");
     }
@@ -255,11 +254,6 @@ private:
     void RegistryKey(const DescriptionLine& line) {
         line.ExpectWords(2, 2);
         m_.registryKeys.insert(Lower(line.words[1]));
-    }
-
-    void OsFact(const DescriptionLine& line) {
-        line.ExpectWords(3, 3);
-        m_.osFacts[line.words[1]] = line.words[2];
     }
 
     void Device(const DescriptionLine& line) {

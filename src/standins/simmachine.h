@@ -40,7 +40,7 @@ struct SimHealthDriver {
     std::map<PciAddress, uint8_t> slots;  // slot number per function (domain 0)
 };
 
-// A machine made from a description: what its drivers answer, and the facts of its
+// A machine made from a description: what its drivers answer, and the registry of its
 // operating system. Accesses may come from several threads; each is journaled.
 class SimMachine : public HardwareAccess {
 public:
@@ -56,7 +56,6 @@ public:
     std::map<std::pair<std::string, uint32_t>, uint32_t> refusals;  // (device, code) -> errno
     std::set<std::string> registryKeys;                             // lower-cased key paths
     std::map<std::string, std::map<std::string, std::string>> registryValues;  // key -> name -> value
-    std::map<std::string, std::string> osFacts;
     std::vector<std::unique_ptr<SimDeviceModel>> models;
 
     void SetTrace(const std::string& path);

@@ -1,0 +1,314 @@
+#include "common/hwaccess/windowsosdevice.h"
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <algorithm>
+#include <string>
+
+#include "common/foundation/debuglog.h"
+
+namespace {
+
+constexpr std::size_t kReplySize = 1024;
+constexpr std::size_t kEventBlockSize = 288;
+constexpr uint32_t kEventReplyFailed = 0x87;
+constexpr uint16_t kLedSpdTable = 1504;
+constexpr std::size_t kEvReadAsked = 264;
+constexpr std::size_t kEvReplyHeader = 8;
+constexpr std::size_t kEvReplyMaxData = 256;
+constexpr std::size_t kEvWriteNameOffset = 4;
+constexpr std::size_t kEvWriteNameSize = 256;
+constexpr std::size_t kEvWriteDataOffset = 260;
+constexpr uint32_t kEvWriteMaxData = kReplySize - kEvWriteDataOffset - 1;  // 763
+constexpr std::size_t kThresholdRecordSize = 17;
+constexpr std::size_t kThresholdLimit = 9;
+constexpr std::size_t kThresholdValid = 10;
+
+const uint32_t kEventFunction[] = {0xE800, 0xE801, 0xE803, 0xE802};
+
+// Keeps a block resident while the driver works on it; failing to is not fatal.
+class ResidentBlock {
+public:
+    ResidentBlock(void* p, std::size_t n) : p_(p), n_(n), locked_(::mlock(p, n) == 0) {}
+    ~ResidentBlock() {
+        if (locked_) ::munlock(p_, n_);
+    }
+    ResidentBlock(const ResidentBlock&) = delete;
+    ResidentBlock& operator=(const ResidentBlock&) = delete;
+
+private:
+    void* p_;
+    std::size_t n_;
+    bool locked_;
+};
+
+void NoteOversizedVariable(const std::string& name, uint32_t actual, uint32_t requested) {
+    std::FILE* file = std::fopen("EVactualsize.txt", "a");
+    if (file == nullptr) return;
+    std::time_t now = std::time(nullptr);
+    char when[64] = "";
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr) asctime_r(&local, when);
+    std::fprintf(file, "EV name = %s  Actual Size = %u  Requested Size =%u  at : %s\n\n", name.c_str(), actual,
+                 requested, when);
+    std::fclose(file);
+}
+
+}  // namespace
+
+WindowsOsDevice::WindowsOsDevice() {
+    uint32_t error = 0;
+    device_ = OpenDevice(kHealthDriverDevice, error);
+    if (!device_) throw -1;
+}
+
+WindowsOsDevice::~WindowsOsDevice() { WindowsOsDevice::Close(); }
+
+void WindowsOsDevice::Close() {
+    device_.reset();
+    sdrReplies_.clear();
+}
+
+bool WindowsOsDevice::HealthDeviceIoControl(uint32_t code, const void* input, uint32_t inputSize, void* output,
+                                            uint32_t outputSize, uint32_t* bytesReturned) {
+    uint32_t returned = 0;
+    lastError_ = device_ ? device_->Control(code, input, inputSize, output, outputSize, returned) : EBADF;
+    if (bytesReturned != nullptr) *bytesReturned = returned;
+    if (lastError_ == 0) return true;
+    LogMessage("WindowsOsDevice:: HealthDeviceIoControl IOCTL Error (%d)!\n", static_cast<int>(lastError_));
+    return false;
+}
+
+bool WindowsOsDevice::ReadPhysical(const uint32_t* physicalAddress, void* destination, uint32_t length) {
+    uint8_t address[4];
+    StoreLittleEndian<uint32_t>(address, *physicalAddress);
+    return HealthDeviceIoControl(kHealthReadPhysicalCode, address, sizeof address, destination, length, nullptr);
+}
+
+bool WindowsOsDevice::WritePort(HealthPortRecord& record) {
+    return HealthDeviceIoControl(kHealthWritePortCode, record.data(), record.size(), record.data(), record.size(),
+                                 nullptr);
+}
+
+bool WindowsOsDevice::ReadPort(HealthPortRecord& record) {
+    return HealthDeviceIoControl(kHealthReadPortCode, record.data(), record.size(), record.data(), record.size(),
+                                 nullptr);
+}
+
+void WindowsOsDevice::getWindowsHealthDriverVersion(uint16_t* major, uint16_t* minor, uint16_t* build) {
+    HealthVersionBlock reply;
+    if (!HealthDeviceIoControl(kHealthVersionCode, nullptr, 0, reply.data(), reply.size(), nullptr)) {
+        LogMessage("Health driver Vesion query failed(%d)!\n", static_cast<int>(lastError_));
+        return;
+    }
+    *major = reply.Get<HealthVersionBlock::Major>();
+    *minor = reply.Get<HealthVersionBlock::Minor>();
+    *build = reply.Get<HealthVersionBlock::Build>();
+    LogMessage("Inside getWindowsHealthDriverVersion:: Health driver version %d.%d.%d\n", *major, *minor, *build);
+}
+
+bool WindowsOsDevice::submitXevRequest(EventLogRequest& r) {
+    uint32_t operation = r.Get<EventLogRequest::Operation>();
+    if (operation > 3) return false;
+    uint8_t input[kEventBlockSize] = {}, output[kEventBlockSize] = {};
+    StoreLittleEndian<uint32_t>(input, kEventFunction[operation]);
+    StoreLittleEndian<uint32_t>(input + 8, r.Get<EventLogRequest::FirstData>());
+    StoreLittleEndian<uint32_t>(input + 12, r.Get<EventLogRequest::Argument>());
+    uint8_t* data = r.Area<EventLogRequest::kDataOffset, EventLogRequest::kDataSize>();
+    std::memcpy(input + 32, data, EventLogRequest::kDataSize);
+    bool ok;
+    {
+        ResidentBlock keepIn(input, sizeof input), keepOut(output, sizeof output);
+        ok = HealthDeviceIoControl(kHealthEventLogCode, input, sizeof input, output, sizeof output, nullptr);
+    }
+    std::memcpy(data, output + 32, EventLogRequest::kDataSize);
+    return ok && output[1] != kEventReplyFailed && LoadLittleEndian<uint32_t>(output + 8) != 0;
+}
+
+bool WindowsOsDevice::submitDtRequest(HealthRequest& r) {
+    uint32_t type = r.Get<HealthRequest::Type>(), length = r.Get<HealthRequest::Length>();
+    uint32_t argument1 = r.Get<HealthRequest::Index>();
+    uint8_t input[16] = {}, output[kReplySize] = {};
+    uint8_t command[32] = {};
+    StoreLittleEndian<uint16_t>(input, static_cast<uint16_t>(type));
+    StoreLittleEndian<uint16_t>(input + 2, static_cast<uint16_t>(length));
+    input[8] = static_cast<uint8_t>(argument1);
+    input[9] = static_cast<uint8_t>(r.Get<HealthRequest::SubIndex>());
+    bool ledSpd = static_cast<uint16_t>(type) == kLedSpdTable;
+    if (ledSpd) {
+        bool read = length == 0;
+        StoreLittleEndian<uint32_t>(command, read ? 0x206 : 0x207);
+        StoreLittleEndian<uint16_t>(command + 4, static_cast<uint16_t>(argument1));
+        StoreLittleEndian<uint16_t>(command + 6, static_cast<uint16_t>(read ? argument1 >> 16
+                                                                            : ((length & 0xFF) << 8) + (argument1 >> 16)));
+        StoreLittleEndian<uint16_t>(input + 2, sizeof command);
+        StoreLittleEndian<uint64_t>(input + 8, reinterpret_cast<uintptr_t>(command));
+    } else if (r.BufferPointer() == nullptr || length > sizeof output - 2) {
+        return false;  // nowhere to put the reply, or more than it can hold
+    }
+    bool ok = HealthDeviceIoControl(kHealthDataTableCode, input, sizeof input, output, sizeof output, nullptr);
+    if (ledSpd) {
+        r.Set<HealthRequest::Index>(LoadLittleEndian<uint32_t>(output + 6));
+        if (LoadLittleEndian<uint32_t>(output + 2) != 0) ok = false;
+    } else if (ok) {
+        std::memcpy(r.BufferPointer(), output + 2, length);
+    }
+    if (!ok) LogMessage("DT_IOCTL Error (%d)!\n", static_cast<int>(lastError_));
+    return ok;
+}
+
+bool WindowsOsDevice::submitEvRequest(uint8_t* request, std::size_t size, uint32_t* actualSize) {
+    if (size < EnvRequestHeader::kSize) return false;
+    PackedBlock<EnvRequestHeader::kSize> header;
+    std::memcpy(header.data(), request, header.size());
+    auto* requestedSize = reinterpret_cast<uint32_t*>(
+        static_cast<uintptr_t>(header.Get<EnvRequestHeader::SizeAddress>()));
+    if (requestedSize == nullptr) {
+        LogMessage("BufferSize pointer is NULL, return a false status \n");
+        return false;
+    }
+    LogMessage("requestedsize=%d\n", static_cast<int>(*requestedSize));
+    switch (header.Get<EnvRequestHeader::Operation>()) {
+    case 1:
+        return ReadEnvironmentVariable(request, size, requestedSize, actualSize);
+    case 2:
+        return WriteEnvironmentVariable(request, size, requestedSize);
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// The variable's name: the zero-terminated text of its 16-byte field.
+std::string VariableName(const uint8_t* request) {
+    const char* name = reinterpret_cast<const char*>(request + EnvRequestHeader::kNameOffset);
+    return std::string(name, strnlen(name, EnvRequestHeader::kNameSize));
+}
+
+}  // namespace
+
+bool WindowsOsDevice::ReadEnvironmentVariable(uint8_t* request, std::size_t size, uint32_t* requestedSize,
+                                              uint32_t* actualSize) {
+    if (actualSize == nullptr) {
+        LogMessage("actualSize is NULL, return a false status \n");
+        return false;
+    }
+    std::string name = VariableName(request);
+    uint8_t reply[kReplySize] = {};
+    if (!HealthDeviceIoControl(kHealthEnvReadCode, name.c_str(), static_cast<uint32_t>(name.size() + 1), reply,
+                               kEvReadAsked, nullptr)) {
+        LogMessage("WindowsOsDevice:: submitEvRequest IOCTL Error (%d)!\n", static_cast<int>(lastError_));
+        return false;
+    }
+    uint32_t dataLength = LoadLittleEndian<uint32_t>(reply + 4);
+    LogMessage("IOCTL call is successful \n");
+    LogMessage("OutputBuffer->ulDataLen = %d\n", static_cast<int>(dataLength));
+    uint32_t requested = *requestedSize;
+    *actualSize = dataLength;
+    LogMessage("*actualSize = %d, requestedsize=%d\n", static_cast<int>(dataLength), static_cast<int>(requested));
+    if (dataLength > requested) NoteOversizedVariable(name, dataLength, requested);
+    // Never more than the reply holds or the request's value area can take.
+    std::size_t room = size - EnvRequestHeader::kDataOffset;
+    auto copied = static_cast<uint32_t>(std::min<std::size_t>({dataLength, requested, kEvReplyMaxData, room}));
+    std::memcpy(request + EnvRequestHeader::kDataOffset, reply + kEvReplyHeader, copied);
+    *requestedSize = copied;
+    return true;
+}
+
+bool WindowsOsDevice::WriteEnvironmentVariable(uint8_t* request, std::size_t size, uint32_t* requestedSize) {
+    uint32_t length = *requestedSize;
+    if (length > kEvWriteMaxData || length > size - EnvRequestHeader::kDataOffset) return false;
+    std::string name = VariableName(request);
+    uint8_t block[kReplySize] = {}, reply[kReplySize] = {};
+    StoreLittleEndian<uint32_t>(block, length);
+    std::memcpy(block + kEvWriteNameOffset, name.c_str(), std::min(name.size(), kEvWriteNameSize - 1));
+    std::memcpy(block + kEvWriteDataOffset, request + EnvRequestHeader::kDataOffset, length);
+    if (!HealthDeviceIoControl(kHealthEnvWriteCode, block, length + 261, reply, sizeof reply, nullptr)) {
+        LogMessage("WindowsOsDevice:: submitEvRequest IOCTL Error (%d)!\n", static_cast<int>(lastError_));
+        return false;
+    }
+    return true;
+}
+
+bool WindowsOsDevice::submitRequestKind3(HealthRequest&) { return false; }
+
+bool WindowsOsDevice::submitRequestKind4(HealthRequest& r) {
+    uint32_t operation = r.Get<HealthRequest::Type>();
+    if (operation > 1) return false;
+    uint8_t control = operation == 0 ? 2 : 1, reply = 0;
+    return HealthDeviceIoControl(kHealthControlByteCode, &control, 1, &reply, 1, nullptr);
+}
+
+bool WindowsOsDevice::submitDataTableIoctl(uint8_t* block, std::size_t size) {
+    uint32_t replyLength = LoadLittleEndian<uint16_t>(block + 2) + 2u;
+    if (size < 16 || replyLength > size - 16) return false;
+    return HealthDeviceIoControl(kHealthDataTableCode, block, 16, block + 16, replyLength, nullptr);
+}
+
+bool WindowsOsDevice::submitTs(HealthRequest& r) {
+    uint32_t length = r.Get<HealthRequest::Length>();
+    uint8_t* record = r.BufferPointer();
+    // The limit and its valid flag must be inside the record.
+    if (record == nullptr || length <= kThresholdValid || length > kThresholdRecordSize) return false;
+    LogMessage("high limit for sensor %d in submitTs = %dd valid = %x\n", record[2], record[kThresholdLimit],
+               record[kThresholdValid]);
+    uint8_t reply[kReplySize] = {};
+    bool ok = HealthDeviceIoControl(kHealthThresholdCode, record, length, reply, sizeof reply, nullptr);
+    LogMessage("high temp sensor %x out submitTs = %dd valid = %x\n", reply[4], reply[11], reply[12]);
+    if (!ok) {
+        LogMessage("DT_IOCTL Error for temp_tool (%d)!\n", static_cast<int>(lastError_));
+        return false;
+    }
+    uint8_t limit = record[kThresholdLimit], valid = record[kThresholdValid];
+    std::memcpy(record, reply + 2, length);
+    return reply[2 + kThresholdLimit] == limit && reply[2 + kThresholdValid] == valid;
+}
+
+bool WindowsOsDevice::SdrRequest(HealthRequest& r, const void* input, uint32_t inputSize, uint32_t code) {
+    auto reply = std::make_unique<std::array<uint8_t, kReplySize>>();
+    reply->fill(0);
+    uint32_t returned = 0;
+    if (!HealthDeviceIoControl(code, input, inputSize, reply->data(), kReplySize, &returned)) {
+        LogMessage("DT_IOCTL Error for temp_tool (%d)!\n", static_cast<int>(lastError_));
+        return false;
+    }
+    r.SetBufferPointer(reply->data());
+    r.Set<HealthRequest::Length>(returned);
+    sdrReplies_.push_back(std::move(reply));
+    return true;
+}
+
+bool WindowsOsDevice::submitSdrInfoRequest(HealthRequest& r) {
+    uint8_t zeros[kReplySize] = {};
+    return SdrRequest(r, zeros, sizeof zeros, kHealthSdrInfoCode);
+}
+
+bool WindowsOsDevice::submitSdrExtensionRequest(HealthRequest& r) {
+    return SdrRequest(r, r.BufferPointer(), r.Get<HealthRequest::Length>(), kHealthSdrExtensionCode);
+}
+
+bool dvmIsHealthDriverPresent() {
+    static const bool present = [] {
+        uint32_t error = 0;
+        return OpenDevice(kHealthDriverDevice, error) != nullptr;
+    }();
+    return present;
+}
+
+uint8_t dvmGetPciSlotNumber(uint8_t bus, uint8_t device, uint8_t function) {
+    if (!dvmIsHealthDriverPresent()) return 0;
+    WindowsOsDevice health;
+    HealthSlotBlock block;
+    block.Set<HealthSlotBlock::Bus>(bus);
+    block.Set<HealthSlotBlock::DeviceFunction>(static_cast<uint8_t>((device & 0x1F) * 8 + (function & 7)));
+    if (!health.HealthDeviceIoControl(kHealthSlotNumberCode, block.data(), block.size(), block.data(), block.size(),
+                                      nullptr))
+        return 255;
+    uint8_t slot = block.Get<HealthSlotBlock::Slot>();
+    return slot == 255 ? 0 : slot;
+}

@@ -1,0 +1,138 @@
+#include "testbackend.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/foundation/debuglog.h"
+#include "standins/devicebackends.h"
+
+namespace {
+
+class ForwardingChannel : public DeviceChannel {
+public:
+    ForwardingChannel(TestBackend& backend, std::string device) : backend_(backend), device_(std::move(device)) {}
+    uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                     uint32_t& returned) override {
+        return backend_.Forward(device_, code, input, inputSize, output, outputSize, returned);
+    }
+
+private:
+    TestBackend& backend_;
+    std::string device_;
+};
+
+}  // namespace
+
+TestBackend& TestBackend::Instance() {
+    static TestBackend* backend = [] {
+        auto* b = new TestBackend;
+        SetDeviceBackend(std::shared_ptr<DeviceBackend>(b, [](DeviceBackend*) {}));
+        return b;
+    }();
+    return *backend;
+}
+
+std::unique_ptr<DeviceChannel> TestBackend::Open(const std::string& name, uint32_t& error) {
+    std::lock_guard<std::mutex> guard(lock_);
+    opens_.push_back(name);
+    bool present = machine_ && ((name == kKernelDriverDevice && machine_->kernelDriverPresent) ||
+                                (name == kHealthDriverDevice && machine_->health.present));
+    if (!present) {
+        error = ENOENT;
+        return nullptr;
+    }
+    return std::make_unique<ForwardingChannel>(*this, name);
+}
+
+void TestBackend::UseMachine(std::shared_ptr<SimMachine> machine) {
+    std::lock_guard<std::mutex> guard(lock_);
+    machine_ = std::move(machine);
+    machineChannels_.clear();
+    SimDeviceBackend sim(machine_);
+    for (const char* name : {kKernelDriverDevice, kHealthDriverDevice}) {
+        uint32_t error = 0;
+        if (auto channel = sim.Open(name, error)) machineChannels_[name] = std::move(channel);
+    }
+}
+
+void TestBackend::Script(const std::string& device, uint32_t code, RequestScript script) {
+    std::lock_guard<std::mutex> guard(lock_);
+    scripts_[{device, code}] = std::move(script);
+}
+
+void TestBackend::ClearScripts() {
+    std::lock_guard<std::mutex> guard(lock_);
+    scripts_.clear();
+}
+
+std::vector<RecordedRequest> TestBackend::Requests() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return requests_;
+}
+
+void TestBackend::ClearRequests() {
+    std::lock_guard<std::mutex> guard(lock_);
+    requests_.clear();
+    opens_.clear();
+}
+
+std::vector<std::string> TestBackend::Opens() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return opens_;
+}
+
+uint32_t TestBackend::Forward(const std::string& device, uint32_t code, const void* input, uint32_t inputSize,
+                              void* output, uint32_t outputSize, uint32_t& returned) {
+    std::lock_guard<std::mutex> guard(lock_);
+    RecordedRequest request;
+    request.device = device;
+    request.code = code;
+    request.outputSize = outputSize;
+    if (input != nullptr) {
+        auto* bytes = static_cast<const uint8_t*>(input);
+        request.input.assign(bytes, bytes + inputSize);
+    }
+    returned = 0;
+    auto script = scripts_.find({device, code});
+    if (script != scripts_.end()) {
+        request.status = script->second(request, static_cast<uint8_t*>(output), returned);
+    } else {
+        auto channel = machineChannels_.find(device);
+        request.status = channel == machineChannels_.end()
+                             ? static_cast<uint32_t>(ENODEV)
+                             : channel->second->Control(code, input, inputSize, output, outputSize, returned);
+    }
+    if (output != nullptr) {
+        auto* bytes = static_cast<const uint8_t*>(output);
+        request.output.assign(bytes, bytes + outputSize);
+    }
+    requests_.push_back(request);
+    return request.status;
+}
+
+void InFreshProcess(const std::function<void()>& body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            body();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+std::shared_ptr<SimMachine> TestMachine(const std::string& text) {
+    const char* source = std::getenv("PCITEST_SOURCE_DIR");
+    return ParseMachineDescription("test.machine", text,
+                                   std::string(source != nullptr ? source : PCITEST_SOURCE_DIR) + "/tests/machines");
+}
+
+std::string CaptureLog(const std::function<void()>& body) {
+    bool was = ExchangeDebugEnabled(1);
+    ::testing::internal::CaptureStderr();
+    body();
+    std::string text = ::testing::internal::GetCapturedStderr();
+    SetDebugEnabled(was);
+    return text;
+}

@@ -1,0 +1,69 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/hwaccess/driverrequests.h"
+#include "common/hwaccess/healthrequests.h"
+#include "common/platform/devicechannel.h"
+#include "standins/simmachine.h"
+
+// The one backend of the hardware-access tests. The kernel driver is opened once per
+// process, so the backend stays and what answers behind it changes per test: a
+// simulated machine, or a script where the exact bytes matter. Every request is
+// recorded with its blocks.
+struct RecordedRequest {
+    std::string device;
+    uint32_t code = 0;
+    std::vector<uint8_t> input;
+    uint32_t outputSize = 0;
+    std::vector<uint8_t> output;  // what the caller got back
+    uint32_t status = 0;
+};
+
+// A script answers one request: fills `output` (outputSize bytes) and returns the status.
+using RequestScript = std::function<uint32_t(const RecordedRequest& request, uint8_t* output, uint32_t& returned)>;
+
+class TestBackend : public DeviceBackend {
+public:
+    // Installed as the process's backend at first use.
+    static TestBackend& Instance();
+
+    std::unique_ptr<DeviceChannel> Open(const std::string& name, uint32_t& error) override;
+
+    // Requests go to this machine's drivers (and which drivers open follows it).
+    void UseMachine(std::shared_ptr<SimMachine> machine);
+    // Requests with this code to this device are answered by the script instead.
+    void Script(const std::string& device, uint32_t code, RequestScript script);
+    void ClearScripts();
+
+    std::vector<RecordedRequest> Requests();
+    void ClearRequests();
+    std::vector<std::string> Opens();
+
+    uint32_t Forward(const std::string& device, uint32_t code, const void* input, uint32_t inputSize, void* output,
+                     uint32_t outputSize, uint32_t& returned);
+
+private:
+    std::mutex lock_;
+    std::shared_ptr<SimMachine> machine_;
+    std::map<std::string, std::unique_ptr<DeviceChannel>> machineChannels_;
+    std::map<std::pair<std::string, uint32_t>, RequestScript> scripts_;
+    std::vector<RecordedRequest> requests_;
+    std::vector<std::string> opens_;
+};
+
+// Runs `body` in a fresh copy of this test program (a death test re-executing it), so
+// that process-wide state such as the kernel-driver handle starts unopened. The
+// body's failed checks fail the test.
+void InFreshProcess(const std::function<void()>& body);
+
+// A simulated machine from description text; dumps are found in tests/machines.
+std::shared_ptr<SimMachine> TestMachine(const std::string& text);
+
+// What the debug log wrote while `body` ran.
+std::string CaptureLog(const std::function<void()>& body);
