@@ -1,0 +1,57 @@
+// The sibling hardware library: the machine's PCI functions (the real machine through
+// sysfs, or the simulated machine JEXADIAGS_MACHINE names) as XML summaries.
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "standins/devicebackends.h"
+#include "standins/kestu_dl/simfunctions.h"
+#include "standins/kestu_dl/sysfsfunctions.h"
+
+#define KESTU_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::mutex g_lock;
+std::string g_pciSummary;
+
+std::string BuildPciSummary()
+{
+    const char* machinePath = std::getenv("JEXADIAGS_MACHINE");
+    if (machinePath == nullptr)
+        return WritePciSummary(ReadSysfsFunctions());
+    const MachineSelection selection = LoadMachineSelection(machinePath, nullptr);
+    if (!selection.machine)
+        return "<error>machine description does not load: " + selection.failure + "</error>";
+    return WritePciSummary(ReadSimFunctions(*selection.machine));
+}
+
+}  // namespace
+
+KESTU_EXPORT const char* GetPCISummary()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    try {
+        g_pciSummary = BuildPciSummary();
+    } catch (const std::exception& e) {
+        g_pciSummary = std::string("<error>PCI summary failed: ") + e.what() + "</error>";
+    }
+    return g_pciSummary.c_str();
+}
+
+KESTU_EXPORT void FreeLastPCISummaryResult()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_pciSummary.clear();
+    g_pciSummary.shrink_to_fit();
+}
+
+// The other summaries: this machine has nothing to report in them.
+KESTU_EXPORT const char* GetPCISlotSummary() { return "<pciSlotSummary/>"; }
+KESTU_EXPORT void FreeLastPCISlotSummaryResult() {}
+KESTU_EXPORT const char* GetCimLogicalDevices() { return "<cimLogicalDevices/>"; }
+KESTU_EXPORT void FreeLastCimLogicalDevicesResult() {}
+KESTU_EXPORT const char* GetIPMISummary() { return "<ipmiSummary/>"; }
+KESTU_EXPORT void FreeLastIPMISummaryResult() {}
+KESTU_EXPORT int InitializeQvarnTranslator(const char* /*locale*/) { return 1; }
