@@ -1,0 +1,27 @@
+#include "common/smbios/smbiosdecoder.h"
+
+namespace {
+
+struct DecoderRow {
+    uint8_t type;
+    SmbiosTypeDecoder decoder;
+};
+
+// Types without a row yet are dumped raw.
+constexpr DecoderRow kDecoderTable[] = {
+    {0, DecodeBiosInformation},
+    {1, DecodeSystemInformation},
+    {2, DecodeBaseBoardInformation},
+    {3, DecodeSystemEnclosure},
+};
+
+}  // namespace
+
+SmbiosTypeDecoder FindSmbiosDecoder(uint8_t type)
+{
+    for (const DecoderRow& row : kDecoderTable) {
+        if (row.type == type)
+            return row.decoder;
+    }
+    return DumpUnknownSmbiosStruct;
+}

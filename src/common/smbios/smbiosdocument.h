@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "common/foundation/xmlobject.h"
+
+// The name of the cross-process lock held around every request for the document.
+extern const char* const kSmbiosMutexName;
+
+// A copy of the process-wide SMBIOS document, built on the first request. A build that
+// throws leaves the document unbuilt, so the next request tries again.
+XmlObject GetSmbiosDocument();
+
+// The document's XML text. While the debug switch is on it is also written, with one
+// line end, to "smbios.xml" in the current directory.
+std::string GetSmbiosXml();
+
+// The empty root of a new document: name and the four root attributes.
+XmlObject MakeSmbiosRoot();

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+class XmlObject;
+
+// Property writers shared by every SMBIOS record decoder. Each appends to the record a
+// "property" element with the attributes name, caption, value, description (only when
+// not empty) and raw (only when not empty), in that order, and only when the value text
+// is not empty. Numbers are written in decimal; texts pass through ValueOrNotAvailable,
+// so a property without a raw carries raw = the translated "Not available". Name,
+// caption and description are written as given (callers translate captions).
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption, uint32_t value);
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
+                       const std::string& value);
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
+                       const std::string& value, const std::string& raw);
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
+                       const std::string& value, uint32_t raw);
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
+                       const std::string& description, uint32_t value, const std::string& raw);
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
+                       const std::string& description, const std::string& value, const std::string& raw);
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
+                       const std::string& description, const std::string& value, uint32_t raw);
+
+// "%04Xh", "%08Xh" and sixteen upper-case hex digits then "h"; no raw.
+void AddHex16Property(XmlObject& record, const std::string& name, const std::string& caption, uint64_t number);
+void AddHex32Property(XmlObject& record, const std::string& name, const std::string& caption, uint64_t number);
+void AddHex64Property(XmlObject& record, const std::string& name, const std::string& caption, uint64_t number);
+
+// Value = table[index], or the translated "Undetermined" when index is past the table;
+// raw = index. Entries are used as the table holds them (already translated).
+void AddIndexedProperty(XmlObject& record, const std::string& name, const std::string& caption,
+                        std::span<const std::string> table, uint32_t index);
+
+// The number as "%lu" writes an unsigned 32-bit value.
+std::string FormatDecimal(uint32_t number);
+
+// The text, or the translated "Not available" when it is empty or only blanks, tabs,
+// carriage returns and line feeds.
+std::string ValueOrNotAvailable(const std::string& text);
+
+// Sets the attribute to the value in decimal.
+void SetIntegerAttribute(XmlObject& element, const std::string& name, int value);

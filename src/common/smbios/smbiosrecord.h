@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+class SmbiosStruct;
+class XmlObject;
+
+// Turns an empty element into the record element of a structure: name "structure",
+// attributes refnum, name (prefix + refnum), type, caption (caption + " - Type N") and
+// handle, in that order. The caption comes translated.
+void AddSmbiosStructureHeader(XmlObject& record, const SmbiosStruct& structure, const std::string& caption,
+                              const std::string& prefix, int type);
+
+// The handle as "%04X".
+std::string FormatHandle(const SmbiosStruct& structure);
+// Sets "handle" to the handle as "%04Xh".
+void SetHandleAttribute(XmlObject& record, const SmbiosStruct& structure);
+
+// Fills a translated pattern with one number. A catalog's pattern is not trusted to match
+// the argument: a mismatch gives the pattern filled as far as it goes, never a crash.
+std::string FormatTranslatedNumber(const std::string& pattern, long long number);

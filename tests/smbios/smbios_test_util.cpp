@@ -1,0 +1,85 @@
+#include "smbios_test_util.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "common/smbios/smbiosversion.h"
+#include "common/smbios/smbioswalker.h"
+
+namespace smbiostest {
+
+std::vector<uint8_t> Structure(uint8_t type, uint16_t handle, const std::vector<uint8_t>& fields,
+                               const std::vector<std::string>& strings)
+{
+    std::vector<uint8_t> bytes = {type, static_cast<uint8_t>(4 + fields.size()), static_cast<uint8_t>(handle & 0xFF),
+                                  static_cast<uint8_t>(handle >> 8)};
+    bytes.insert(bytes.end(), fields.begin(), fields.end());
+    for (const std::string& s : strings) {
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        bytes.push_back(0);
+    }
+    if (strings.empty())
+        bytes.push_back(0);
+    bytes.push_back(0);
+    return bytes;
+}
+
+XmlObject Decode(const std::vector<uint8_t>& table, uint8_t major, uint8_t minor)
+{
+    SetSmbiosVersion(major, minor);
+    XmlObject root;
+    root.SetName("structure");
+    PrintSmbiosStructBuffer(table, root);
+    return root;
+}
+
+std::vector<const XmlObject*> Records(const XmlObject& root)
+{
+    std::vector<const XmlObject*> records;
+    for (const XmlObject* child : root.ChildrenNamed("structure"))
+        records.push_back(child);
+    return records;
+}
+
+std::vector<const XmlObject*> Properties(const XmlObject& element, const std::string& name)
+{
+    std::vector<const XmlObject*> found;
+    for (const XmlObject* child : element.ChildrenNamed("property")) {
+        if (child->GetAttribute("name") == name)
+            found.push_back(child);
+    }
+    return found;
+}
+
+std::string Value(const XmlObject& element, const std::string& name, const std::string& attribute)
+{
+    const std::vector<const XmlObject*> found = Properties(element, name);
+    if (found.empty())
+        return "<absent>";
+    if (found.size() > 1)
+        return "<several>";
+    return found[0]->GetAttribute(attribute, "<no attribute>");
+}
+
+std::vector<std::string> PropertyNames(const XmlObject& element)
+{
+    std::vector<std::string> names;
+    for (const XmlObject* child : element.ChildrenNamed("property"))
+        names.push_back(child->GetAttribute("name"));
+    return names;
+}
+
+std::string TestDataDir()
+{
+    const char* source = std::getenv("PCITEST_SOURCE_DIR");
+    return std::string(source ? source : PCITEST_SOURCE_DIR) + "/../shared/testdata/smbios";
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace smbiostest
