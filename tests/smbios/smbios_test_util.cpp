@@ -1,6 +1,11 @@
 #include "smbios_test_util.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -68,6 +73,32 @@ std::vector<std::string> PropertyNames(const XmlObject& element)
     for (const XmlObject* child : element.ChildrenNamed("property"))
         names.push_back(child->GetAttribute("name"));
     return names;
+}
+
+void InFreshProcess(const std::function<std::string()>& body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string problem = body();
+            std::fputs(problem.c_str(), stderr);
+            std::exit(problem.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+std::string Check(bool ok, const std::string& what)
+{
+    return ok ? "" : what + "\n";
+}
+
+void EnterScratchDirectory(const std::string& name)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
 }
 
 std::string TestDataDir()

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ std::vector<const XmlObject*> Properties(const XmlObject& element, const std::st
 std::string Value(const XmlObject& element, const std::string& name, const std::string& attribute = "value");
 // The names of the element's property children, in order.
 std::vector<std::string> PropertyNames(const XmlObject& element);
+
+// Runs the body in a new process (the document, the run modes and the driver handle are
+// decided once per process); the test fails with the text the body answers.
+void InFreshProcess(const std::function<std::string()>& body);
+// "" when ok, else what with a line end: for the answers of InFreshProcess bodies.
+std::string Check(bool ok, const std::string& what);
+// Makes a new empty directory the current one for the rest of the process.
+void EnterScratchDirectory(const std::string& name);
 
 // $PCITEST_SOURCE_DIR/../shared/testdata/smbios.
 std::string TestDataDir();

@@ -21,5 +21,13 @@ void DecodeSystemInformation(const SmbiosStruct&, const SmbiosStringTable&, int,
 void DecodeBaseBoardInformation(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
 void DecodeSystemEnclosure(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
 
+// The maker's types 193 to 198.
+void DecodeOtherRomInfo(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodeSuperIOEnableDisable(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodeServerSystemId(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodeOemSystemInformation(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodeOemProcessorInformation(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodeManagementAgentInformation(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+
 // Every type without a decoder: the structure's bytes as a hex dump.
 void DumpUnknownSmbiosStruct(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);

@@ -13,6 +13,12 @@ constexpr DecoderRow kDecoderTable[] = {
     {1, DecodeSystemInformation},
     {2, DecodeBaseBoardInformation},
     {3, DecodeSystemEnclosure},
+    {193, DecodeOtherRomInfo},
+    {194, DecodeSuperIOEnableDisable},
+    {195, DecodeServerSystemId},
+    {196, DecodeOemSystemInformation},
+    {197, DecodeOemProcessorInformation},
+    {198, DecodeManagementAgentInformation},
 };
 
 }  // namespace
