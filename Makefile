@@ -2,10 +2,11 @@
 MAKEFLAGS += --no-print-directory
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize bench clean
+.PHONY: all deps configure build run test sanitize tsan bench clean
 
 all: build
 
@@ -31,10 +32,17 @@ sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Only the concurrency test (a cancelTest during a runTest) under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DPCITEST_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target testframework_concurrency_tests
+	TSAN_OPTIONS="$${TSAN_OPTIONS:-} suppressions=$(CURDIR)/tests/testframework/concurrency/tsan.supp" \
+	    $(TSAN_BUILD)/bin/testframework_concurrency_tests
+
 bench:
 	@scripts/install-deps --bench
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

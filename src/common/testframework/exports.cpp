@@ -1,0 +1,260 @@
+#include "common/testframework/exports.h"
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "common/foundation/debuglog.h"
+#include "common/foundation/pmrerror.h"
+#include "common/foundation/ptstream.h"
+#include "common/foundation/replacefile.h"
+#include "common/foundation/translator.h"
+#include "common/foundation/xmlobject.h"
+#include "common/hwaccess/fileexists.h"
+#include "common/testframework/replylist.h"
+
+// The framework links without a concrete component; Initialize then reports that.
+TestComponent* CreateTestComponent(const std::string& settings) __attribute__((weak));
+
+namespace {
+
+const char* const kInternalErrorCaption = "Zephra Diagnostics internal error";
+
+// Owned; set by Initialize, deleted by Uninitialize. Hosts do not overlap those with
+// other calls, so a plain pointer serves the threads that only read it.
+TestComponent* component = nullptr;
+
+ReplyList& CommandReplies()
+{
+    thread_local ReplyList replies;
+    return replies;
+}
+
+ReplyList& CallbackReplies()
+{
+    thread_local ReplyList replies;
+    return replies;
+}
+
+std::string UninitializedErrorText()
+{
+    return PmrError("Uninitialized Test Component", "", "").ToString();
+}
+
+// Inside a catch block: what the failure in flight is, as a text for the log.
+std::string CurrentFailure()
+{
+    try {
+        throw;
+    } catch (const PmrWarning& warning) {
+        return warning.caption + (warning.text.empty() ? "" : ": " + warning.text);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+// Inside a catch block: the answer to a command that failed with something the
+// dispatcher does not convert. A framework warning or error answers with its own element.
+std::string FailureAnswer()
+{
+    try {
+        throw;
+    } catch (const PmrWarning& warning) {
+        return warning.ToString();
+    } catch (...) {
+        return PmrError(kInternalErrorCaption, CurrentFailure(), "").ToString();
+    }
+}
+
+void LogFailure(const char* where)
+{
+    try {
+        LogMessage("%s failed: %s\n", where, CurrentFailure().c_str());
+    } catch (...) {
+        // Nothing more can be reported.
+    }
+}
+
+std::unique_ptr<TestComponent> CreateComponent(const std::string& settings)
+{
+    if (CreateTestComponent == nullptr) {
+        throw std::runtime_error("this library holds no test component");
+    }
+    std::unique_ptr<TestComponent> made(CreateTestComponent(settings));
+    if (!made) {
+        throw std::runtime_error("the test component could not be created");
+    }
+    return made;
+}
+
+// A stream that fails part-way frees everything it read, so no half-read component is
+// ever kept.
+std::unique_ptr<TestComponent> RestoreComponent(const std::string& fileName)
+{
+    iptstream in(fileName);
+    std::unique_ptr<TestComponent> restored(in.ReadOwnedPointer<TestComponent>());
+    in.Close();
+    if (!restored) {
+        throw std::runtime_error("the persistence file " + fileName + " holds no component");
+    }
+    return restored;
+}
+
+// Written beside the file and renamed over it, so a crash never leaves a truncated file.
+void SaveComponent(TestComponent& saved, const std::string& fileName)
+{
+    optstream out;
+    out.WritePointer(&saved);
+    if (!ReplaceFileContents(fileName, out.Bytes())) {
+        throw std::runtime_error("the persistence file " + fileName + " could not be written");
+    }
+}
+
+std::unique_ptr<TestComponent> StartComponent(const char* settings)
+{
+    if (settings == nullptr) {
+        throw std::invalid_argument("no settings");
+    }
+    const XmlObject root{std::string(settings)};
+    const std::string fileName = root.GetAttribute("persistentFilename", "");
+    std::unique_ptr<TestComponent> made =
+        fileName.empty() || !fileExists(fileName) ? CreateComponent(settings) : RestoreComponent(fileName);
+    if (root.GetAttribute("debugEnabled", "") == "1") {
+        SetDebugEnabled(1);
+    }
+    made->SetName(root.GetAttribute("component", ""));
+    made->Start();
+    return made;
+}
+
+void StopComponent(const char* settings)
+{
+    if (component == nullptr) {
+        return;
+    }
+    if (settings != nullptr) {
+        const XmlObject root{std::string(settings)};
+        const std::string fileName = root.GetAttribute("persistentFilename", "");
+        if (!fileName.empty()) {
+            SaveComponent(*component, fileName);
+        }
+    }
+    const std::unique_ptr<TestComponent> stopping(component);
+    component = nullptr;
+    stopping->Stop();
+}
+
+std::string CallbackAnswer(HostCallbackFunction callback)
+{
+    if (component == nullptr) {
+        return UninitializedErrorText();
+    }
+    component->SetHostCallback(callback);
+    XmlObject output;
+    output.SetName("diagOutput");
+    output.SetAttribute("type", "setCallback");
+    output.SetAttribute("status", Translate("Success"));
+    return output.ToString();
+}
+
+// Pushes the answer of produce (or of its failure) onto the list; null only when even
+// that fails.
+template <typename Produce>
+const char* Answer(ReplyList& replies, Produce produce)
+{
+    try {
+        std::string answer;
+        try {
+            answer = produce();
+        } catch (...) {
+            LogFailure("command");
+            answer = FailureAnswer();
+        }
+        return replies.Push(answer);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+TestComponent* GetTestComponent()
+{
+    return component;
+}
+
+void InitializeTCTranslator(const char* locale)
+{
+    if (locale == nullptr) {
+        return;
+    }
+    try {
+        if (InitTranslator(locale, false)) {
+            for (const char* domain : {"qrn", "kestu", "pralt"}) {
+                LoadMessageDomain(domain);
+            }
+        }
+    } catch (...) {
+        LogFailure("InitializeTCTranslator");
+    }
+}
+
+void Initialize(const char* settings)
+{
+    Uninitialize(nullptr);
+    try {
+        component = StartComponent(settings).release();
+    } catch (...) {
+        LogFailure("Initialize");
+    }
+}
+
+void Uninitialize(const char* settings)
+{
+    try {
+        StopComponent(settings);
+    } catch (...) {
+        LogFailure("Uninitialize");
+    }
+}
+
+bool IsInitialized()
+{
+    return component != nullptr;
+}
+
+const char* ExecuteXMLCommand(const char* command)
+{
+    return Answer(CommandReplies(), [command] {
+        if (component == nullptr) {
+            return UninitializedErrorText();
+        }
+        if (command == nullptr) {
+            throw std::invalid_argument("no command text");
+        }
+        return component->ExecuteCommand(command);
+    });
+}
+
+void FreeLastExecuteXMLCommandResult()
+{
+    CommandReplies().ReleaseLast();
+}
+
+const char* SetCallback(HostCallbackFunction callback)
+{
+    return Answer(CallbackReplies(), [callback] { return CallbackAnswer(callback); });
+}
+
+void FreeLastSetCallbackResult()
+{
+    CallbackReplies().ReleaseLast();
+}
+
+void SetDataRepositoryProvider(DataRepositoryProvider provider)
+{
+    RegisterRepositoryProvider(provider);
+}

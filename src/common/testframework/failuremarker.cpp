@@ -1,0 +1,63 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "common/hwaccess/fileexists.h"
+#include "common/hwaccess/runmodes.h"
+#include "common/testframework/exports.h"
+
+namespace {
+
+// The name comes from a command attribute: only a plain file name of the current
+// directory may be created.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void WriteMarker(const std::string& componentName)
+{
+    if (!dvmIsFactory() || !dvmIsDiagsCD() || componentName.find(".so") == std::string::npos ||
+        !IsPlainFileName(componentName)) {
+        return;
+    }
+    const std::string path = componentName + ".failure.version";
+    if (fileExists(path)) {
+        return;
+    }
+    // O_EXCL: an existing marker is never rewritten, even one made a moment ago.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return;
+    }
+    WriteAll(fd, VersionLine() + "\n");
+    close(fd);
+}
+
+}  // namespace
+
+void CreateTestComponentFailureLogFile(const char* componentName)
+{
+    if (componentName == nullptr) {
+        return;
+    }
+    try {
+        WriteMarker(componentName);
+    } catch (...) {
+        // Best effort: the marker reports nothing.
+    }
+}

@@ -1,0 +1,7 @@
+#include "common/testframework/exports.h"
+#include "fixturecomponent.h"
+
+TestComponent* CreateTestComponent(const std::string& /*settings*/)
+{
+    return new FixtureComponent();
+}

@@ -1,0 +1,86 @@
+#pragma once
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+// The fixture component library as a host sees it: loaded with dlopen, driven only
+// through its exported C functions. A copy loaded from another path is a separate
+// instance with state of its own (run modes, debug switch, component).
+class LoadedComponent {
+public:
+    using Callback = char* (*)(const char*);
+
+    explicit LoadedComponent(const std::string& path = FIXTURE_LIBRARY)
+        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+    {
+        if (handle_ == nullptr) {
+            throw std::runtime_error(dlerror());
+        }
+        Bind(initializeTranslator, "InitializeTCTranslator");
+        Bind(initialize, "Initialize");
+        Bind(uninitialize, "Uninitialize");
+        Bind(isInitialized, "IsInitialized");
+        Bind(execute, "ExecuteXMLCommand");
+        Bind(freeLastExecute, "FreeLastExecuteXMLCommandResult");
+        Bind(setCallback, "SetCallback");
+        Bind(freeLastCallback, "FreeLastSetCallbackResult");
+        Bind(createFailureLogFile, "CreateTestComponentFailureLogFile");
+        Bind(startCount, "FixtureStartCount");
+        Bind(stopCount, "FixtureStopCount");
+        Bind(waitStarted, "FixtureWaitStarted");
+    }
+    // The library stays loaded: the answers it handed out may still be read.
+    LoadedComponent(const LoadedComponent&) = delete;
+    LoadedComponent& operator=(const LoadedComponent&) = delete;
+
+    // A fresh instance: the library copied to path and loaded from there.
+    static LoadedComponent* Copy(const std::filesystem::path& path)
+    {
+        std::filesystem::copy_file(FIXTURE_LIBRARY, path, std::filesystem::copy_options::overwrite_existing);
+        return new LoadedComponent(path.string());
+    }
+
+    // The answer copied, then released as a host does.
+    std::string Command(const std::string& xml)
+    {
+        const char* answer = execute(xml.c_str());
+        std::string copy = answer != nullptr ? answer : "(null)";
+        freeLastExecute();
+        return copy;
+    }
+    std::string RegisterCallback(Callback callback)
+    {
+        const char* answer = setCallback(callback);
+        std::string copy = answer != nullptr ? answer : "(null)";
+        freeLastCallback();
+        return copy;
+    }
+
+    void (*initializeTranslator)(const char*) = nullptr;
+    void (*initialize)(const char*) = nullptr;
+    void (*uninitialize)(const char*) = nullptr;
+    bool (*isInitialized)() = nullptr;
+    const char* (*execute)(const char*) = nullptr;
+    void (*freeLastExecute)() = nullptr;
+    const char* (*setCallback)(Callback) = nullptr;
+    void (*freeLastCallback)() = nullptr;
+    void (*createFailureLogFile)(const char*) = nullptr;
+    int (*startCount)() = nullptr;
+    int (*stopCount)() = nullptr;
+    bool (*waitStarted)() = nullptr;
+
+private:
+    template <typename F>
+    void Bind(F& function, const char* name)
+    {
+        void* symbol = dlsym(handle_, name);
+        if (symbol == nullptr) {
+            throw std::runtime_error(std::string("missing export ") + name);
+        }
+        function = reinterpret_cast<F>(symbol);
+    }
+
+    void* handle_;
+};

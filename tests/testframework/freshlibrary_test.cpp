@@ -1,0 +1,174 @@
+// Behaviour fixed once per loaded library (the run modes, the debug switch), each case
+// on a copy of the fixture library loaded as an instance of its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "common/testframework/testcomponent.h"
+#include "component/hostrecorder.h"
+#include "component/loadedcomponent.h"
+#include "component/scratchfiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory that is the current directory while the object lives.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const fs::path& path) : previous_(fs::current_path()), path_(path)
+    {
+        fs::create_directories(path_);
+        fs::current_path(path_);
+    }
+    ~WorkingDirectory() { fs::current_path(previous_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    fs::path previous_;
+    fs::path path_;
+};
+
+class FreshLibrary : public ::testing::Test {
+protected:
+    void TearDown() override { unsetenv("JEXADIAGS_CD"); }
+    // A new instance whose run modes are read in dir (diagconfig.xml there or not).
+    std::unique_ptr<LoadedComponent> Load(const std::string& name, bool factory)
+    {
+        const fs::path dir = root_ / name;
+        fs::create_directories(dir);
+        if (factory) {
+            std::ofstream(dir / "diagconfig.xml") << "<diagconfig><factory/></diagconfig>\n";
+        }
+        const WorkingDirectory here(dir);
+        std::unique_ptr<LoadedComponent> lib(LoadedComponent::Copy(dir / "component.so"));
+        lib->createFailureLogFile("probe-without-so");  // reads the run modes now
+        return lib;
+    }
+
+    ScratchDir scratch_{"fresh"};
+    const fs::path root_ = scratch_.path();
+};
+
+TEST_F(FreshLibrary, FailureMarkerOnlyInFactoryModeOnTheDiagnosticsCd)
+{
+    const std::unique_ptr<LoadedComponent> factory = Load("factory", true);
+    const std::unique_ptr<LoadedComponent> online = Load("online", false);
+    const std::string marker = VersionLine() + "\n";
+    const struct {
+        const char* name;
+        LoadedComponent* lib;
+        bool diagsCd;
+        const char* existing;    // content already there, or null
+        const char* fileName;    // the marker expected, or null for none
+    } cases[] = {
+        {"libfix.so", factory.get(), true, nullptr, "libfix.so.failure.version"},
+        {"x.so.1", factory.get(), true, nullptr, "x.so.1.failure.version"},
+        {"libfix.so", factory.get(), false, nullptr, nullptr},
+        {"libfix.so", online.get(), true, nullptr, nullptr},
+        {"trelk", factory.get(), true, nullptr, nullptr},
+        {"../escape.so", factory.get(), true, nullptr, nullptr},
+        {"sub/inner.so", factory.get(), true, nullptr, nullptr},
+        {"", factory.get(), true, nullptr, nullptr},
+        {"libfix.so", factory.get(), true, "kept\n", "libfix.so.failure.version"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << index << ": " << c.name);
+        const fs::path dir = root_ / ("case" + std::to_string(index++)) / "cwd";
+        fs::create_directories(dir / "sub");
+        const WorkingDirectory here(dir);
+        if (c.diagsCd) {
+            setenv("JEXADIAGS_CD", "", 1);
+        } else {
+            unsetenv("JEXADIAGS_CD");
+        }
+        if (c.existing != nullptr) {
+            std::ofstream(dir / c.fileName) << c.existing;
+        }
+        c.lib->createFailureLogFile(c.name);
+        c.lib->createFailureLogFile(c.name);  // a second call changes nothing
+        std::size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.parent_path())) {
+            files += entry.is_regular_file() ? 1 : 0;
+        }
+        EXPECT_EQ(files, c.fileName != nullptr ? 1U : 0U);
+        if (c.fileName != nullptr) {
+            EXPECT_EQ(ReadFile(dir / c.fileName), c.existing != nullptr ? c.existing : marker);
+        }
+    }
+    factory->createFailureLogFile(nullptr);
+}
+
+TEST_F(FreshLibrary, FailedRunsAndErrorsWriteTheMarkerOfTheCommandsComponent)
+{
+    const std::unique_ptr<LoadedComponent> lib = Load("factory", true);
+    setenv("JEXADIAGS_CD", "1", 1);
+    const struct {
+        const char* command;
+        bool marker;
+    } cases[] = {
+        {R"(<runTest device="fixture0" test="pass" component="run.so"/>)", false},
+        {R"(<runTest device="fixture0" test="fail" component="run.so"/>)", true},
+        {R"(<runTest device="nowhere" test="pass" component="run.so"/>)", true},
+        {R"(<diagRun component="run.so"/>)", true},
+        {R"(<diagRun/>)", false},
+        {R"(<cancelTest device="fixture0" test="none" component="run.so"/>)", true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const fs::path dir = root_ / ("run" + std::to_string(index++));
+        const WorkingDirectory here(dir);
+        lib->initialize("<settings component=\"event.so\"/>");
+        lib->RegisterCallback(&HostRecorder::Callback);
+        lib->Command("<id/>");
+        lib->Command(c.command);
+        EXPECT_EQ(fs::exists(dir / "run.so.failure.version"), c.marker);
+        EXPECT_FALSE(fs::exists(dir / "event.so.failure.version")) << "the command's name, not the component's";
+        lib->uninitialize(nullptr);
+    }
+}
+
+// Standard error while fn runs.
+template <typename Fn>
+std::string CaptureStderr(const fs::path& file, Fn fn)
+{
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    fn();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    return ReadFile(file);
+}
+
+TEST_F(FreshLibrary, OnlyDebugEnabledOneSwitchesTheLogOn)
+{
+    const std::unique_ptr<LoadedComponent> lib = Load("debug", false);
+    const auto discover = [&](const char* settings) {
+        return CaptureStderr(root_ / "stderr.txt", [&] {
+            lib->initialize(settings);
+            lib->RegisterCallback(&HostRecorder::Callback);
+            lib->Command("<id/>");
+        });
+    };
+    for (const char* value : {"true", "yes", "01", ""}) {
+        EXPECT_EQ(discover((std::string("<settings debugEnabled=\"") + value + "\"/>").c_str()), "") << value;
+    }
+    EXPECT_NE(discover("<settings debugEnabled=\"1\"/>"), "");
+    EXPECT_NE(discover("<settings/>"), "") << "nothing switches it off again";
+    lib->uninitialize(nullptr);
+}
+
+}  // namespace
