@@ -24,7 +24,7 @@ class Component : public TestComponent {
 public:
     Component() = default;
     Component(const Component& other) = default;
-    std::string GetClassName() const override { return "FixtureComponent"; }
+    std::string GetClassName() const override { return "ScriptedComponent"; }
     Persistent* Clone() const override { return new Component(*this); }
     void CopyFrom(const Persistent& other) override;
     // Names a device built with unique naming while the catalog runs.
@@ -73,7 +73,7 @@ public:
     ScriptedDevice() = default;
     ScriptedDevice(const std::string& name, bool uniquify) : Device(name, uniquify) {}
     ScriptedDevice(const ScriptedDevice& other) : Device(other) {}
-    std::string GetClassName() const override { return "FixtureDevice"; }
+    std::string GetClassName() const override { return "ScriptedDevice"; }
     Persistent* Clone() const override { return new ScriptedDevice(*this); }
     void CopyFrom(const Persistent& other) override;
     void DoID(XmlObject& element, bool catalog) override;
@@ -96,7 +96,7 @@ public:
     ScriptedTest() = default;
     ScriptedTest(const std::string& name, Device* device) : Test(name, device) {}
     ScriptedTest(const ScriptedTest& other) : Test(other), script(other.script) {}
-    std::string GetClassName() const override { return "FixtureTest"; }
+    std::string GetClassName() const override { return "ScriptedTest"; }
     Persistent* Clone() const override { return new ScriptedTest(*this); }
     void CopyFrom(const Persistent& other) override;
     bool IsExclusive() const override { return exclusive; }
@@ -138,7 +138,7 @@ public:
     ScriptedDiagnosis() = default;
     ScriptedDiagnosis(const std::string& name, Device* device) : Diagnosis(name, device) {}
     ScriptedDiagnosis(const ScriptedDiagnosis& other) = default;
-    std::string GetClassName() const override { return "FixtureDiagnosis"; }
+    std::string GetClassName() const override { return "ScriptedDiagnosis"; }
     Persistent* Clone() const override { return new ScriptedDiagnosis(*this); }
     void CopyFrom(const Persistent& other) override;
     void Run(XmlObject& command, XmlObject& result) override;
