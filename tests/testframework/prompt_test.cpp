@@ -116,7 +116,7 @@ TEST_F(Prompts, PromptElementEventAndState)
     EXPECT_EQ(prompt.GetAttribute("type"), "button");
     EXPECT_EQ(prompt.GetAttribute("width"), "500");
     EXPECT_EQ(prompt.GetAttribute("height"), "200");
-    EXPECT_EQ(prompt.GetText(), "Pick");
+    EXPECT_EQ(Trim(prompt.GetText()), "Pick");  // the writer indents the option children
     const auto options = prompt.ChildrenNamed("option");
     ASSERT_EQ(options.size(), 2u);
     EXPECT_EQ(options[0]->GetAttribute("caption"), "");
