@@ -1,8 +1,9 @@
 #!/bin/sh
 # check-interrupt.sh PROGRAM ARGS...
 # Runs every test without an operator and presses Ctrl-C (SIGINT) once the "wait" test,
-# which runs until it is cancelled, has started: the run must end as canceled, the
-# remaining tests must not run, and the exit status must be 1.
+# which runs until it is cancelled, has started: the table must show the tests before it
+# (the operator's test left out), the run must end as canceled, the remaining tests must
+# not run, and the exit status must be 1.
 set -u
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
@@ -24,8 +25,18 @@ wait "$pid"
 status=$?
 cat "$out"
 [ "$status" -eq 1 ] || { echo "check-interrupt: exit status $status, expected 1" >&2; exit 1; }
-grep -Eq "^fixture0 +wait +canceled" "$out" || { echo "check-interrupt: wait not canceled" >&2; exit 1; }
-if grep -q "^fixture1 " "$out"; then
+expect() {
+  grep -Eq "$1" "$out" || { echo "check-interrupt: no line matches $1" >&2; exit 1; }
+}
+expect "^DEVICE +TEST +RESULT +TIME +MESSAGE"
+expect "^unit0 +pass +passed "
+expect "^unit0 +fail +failed .*Unit broken - .*as designed"
+expect "^unit0 +wait +canceled"
+if grep -Eq "^unit0 +ask" "$out"; then
+  echo "check-interrupt: the operator's test ran" >&2
+  exit 1
+fi
+if grep -q "^unit1 " "$out"; then
   echo "check-interrupt: tests ran after the cancel" >&2
   exit 1
 fi
