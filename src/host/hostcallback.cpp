@@ -84,7 +84,7 @@ std::optional<std::string> HostCallback::HandlePrompt(const ReplyElement& prompt
 {
     const std::optional<std::string> answer = answerer_.Answer(prompt);
     if (events_ != nullptr)
-        *events_ << "prompt: " << prompt.text << " -> " << (answer ? *answer : "(no answer)")
+        *events_ << "prompt: " << Trimmed(prompt.text) << " -> " << (answer ? *answer : "(no answer)")
                  << std::endl;
     if (!answer)
         return std::nullopt;

@@ -11,15 +11,6 @@
 namespace pcidiag {
 namespace {
 
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return "";
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 std::string Attribute(const std::string& name, const std::string& value)
 {
     return " " + name + "=\"" + EscapeXml(value) + "\"";
@@ -33,15 +24,6 @@ std::string ReadAll(std::istream& in)
 }
 
 }  // namespace
-
-std::string ErrorMessage(const ReplyElement& error)
-{
-    std::string message = error.Attribute("caption");
-    const std::string text = Trimmed(error.text);
-    if (!text.empty())
-        message += (message.empty() ? "" : " - ") + text;
-    return message;
-}
 
 HostSession::HostSession(const ComponentLibrary& library, const HostOptions& options, bool restored,
                          CancelWatcher* watcher, std::ostream& out, std::ostream& err)

@@ -61,7 +61,4 @@ private:
     std::ostream& err_;
 };
 
-// The one-line message of an "error" element: caption, and " - " and text when present.
-std::string ErrorMessage(const ReplyElement& error);
-
 }  // namespace pcidiag

@@ -45,7 +45,7 @@ std::optional<std::string> PromptAnswerer::Answer(const ReplyElement& prompt)
 std::optional<std::string> PromptAnswerer::Ask(const ReplyElement& prompt)
 {
     std::ostream& out = *out_;
-    out << "\n" << prompt.text << "\n";
+    out << "\n" << Trimmed(prompt.text) << "\n";
     const auto options = prompt.Children("option");
     for (std::size_t i = 0; i < options.size(); ++i)
         out << "  [" << i << "] " << options[i]->Attribute("caption") << "\n";

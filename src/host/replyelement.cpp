@@ -95,6 +95,24 @@ std::optional<ReplyElement> ParseReply(const std::string& text)
     return Convert(root);
 }
 
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string ErrorMessage(const ReplyElement& error)
+{
+    std::string message = error.Attribute("caption");
+    const std::string text = Trimmed(error.text);
+    if (!text.empty())
+        message += (message.empty() ? "" : " - ") + text;
+    return message;
+}
+
 std::string EscapeXml(const std::string& text)
 {
     std::string escaped;

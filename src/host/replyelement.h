@@ -27,6 +27,12 @@ std::optional<ReplyElement> ParseReply(const std::string& text);
 // Names compared as the component does: ASCII letters folded, other bytes as they are.
 bool EqualsNoCase(const std::string& a, const std::string& b);
 
+// The one-line message of an "error" element: caption, and " - " and text when present.
+std::string ErrorMessage(const ReplyElement& error);
+
+// text without leading and trailing blanks, tabs and line ends.
+std::string Trimmed(const std::string& text);
+
 // text with the five XML special characters written as entities, for attribute values.
 std::string EscapeXml(const std::string& text);
 

@@ -9,8 +9,8 @@
 class Test;
 
 // One operator question asked on a thread of its own. The answer is valid once the
-// thread has finished (IsFinished); the owning test joins the thread before it deletes
-// the prompt.
+// thread has finished (IsFinished); the destructor joins the thread, so a prompt is
+// never deleted while it runs.
 class ConcurrentPrompt : public Thread {
 public:
     using OptionList = std::vector<std::string>;
@@ -20,14 +20,14 @@ public:
     ~ConcurrentPrompt() override;
 
     void Run() override;
+    // The index of the chosen option; -1 until answered, and when the question failed.
     std::int32_t GetAnswer() const { return answer_; }
-    // Whether the question failed (for instance no usable answer); the text of the
-    // failure.
-    bool Failed() const { return !failure_.empty(); }
+    // The caption of the failure that ended the question (for instance no usable
+    // answer); empty when there was none. Valid once the thread has finished.
     const std::string& GetFailure() const { return failure_; }
 
 private:
-    std::atomic<std::int32_t> answer_{0};
+    std::atomic<std::int32_t> answer_{-1};
     Test* test_;
     std::string text_;
     OptionList options_;

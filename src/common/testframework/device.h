@@ -95,6 +95,10 @@ protected:
     std::string deviceClass_;  // neither copied nor persisted
 
 private:
+    // ToXml's guarded steps: the concrete description, properties, interfaces, the
+    // "diagnosable" flag and the "Device Discovered" event.
+    void Describe(XmlObject& element, bool catalog);
+
     std::string name_;
     std::atomic<bool> busy_{false};
     std::string caption_;

@@ -5,6 +5,7 @@
 #include "common/foundation/persistent.h"
 
 class Device;
+class PmrError;
 class XmlObject;
 
 // A named check a device runs as a whole. A concrete diagnosis supplies Run, which
@@ -47,6 +48,9 @@ public:
 
 private:
     const Device* DeviceOr(const Device* device) const;
+    static std::string DeviceName(const Device* device);
+    static void AddFailure(XmlObject& result, const PmrError& error);
+    void AddInternalError(XmlObject& result, const std::string& message, bool withMessage);
 
     std::string name_;
     Device* device_ = nullptr;

@@ -31,6 +31,9 @@ public:
     // In factory mode, "Verify Node: " and the NodeID of testDependentProperties.xml on a
     // line before text; otherwise text.
     static std::string AddNodePrefix(const std::string& text);
+    // The same for a given mode and properties file (read again at every call).
+    static std::string AddNodePrefix(const std::string& text, bool factory,
+                                     const std::string& propertiesFile);
 
 private:
     std::string BuildElement(const std::string& text, const std::string& type,
