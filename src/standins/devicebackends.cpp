@@ -6,6 +6,7 @@
 
 #include "common/hwaccess/driverrequests.h"
 #include "common/hwaccess/healthrequests.h"
+#include "common/platform/systemregistry.h"
 #include "standins/kerneldriverchannel.h"
 #include "standins/simhealthdriver.h"
 
@@ -107,3 +108,9 @@ std::shared_ptr<DeviceBackend> CreateDeviceBackend(const MachineSelection& selec
 }
 
 std::shared_ptr<DeviceBackend> CreateDefaultDeviceBackend() { return CreateDeviceBackend(SelectedMachine()); }
+
+std::shared_ptr<SystemRegistry> CreateDefaultSystemRegistry() {
+    const MachineSelection& selection = SelectedMachine();
+    if (!selection.machine) return std::make_shared<KeySetRegistry>();
+    return std::make_shared<KeySetRegistry>(selection.machine->registryKeys);
+}

@@ -69,7 +69,7 @@ public:
         leaf = other.leaf;
         children.clear();
         for (const auto& child : other.children)
-            children.emplace_back(new Node(*child));
+            children.emplace_back(child ? new Node(*child) : nullptr);
         return *this;
     }
 

@@ -107,4 +107,9 @@ TEST(XmlDocument, CreateSaveAndReadBack) {
     // Blanks between elements are dropped once a document was saved.
     ASSERT_NE(root->children, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char*>(root->children->name), "entry");
+    // ... by our parses only: libxml2's own default, which the host shares, is untouched.
+    const std::string text = "<r>\n  <e/>\n</r>";
+    Doc host(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0));
+    ASSERT_NE(host.doc, nullptr);
+    EXPECT_EQ(xmlDocGetRootElement(host.doc)->children->type, XML_TEXT_NODE);
 }

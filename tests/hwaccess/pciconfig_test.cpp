@@ -8,20 +8,9 @@
 
 namespace {
 
-class PciConfigTest : public ::testing::Test {
+class PciConfigTest : public MachineTest {
 protected:
-    void SetUp() override {
-        backend_.UseMachine(TestMachine(R"(
-pci-dump tree-fujitsu-p8010.lspci
-function 00:1f.3
-  refuse 5
-end
-)"));
-        backend_.ClearRequests();
-    }
-    // The blocks sent to the kernel driver since the test began.
-    std::vector<RecordedRequest> Sent() { return backend_.Requests(); }
-    TestBackend& backend_ = TestBackend::Instance();
+    void SetUp() override { UseMachine("pci-dump tree-fujitsu-p8010.lspci\nfunction 00:1f.3\n  refuse 5\nend\n"); }
 };
 
 struct ReadCase {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/foundation/debuglog.h"
+#include "common/foundation/pmrerror.h"
 #include "standins/devicebackends.h"
 
 namespace {
@@ -85,7 +86,6 @@ std::vector<std::string> TestBackend::Opens() {
 
 uint32_t TestBackend::Forward(const std::string& device, uint32_t code, const void* input, uint32_t inputSize,
                               void* output, uint32_t outputSize, uint32_t& returned) {
-    std::lock_guard<std::mutex> guard(lock_);
     RecordedRequest request;
     request.device = device;
     request.code = code;
@@ -94,20 +94,27 @@ uint32_t TestBackend::Forward(const std::string& device, uint32_t code, const vo
         auto* bytes = static_cast<const uint8_t*>(input);
         request.input.assign(bytes, bytes + inputSize);
     }
-    returned = 0;
-    auto script = scripts_.find({device, code});
-    if (script != scripts_.end()) {
-        request.status = script->second(request, static_cast<uint8_t*>(output), returned);
-    } else {
-        auto channel = machineChannels_.find(device);
-        request.status = channel == machineChannels_.end()
-                             ? static_cast<uint32_t>(ENODEV)
-                             : channel->second->Control(code, input, inputSize, output, outputSize, returned);
+    RequestScript script;
+    DeviceChannel* channel = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = scripts_.find({device, code});
+        if (found != scripts_.end()) script = found->second;
+        auto open = machineChannels_.find(device);
+        if (open != machineChannels_.end()) channel = open->second.get();
     }
+    // Answered outside the lock, so that the callers' own serialisation is what shows.
+    returned = 0;
+    if (script)
+        request.status = script(request, static_cast<uint8_t*>(output), returned);
+    else
+        request.status = channel == nullptr ? static_cast<uint32_t>(ENODEV)
+                                            : channel->Control(code, input, inputSize, output, outputSize, returned);
     if (output != nullptr) {
         auto* bytes = static_cast<const uint8_t*>(output);
         request.output.assign(bytes, bytes + outputSize);
     }
+    std::lock_guard<std::mutex> guard(lock_);
     requests_.push_back(request);
     return request.status;
 }
@@ -135,4 +142,17 @@ std::string CaptureLog(const std::function<void()>& body) {
     std::string text = ::testing::internal::GetCapturedStderr();
     SetDebugEnabled(was);
     return text;
+}
+
+void ExpectRefusal(const std::function<void()>& access, const std::string& caption) {
+    ::testing::internal::CaptureStderr();
+    try {
+        access();
+        ADD_FAILURE() << "not refused: " << caption;
+    } catch (const PmrError& e) {
+        EXPECT_EQ(e.caption, caption);
+        EXPECT_EQ(e.text, "");
+    }
+    // The debug log is off: this is the debugger's copy.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), caption);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,3 +69,20 @@ std::shared_ptr<SimMachine> TestMachine(const std::string& text);
 
 // What the debug log wrote while `body` ran.
 std::string CaptureLog(const std::function<void()>& body);
+
+// Expects `access` to throw PmrError with this caption, written to the debugger too.
+void ExpectRefusal(const std::function<void()>& access, const std::string& caption);
+
+// A test on one simulated machine behind the shared backend, with no scripts left over.
+class MachineTest : public ::testing::Test {
+protected:
+    void UseMachine(const std::string& text) {
+        backend_.ClearScripts();
+        backend_.UseMachine(TestMachine(text));
+        backend_.ClearRequests();
+    }
+    void TearDown() override { backend_.ClearScripts(); }
+    std::vector<RecordedRequest> Sent() { return backend_.Requests(); }
+
+    TestBackend& backend_ = TestBackend::Instance();
+};

@@ -1,5 +1,6 @@
-// Decodes the six real tables and compares, field by field, with what an independent
-// decoder printed for the same bytes.
+// Decodes the six real tables, laid out in a simulated machine's memory as firmware lays
+// them out, and compares, field by field, with what an independent decoder printed for
+// the same bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,9 @@
 #include <sstream>
 
 #include "common/smbios/smbiosentrypoint.h"
+#include "common/smbios/smbiossources.h"
 #include "common/smbios/smbiosstruct.h"
-#include "common/smbios/smbioswalker.h"
+#include "smbios_machine.h"
 #include "smbios_test_util.h"
 
 using namespace smbiostest;
@@ -235,9 +237,13 @@ protected:
         entryPoint_ = *ep;
         ASSERT_LE(entryPoint_.tableAddress, image_.size());
         table_ = std::span<const uint8_t>(image_).subspan(entryPoint_.tableAddress);
+        // Through the simulated machine's physical memory: half the tables inside the
+        // BIOS area, half in memory of their own.
+        const bool inArea = GetParam().find("Lenovo") != std::string::npos || GetParam().find("Asus") == 0;
+        PlaceDump(TestMachine(), image_, inArea ? 0xF2000 : 0x7FF00000);
         root_.SetName("structure");
-        PrintSmbiosEntryPoint(entryPoint_, root_);
-        PrintSmbiosStructTable(entryPoint_, table_, root_);
+        LoadSmbios(root_);
+        ASSERT_EQ(Value(root_, "majorVersion"), std::to_string(entryPoint_.major)) << "not the physical way";
     }
 
     std::vector<uint8_t> image_;

@@ -86,7 +86,6 @@ private:
     std::unique_ptr<std::ostream> m_out;
     std::map<const void*, std::uint32_t> m_written;
     int m_depth = 0;
-    bool m_lastCreated = false;
 };
 
 // Reads what optstream wrote, calling the same operations in the same order. Every

@@ -11,13 +11,10 @@
 #include "common/foundation/filelock.h"
 #include "common/foundation/replacefile.h"
 #include "common/foundation/scramble.h"
+#include "common/foundation/textutil.h"
 #include "common/foundation/xmlobject.h"
 
 namespace {
-
-bool IsBlankByte(char c) {
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
 
 bool ReadAll(int fd, std::string& content) {
     char buffer[65536];
@@ -49,7 +46,7 @@ std::optional<std::string> ReadFileText(const std::string& path) {
 
 void DropTrailingBlanks(std::string& text) {
     std::size_t end = text.size();
-    while (end > 0 && IsBlankByte(text[end - 1])) --end;
+    while (end > 0 && IsBlank(text[end - 1])) --end;
     text.resize(end);
 }
 
@@ -68,6 +65,29 @@ const char* SkipRecord(const char* pos) {
     return scratch.Parse(pos, nullptr, false, true);
 }
 
+// The position of record `count` (after passing over the ones before it), or null.
+const char* SkipRecords(const char* pos, int count) {
+    for (int n = 0; n < count && pos; ++n) pos = SkipRecord(pos);
+    return pos;
+}
+
+// The index form: every record (or only record `record`) with its name, attributes
+// and instructions; false when no record was added.
+bool ReadIndex(XmlObject& index, const char* pos, int record) {
+    index.SetName("xmlIndex");
+    for (int n = 0; *pos != '\0'; ++n) {
+        XmlObject entry;
+        const char* next = entry.Parse(pos, nullptr, false, true);
+        if (!next) break;
+        if (record < 0 || n == record) {
+            index.AddChild(std::move(entry));
+            if (record >= 0) return true;
+        }
+        pos = next;
+    }
+    return record < 0 && index.ChildrenBegin() != index.ChildrenEnd();
+}
+
 }  // namespace
 
 bool XmlObject::Load(const std::string& path, bool scrambled, bool indexOnly, int record) {
@@ -77,29 +97,9 @@ bool XmlObject::Load(const std::string& path, bool scrambled, bool indexOnly, in
     parent_ = nullptr;
     if (scrambled) Descramble(text->data());
     DropTrailingBlanks(*text);
-    const char* pos = text->c_str();
-
-    if (indexOnly) {
-        SetName("xmlIndex");
-        bool added = false;
-        for (int n = 0; *pos != '\0'; ++n) {
-            XmlObject entry;
-            const char* next = entry.Parse(pos, nullptr, false, true);
-            if (!next) break;
-            if (record < 0 || n == record) {
-                AddChild(std::move(entry));
-                added = true;
-                if (record >= 0) break;
-            }
-            pos = next;
-        }
-        return added;
-    }
-    for (int n = 0; n < record; ++n) {
-        pos = SkipRecord(pos);
-        if (!pos) return false;
-    }
-    if (record >= 0 && *pos == '\0') return false;
+    if (indexOnly) return ReadIndex(*this, text->c_str(), record);
+    const char* pos = SkipRecords(text->c_str(), record);
+    if (!pos || (record >= 0 && *pos == '\0')) return false;
     const char* end = Parse(pos, nullptr, false, false);
     return record < 0 || end != nullptr;
 }
@@ -115,15 +115,12 @@ bool XmlObject::RemoveRecord(const std::string& path, int record, bool scrambled
     if (scrambled) Descramble(text->data());
     text->resize(std::strlen(text->c_str()));
     const char* base = text->c_str();
-    const char* pos = base;
-    for (int n = 0; n < record; ++n) {
-        pos = SkipRecord(pos);
-        if (!pos) return false;
-    }
-    while (IsBlankByte(*pos)) ++pos;  // blanks before the record stay
+    const char* pos = SkipRecords(base, record);
+    if (!pos) return false;
+    while (IsBlank(*pos)) ++pos;  // blanks before the record stay
     const char* end = SkipRecord(pos);
     if (!end) return false;
-    while (IsBlankByte(*end)) ++end;  // blanks after it go with it
+    while (IsBlank(*end)) ++end;  // blanks after it go with it
     const std::size_t from = static_cast<std::size_t>(pos - base);
     text->erase(from, static_cast<std::size_t>(end - pos));
     const std::optional<std::string> bytes = Encode(*text, scrambled);

@@ -14,8 +14,9 @@ namespace {
 template <class List>
 auto FindInList(List& list, const std::string& name) -> decltype(&*list.begin())
 {
+    // Case folding maps bytes one to one, so only names of equal length can match.
     for (auto& attribute : list) {
-        if (CompareNoCase(attribute.GetName(), name) == 0)
+        if (attribute.GetName().size() == name.size() && CompareNoCase(attribute.GetName(), name) == 0)
             return &attribute;
     }
     return nullptr;
@@ -154,6 +155,8 @@ void XmlObject::TakeFrom(XmlObject& other)
 // has children left to recurse into.
 void XmlObject::DestroyChildren() noexcept
 {
+    if (children_.empty())
+        return;
     ChildList doomed;
     doomed.splice(doomed.end(), children_);
     while (!doomed.empty()) {

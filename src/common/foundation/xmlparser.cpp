@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,32 @@ bool IsValidName(const std::string& name)
     return !(name.size() == 3 && StartsNoCase(name.c_str(), "xml"));
 }
 
+// Byte classes of the scanner. Comment markers start with "<" or "-", so every fast
+// loop stops at those and lets Next decide.
+enum : unsigned char { kEnd = 1, kMarker = 2, kGt = 4, kBlank = 8, kEq = 16, kQuote = 32 };
+
+constexpr std::array<unsigned char, 256> MakeScanClasses()
+{
+    std::array<unsigned char, 256> classes{};
+    classes['\0'] = kEnd;
+    classes['<'] = kMarker;
+    classes['-'] = kMarker;
+    classes['>'] = kGt;
+    for (unsigned char c : {'\t', '\n', '\r', ' '})
+        classes[c] = kBlank;
+    classes['='] = kEq;
+    classes['"'] = kQuote;
+    classes['\''] = kQuote;
+    return classes;
+}
+
+constexpr std::array<unsigned char, 256> kScan = MakeScanClasses();
+
+unsigned char ClassOf(const char* p)
+{
+    return kScan[static_cast<unsigned char>(*p)];
+}
+
 }  // namespace
 
 // One parse. Everything it keeps lives here, so parses share nothing. Elements are
@@ -79,8 +106,7 @@ public:
                 if (p[-2] == '/' && Finish())
                     return p;
             } else {
-                NoteCharacterData(p);
-                ++p;
+                ReadCharacterData(p);
             }
         }
     }
@@ -121,6 +147,24 @@ private:
     {
         while (Next(p, limit) && IsXmlSpace(static_cast<unsigned char>(*p)))
             ++p;
+    }
+
+    // Moves p to the next character outside comments whose class is in stops (a
+    // quote only when it is `quote`); false at the end of the text or at limit.
+    bool ScanUntil(const char*& p, const char* limit, unsigned char stops, char quote = '\0')
+    {
+        for (;;) {
+            if (limit == nullptr) {
+                while ((ClassOf(p) & (stops | kEnd | kMarker)) == 0)
+                    ++p;
+            }
+            if (!Next(p, limit))
+                return false;
+            const unsigned char found = ClassOf(p) & stops;
+            if (found != 0 && (found != kQuote || *p == quote))
+                return true;
+            ++p;
+        }
     }
 
     XmlObject& Current() { return *frames_.back().element; }
@@ -168,8 +212,7 @@ private:
     {
         SkipBlanks(p);
         const char* start = p;
-        while (Next(p) && !IsXmlSpace(static_cast<unsigned char>(*p)) && *p != '>')
-            ++p;
+        ScanUntil(p, nullptr, kBlank | kGt);
         const char* end = p;
         if (*p == '>' && end > start && end[-1] == '/')
             --end;
@@ -183,8 +226,7 @@ private:
 
     void PassOverAttributes(const char*& p)
     {
-        while (Next(p) && *p != '>')
-            ++p;
+        ScanUntil(p, nullptr, kGt);
         if (*p == '\0')
             Fail(p, "Missing end tag: " + Current().name_);
     }
@@ -194,6 +236,9 @@ private:
     void ReadAttributes(const char*& p, const char* limit, bool testNames)
     {
         XmlObject& element = Current();
+        if (limit == nullptr && element.attributes_.capacity() == 0)
+            element.attributes_.reserve(4);
+        const unsigned char tagEnd = limit == nullptr ? kGt : 0;
         const auto ended = [&] {
             if (p == limit)
                 return true;
@@ -207,9 +252,7 @@ private:
             if (ended())
                 return;
             const char* nameStart = p;
-            while (Next(p, limit) && !IsXmlSpace(static_cast<unsigned char>(*p)) && *p != '=' &&
-                   !(limit == nullptr && *p == '>'))
-                ++p;
+            ScanUntil(p, limit, kBlank | kEq | tagEnd);
             name_.assign(nameStart, p);
             if (*p == '\0')
                 Fail(p, "Missing end tag: " + element.name_);
@@ -230,8 +273,7 @@ private:
                             " tag value: " + element.name_ + "\n\n\n");
             const char quote = *p++;
             const char* valueStart = p;
-            while (Next(p, limit) && *p != quote && !(limit == nullptr && *p == '>'))
-                ++p;
+            ScanUntil(p, limit, kQuote | tagEnd, quote);
             if (ended())
                 return;  // the value never closed: it is lost with the rest of the tag
             DecodeEntitiesInto(value_, std::string_view(valueStart, static_cast<std::size_t>(p - valueStart)));
@@ -243,13 +285,23 @@ private:
         }
     }
 
-    void NoteCharacterData(const char* p)
+    // p at a character of content outside comments: passes over it and the plain
+    // characters after it, noting where the run began and whether it holds a non-blank.
+    void ReadCharacterData(const char*& p)
     {
         Frame& frame = frames_.back();
         if (frame.runStart == nullptr)
             frame.runStart = p;
-        if (!IsXmlSpace(static_cast<unsigned char>(*p)))
-            frame.runHasText = true;
+        constexpr unsigned char stops = kEnd | kMarker | kGt;
+        if (!frame.runHasText) {
+            frame.runHasText = !IsXmlSpace(static_cast<unsigned char>(*p));
+            for (++p; !frame.runHasText && (ClassOf(p) & stops) == 0; ++p)
+                frame.runHasText = (ClassOf(p) & kBlank) == 0;
+        } else {
+            ++p;
+        }
+        while ((ClassOf(p) & stops) == 0)
+            ++p;
     }
 
     // At a "<": the first run of character data holding a non-blank becomes the text.
@@ -269,9 +321,7 @@ private:
     bool CloseByEndTag(const char*& p)
     {
         p += 2;
-        while (Next(p) && *p != '>')
-            ++p;
-        if (*p == '\0')
+        if (!ScanUntil(p, nullptr, kGt))
             Fail(p, "Missing Right Angle Bracket Character");
         ++p;
         return Finish();

@@ -9,6 +9,7 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/textutil.h"
 #include "common/hwaccess/driverrequests.h"
+#include "common/hwaccess/runmodes.h"
 #include "common/platform/devicechannel.h"
 #include "common/platform/errortext.h"
 #include "common/platform/mutex.h"
@@ -100,6 +101,11 @@ uint32_t LastDriverError() { return lastDriverError; }
 uint32_t GetPaeEnabled(void* buffer) {
     uint32_t returned = 0;
     return PmrDeviceIoControl(IOCTL_GET_PAE_ENABLED, buffer, kPaeBufferSize, buffer, kPaeBufferSize, &returned);
+}
+
+bool IsFactoryMode() {
+    static const bool factory = dvmIsFactory() != 0;
+    return factory;
 }
 
 void InstallDriver(const char*, const char*) { ServiceManagerUnavailable(289); }

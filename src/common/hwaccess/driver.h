@@ -22,6 +22,9 @@ uint32_t LastDriverError();
 
 uint32_t GetPaeEnabled(void* buffer);
 
+// Factory mode as first asked, for the rest of the process.
+bool IsFactoryMode();
+
 // Service control of the driver. Linux has no service control manager: each routine
 // logs the failure of its first step and changes nothing.
 void InstallDriver(const char* serviceName, const char* displayName);

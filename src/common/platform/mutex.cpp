@@ -2,14 +2,17 @@
 
 #include <ctime>
 
+#include "common/platform/thread.h"
 #include "common/platform/waitclock.h"
 
 namespace {
 
+// On the wall clock, which pthread_mutex_timedlock takes and thread checkers follow; a
+// clock step only lengthens or shortens a wait after which the caller goes on anyway.
 timespec DeadlineAfter(std::uint32_t milliseconds)
 {
     timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
     deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
     if (deadline.tv_nsec >= 1000000000L) {
@@ -23,14 +26,13 @@ timespec DeadlineAfter(std::uint32_t milliseconds)
 
 Mutex::Mutex()
 {
-    auto handle = std::make_unique<pthread_mutex_t>();
+    auto handle = std::make_unique<Handle>();
     pthread_mutexattr_t attributes;
     if (pthread_mutexattr_init(&attributes) != 0) {
         return;
     }
-    // Recursive mutexes also refuse an unlock by a thread that does not own them.
     bool made = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0 &&
-                pthread_mutex_init(handle.get(), &attributes) == 0;
+                pthread_mutex_init(&handle->mutex, &attributes) == 0;
     pthread_mutexattr_destroy(&attributes);
     if (made) {
         handle_ = std::move(handle);
@@ -40,7 +42,7 @@ Mutex::Mutex()
 Mutex::~Mutex()
 {
     if (handle_) {
-        pthread_mutex_destroy(handle_.get());
+        pthread_mutex_destroy(&handle_->mutex);
     }
 }
 
@@ -50,14 +52,24 @@ bool Mutex::Lock(std::uint32_t milliseconds)
         return false;
     }
     timespec deadline = DeadlineAfter(CurrentWaitClock().BlockingLimitMs(milliseconds));
-    return pthread_mutex_clocklock(handle_.get(), CLOCK_MONOTONIC, &deadline) == 0;
+    if (pthread_mutex_timedlock(&handle_->mutex, &deadline) != 0) {
+        return false;
+    }
+    handle_->owner.store(CurrentThreadId());
+    ++handle_->depth;
+    return true;
 }
 
 void Mutex::Unlock()
 {
-    if (handle_) {
-        pthread_mutex_unlock(handle_.get());
+    // Only the owner releases anything; it knows it is the owner.
+    if (!handle_ || handle_->owner.load() != CurrentThreadId()) {
+        return;
     }
+    if (--handle_->depth == 0) {
+        handle_->owner.store(0);
+    }
+    pthread_mutex_unlock(&handle_->mutex);
 }
 
 ScopedMutexLock::ScopedMutexLock(Mutex& mutex, std::uint32_t milliseconds)

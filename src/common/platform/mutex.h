@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -19,7 +20,12 @@ public:
     void Unlock();
 
 private:
-    std::unique_ptr<pthread_mutex_t> handle_;  // null when the system refused one
+    struct Handle {
+        pthread_mutex_t mutex;
+        std::atomic<std::uint32_t> owner{0};  // thread id while owned
+        std::uint32_t depth = 0;              // written by the owner only
+    };
+    std::unique_ptr<Handle> handle_;  // null when the system refused one
 };
 
 // Holds a Mutex for a scope. When the wait runs out the scope runs unguarded and its

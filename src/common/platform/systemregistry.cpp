@@ -41,7 +41,7 @@ std::shared_ptr<SystemRegistry> CurrentSystemRegistry()
 {
     std::lock_guard<std::mutex> lock(registryMutex);
     if (!installed) {
-        installed = std::make_shared<KeySetRegistry>();
+        installed = CreateDefaultSystemRegistry();
     }
     return installed;
 }

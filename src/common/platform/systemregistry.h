@@ -27,6 +27,10 @@ private:
     std::set<std::string> keys_;  // lower case
 };
 
+// The registry a process starts with: a simulated machine's keys, or none. Supplied by
+// the stand-in layer, which knows the machines.
+std::shared_ptr<SystemRegistry> CreateDefaultSystemRegistry();
+
 // The registry in use.
 std::shared_ptr<SystemRegistry> CurrentSystemRegistry();
 // Installs a registry; null goes back to the default one.

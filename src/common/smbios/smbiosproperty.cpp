@@ -112,7 +112,7 @@ void AddIndexedProperty(XmlObject& record, const std::string& name, const std::s
     AddSmbiosProperty(record, name, caption, value, index);
 }
 
-void SetIntegerAttribute(XmlObject& element, const std::string& name, int value)
+XmlAttribute& SetIntegerAttribute(XmlObject& element, const std::string& name, int value)
 {
-    element.SetAttribute(name, std::to_string(value));
+    return element.SetAttribute(name, value, 10);
 }

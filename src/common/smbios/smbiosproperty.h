@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+class XmlAttribute;
 class XmlObject;
 
 // Property writers shared by every SMBIOS record decoder. Each appends to the record a
@@ -42,5 +43,5 @@ std::string FormatDecimal(uint32_t number);
 // carriage returns and line feeds.
 std::string ValueOrNotAvailable(const std::string& text);
 
-// Sets the attribute to the value in decimal.
-void SetIntegerAttribute(XmlObject& element, const std::string& name, int value);
+// Sets the attribute to the value in decimal and answers it.
+XmlAttribute& SetIntegerAttribute(XmlObject& element, const std::string& name, int value);

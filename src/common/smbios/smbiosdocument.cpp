@@ -1,0 +1,53 @@
+#include "common/smbios/smbiosdocument.h"
+
+#include <fstream>
+
+#include "common/foundation/debuglog.h"
+#include "common/foundation/translator.h"
+#include "common/platform/windowsnamedsemaphore.h"
+#include "common/smbios/smbiossources.h"
+
+const char* const kSmbiosMutexName = "legacy_smbios_mutex";
+
+namespace {
+
+// Touched only while the named lock is held.
+XmlObject g_document;
+bool g_built = false;
+
+}  // namespace
+
+XmlObject MakeSmbiosRoot()
+{
+    XmlObject root;
+    root.SetName("structure");
+    root.SetAttribute("name", Translate("SMBIOS"));
+    root.SetAttribute("caption", Translate("SMBIOS Information"));
+    root.SetAttribute("description",
+                      Translate("System Management BIOS (or SMBIOS) reports various computer system attributes"));
+    root.SetAttribute("techDetail", "1");
+    return root;
+}
+
+XmlObject GetSmbiosDocument()
+{
+    // The named lock is crash-safe: a holder that dies releases it.
+    WindowsNamedSemaphore lock(kSmbiosMutexName, 0, true);
+    if (!g_built) {
+        XmlObject root = MakeSmbiosRoot();
+        LoadSmbios(root);
+        g_document = std::move(root);
+        g_built = true;
+    }
+    return XmlObject(g_document);
+}
+
+std::string GetSmbiosXml()
+{
+    const std::string text = GetSmbiosDocument().ToString();
+    if (IsDebugEnabled()) {
+        std::ofstream file("smbios.xml", std::ios::out | std::ios::trunc);
+        file << text << '\n';
+    }
+    return text;
+}
