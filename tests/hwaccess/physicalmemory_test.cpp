@@ -43,6 +43,11 @@ TEST_F(PhysicalMemoryTest, RefusedAccessesThrowWithTheirText) {
          "dvmGetPhysicalByte: addr:0x100000 Return=" + std::to_string(EFAULT) + " lastError=" + std::to_string(EFAULT) + "\n"},
         {[] { dvmSetPhysicalBYTE(0x1000e0001, 1); },  // the text shows the low 32 bits
          "dvmSetPhysicalByte: addr:0xe0001 Return=" + std::to_string(EFAULT) + " lastError=" + std::to_string(EFAULT) + "\n"},
+        {[] {
+             uint8_t bytes[8] = {};
+             dvmGetPhysicalByte(0xf0000, bytes, 8);
+         },
+         "dvmGetPhysicalByte: addr:0xf0000 Return=" + std::to_string(EINVAL) + " lastError=" + std::to_string(EINVAL) + "\n"},
         {[] { dvmSetPhysicalBYTE(0xe0001, 1); },
          "dvmSetPhysicalByte: addr:0xe0001 Return=" + std::to_string(EACCES) + " lastError=" + std::to_string(EACCES) + "\n"},
     };

@@ -1,5 +1,6 @@
 #include "common/hwaccess/physicalmemory.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -26,17 +27,18 @@ uint32_t PhysicalRequest(uint32_t code, uint64_t address, uint8_t* data, uint32_
 }
 
 // One access of one to four bytes; the refusal text goes to the debugger and is thrown.
+// A length the block cannot carry is refused as the driver would refuse it.
 bool PhysicalAccess(uint64_t address, uint8_t* data, uint32_t length, bool write) {
     if (!dvmIsDriverAvailable()) return true;
-    if (length == 0 || length > PhysicalIoBlock::kMaxData)
-        throw PmrError(FormatString("%s: bad length %u\n", write ? "dvmSetPhysicalByte" : "dvmGetPhysicalByte", length));
-    uint32_t status = PhysicalRequest(write ? IOCTL_SET_PHYSICAL_MEMORY : IOCTL_GET_PHYSICAL_MEMORY, address, data,
-                                      length, write);
+    bool fits = length >= 1 && length <= PhysicalIoBlock::kMaxData;
+    uint32_t status = fits ? PhysicalRequest(write ? IOCTL_SET_PHYSICAL_MEMORY : IOCTL_GET_PHYSICAL_MEMORY, address,
+                                             data, length, write)
+                           : static_cast<uint32_t>(EINVAL);
     if (status == 0) return true;
     std::string text = FormatString("%s: addr:0x%x Return=%d lastError=%d\n",
                                     write ? "dvmSetPhysicalByte" : "dvmGetPhysicalByte",
                                     static_cast<uint32_t>(address), static_cast<int>(status),
-                                    static_cast<int>(LastDriverError()));
+                                    static_cast<int>(fits ? LastDriverError() : status));
     DebuggerOutput(text.c_str());
     throw PmrError(text);
 }
