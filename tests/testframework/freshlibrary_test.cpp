@@ -9,7 +9,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/foundation/xmlobject.h"
 #include "common/testframework/testcomponent.h"
 #include "component/hostrecorder.h"
 #include "component/loadedcomponent.h"
@@ -135,6 +137,40 @@ TEST_F(FreshLibrary, FailedRunsAndErrorsWriteTheMarkerOfTheCommandsComponent)
         EXPECT_FALSE(fs::exists(dir / "event.so.failure.version")) << "the command's name, not the component's";
         lib->uninitialize(nullptr);
     }
+}
+
+TEST_F(FreshLibrary, TheTranslatorLoadsItsThreeDomainsInOrder)
+{
+    const std::unique_ptr<LoadedComponent> lib = Load("translated", false);
+    const fs::path dir = root_ / "translated";
+    const auto catalog = [&](const char* domain, const std::string& entries) {
+        std::ofstream(dir / (std::string(domain) + ".de.xml")) << "<catalog>" << entries << "</catalog>\n";
+    };
+    const auto entry = [](const char* key, const char* value) {
+        return std::string("<entry><key>") + key + "</key><value>" + value + "</value></entry>";
+    };
+    catalog("qrn", entry("Building Catalog", "Katalog wird erstellt"));
+    catalog("kestu", entry("Error", "Fehler (kestu)"));
+    catalog("pralt", entry("Error", "Fehler (pralt)") + entry("Success", "Erfolg"));
+    const WorkingDirectory here(dir);
+    lib->initialize("<settings/>");
+    const auto status = [&] { return XmlObject(lib->RegisterCallback(&HostRecorder::Callback)).GetAttribute("status"); };
+    lib->initializeTranslator(nullptr);
+    EXPECT_EQ(status(), "Success") << "no locale: no translation";
+
+    lib->initializeTranslator("de");
+    EXPECT_EQ(status(), "Erfolg");
+    HostRecorder::Instance().Reset();
+    lib->Command("<catalog/>");
+    lib->Command("<bogus/>");
+    const std::vector<std::string> sent = HostRecorder::Instance().Received();
+    ASSERT_GE(sent.size(), 2U);
+    EXPECT_EQ(XmlObject(sent.front()).GetAttribute("caption"), "Katalog wird erstellt");
+    EXPECT_EQ(XmlObject(sent.back()).GetAttribute("caption"), "Fehler (kestu)") << "the earlier domain wins";
+
+    lib->initializeTranslator(nullptr);
+    EXPECT_EQ(status(), "Erfolg") << "a null locale changes nothing";
+    lib->uninitialize(nullptr);
 }
 
 // Standard error while fn runs.
