@@ -68,8 +68,11 @@ public:
         parent = other.parent;
         leaf = other.leaf;
         children.clear();
-        for (const auto& child : other.children)
+        for (const auto& child : other.children) {
             children.emplace_back(child ? new Node(*child) : nullptr);
+            if (child && child->parent == &other)
+                children.back()->parent = this;
+        }
         return *this;
     }
 

@@ -112,9 +112,51 @@ public:
     Persistent* Clone() const override { return new Holder(*this); }
 };
 
+// A pointer to a member written before the member itself, with pointers into the
+// member's subtree around it.
+class Keeper : public Persistent {
+public:
+    Persistent* ref = nullptr;   // not owned
+    Persistent* inner = nullptr; // not owned
+    Node member;
+    Persistent* after = nullptr; // not owned
+    bool refMade = false;        // ref was made by the stream and not replaced by member
+
+    Keeper() = default;
+    Keeper(const Keeper&) = delete;
+    Keeper& operator=(const Keeper&) = delete;
+    ~Keeper() override
+    {
+        if (refMade && ref != &member)
+            delete ref;
+    }
+
+    void Serialize(ptstream& stream, bool storing, std::uint32_t) override
+    {
+        if (storing) {
+            optstream& out = stream.AsWriter();
+            out.WritePointer(ref);
+            out.WritePointer(inner);
+            out.WriteObject(member);
+            out.WritePointer(after);
+            return;
+        }
+        iptstream& in = stream.AsReader();
+        in.ReadPointer(ref);
+        refMade = in.LastReadCreated();
+        in.ReadPointer(inner);
+        in.ReadObject(member);
+        in.ReadPointer(after);
+    }
+    void CopyFrom(const Persistent&) override {}
+    std::string GetClassName() const override { return "Keeper"; }
+    Persistent* Clone() const override { return new Keeper(); }
+};
+
 } // namespace
 
 PCITEST_REGISTER_CLASS(Holder)
+PCITEST_REGISTER_CLASS(Keeper)
 
 TEST(ObjectStream, ValuesHaveTheirExactBytes)
 {
@@ -254,6 +296,39 @@ TEST(ObjectStream, PointerMetBeforeItsMemberFollowsTheMember)
                   EXPECT_EQ(h->member.value, 42);
               }),
               "");
+}
+
+TEST(ObjectStream, ReplacedHeapCopyTakesItsInsidesAlong)
+{
+    // The heap copy made at ref is replaced by the member and deleted with its child, so
+    // no pointer may lead into that child any more.
+    const struct {
+        bool innerToChild;
+        bool afterToChild;
+        std::string error;
+    } cases[] = {
+        {false, false, ""},
+        {false, true, "Corrupt object stream: a reference into a replaced object"},
+        {true, false, "Corrupt object stream: a reference into an object later replaced"},
+    };
+    for (const auto& c : cases) {
+        Keeper keeper;
+        keeper.member.name = "m";
+        Node* child = keeper.member.AddChild("c");
+        keeper.ref = &keeper.member;
+        keeper.inner = c.innerToChild ? child : nullptr;
+        keeper.after = c.afterToChild ? child : nullptr;
+        optstream out;
+        out.WritePointer(&keeper);
+        EXPECT_EQ(ReadRoot(out.Bytes(), [](Persistent* read) {
+                      auto* k = static_cast<Keeper*>(read);
+                      EXPECT_EQ(k->ref, &k->member);
+                      ASSERT_EQ(k->member.children.size(), 1u);
+                      EXPECT_EQ(k->member.children[0]->name, "c");
+                      EXPECT_EQ(k->member.children[0]->parent, &k->member);
+                  }),
+                  c.error);
+    }
 }
 
 TEST(ObjectStream, ProxiedObjectsKeepTheirIdentity)

@@ -18,9 +18,11 @@ struct iptstream::Entry : indexed_pointer {
     std::uint64_t registeredAt;   // record counts, to tell references made after the body
     std::uint64_t bodyEnd = 0;
     std::uint64_t lastReference = 0;
+    std::uint64_t claimedAt = 0;  // when an owning pointer took it
     bool created;                 // made from a pointer record of this stream
     bool owned;                   // held by value or claimed by an owning pointer
-    bool handedOut = false;       // given to a holder the stream does not track
+    bool madeUntracked = false;   // made for a holder the stream does not track
+    std::uint64_t lastHandedOut = 0; // when last given to a holder the stream does not track
     bool reading = false;         // its body is being read
     bool stale = false;           // lived inside a replaced object
 };
@@ -219,10 +221,11 @@ Persistent* iptstream::ReadReference(Claim claim, Persistent** location)
         if (entry.owned || entry.reading)
             Corrupt("an object owned twice");
         entry.owned = true;
+        entry.claimedAt = m_records;
         m_adopted.erase(object);
     }
     if (location == nullptr) {
-        entry.handedOut = true;
+        entry.lastHandedOut = m_records;
         return object;
     }
     *location = object;
@@ -238,7 +241,7 @@ iptstream::Record iptstream::ReadNewObject(Claim claim, Persistent** location)
     if (entry != nullptr) {
         // Objects belong to the pointer they were read into; a link holds without owning.
         entry->owned = claim == Claim::Owner || location != nullptr;
-        entry->handedOut = location == nullptr;
+        entry->madeUntracked = location == nullptr;
     }
     if (claim == Claim::Link && location == nullptr)
         m_adopted.insert(object.get());
@@ -324,29 +327,38 @@ void iptstream::CheckReplaceable(const Entry& entry, const Persistent& previous,
         Corrupt("a back-reference to an object being read");
 }
 
+bool iptstream::DiesWith(const Entry& candidate, const Entry& container) const
+{
+    const bool registeredInside = candidate.order > container.order && candidate.order <= container.lastInBody;
+    const bool claimedInside = candidate.claimedAt > container.registeredAt && candidate.claimedAt <= container.bodyEnd;
+    return registeredInside || claimedInside;
+}
+
 void iptstream::Supersede(Entry& entry, Persistent& replacement)
 {
-    // An object handed out untracked stays with its holder (or, for a link, with the
-    // stream until Close).
-    const bool deletable = !entry.handedOut;
-    if (deletable) {
-        // The heap copy goes; what was registered inside it goes with it, and nothing read
-        // after its body may still refer there.
-        for (std::size_t i = entry.order + 1; i <= entry.lastInBody && i < m_order.size(); ++i) {
-            if (m_order[i]->lastReference > entry.bodyEnd)
+    // An object handed out untracked after its body stays with its holder (or, for a
+    // link, with the stream until Close); holders inside its own body go with it.
+    if (entry.madeUntracked || entry.lastHandedOut > entry.bodyEnd) {
+        entry.Retarget(&replacement);
+    } else {
+        // The heap copy goes, and with it what was read or claimed inside its body;
+        // nothing read after its body may still refer there.
+        for (const Entry* other : m_order) {
+            if (other != &entry && DiesWith(*other, entry) && other->lastReference > entry.bodyEnd)
                 Corrupt("a reference into an object later replaced");
         }
-        for (std::size_t i = entry.order + 1; i <= entry.lastInBody && i < m_order.size(); ++i) {
-            m_order[i]->Retarget(nullptr);
-            m_order[i]->stale = true;
+        for (Entry* other : m_order) {
+            if (other != &entry && DiesWith(*other, entry)) {
+                other->Retarget(nullptr);
+                other->stale = true;
+            }
         }
         entry.SetTarget(&replacement);
-    } else {
-        entry.Retarget(&replacement);
     }
     entry.created = false;
     entry.owned = true;
-    entry.handedOut = false;
+    entry.madeUntracked = false;
+    entry.lastHandedOut = 0;
 }
 
 Persistent* iptstream::ProxyOwner(Entry& entry)
@@ -419,7 +431,7 @@ void iptstream::ReadProxiedPointer(PersistentByProxy*& pointer)
         pointer = dynamic_cast<PersistentByProxy*>(ProxyOwner(entry));
         if (pointer == nullptr)
             Corrupt("a proxy whose owner is not streamed by proxy");
-        entry.handedOut = true;
+        entry.lastHandedOut = m_records;
         return;
     }
     case StreamTag::Pointer: {
@@ -433,7 +445,7 @@ void iptstream::ReadProxiedPointer(PersistentByProxy*& pointer)
         Entry* entry = Register(index, object->GetProxy(), true);
         if (entry != nullptr) {
             entry->owned = true;
-            entry->handedOut = true;
+            entry->madeUntracked = true;
         }
         ReadBody(*object, entry);
         m_lastCreated = true;

@@ -173,6 +173,7 @@ private:
     void ReadBody(Persistent& object, Entry* entry);
     void CheckReplaceable(const Entry& entry, const Persistent& previous, const Persistent& replacement) const;
     void Supersede(Entry& entry, Persistent& replacement);
+    bool DiesWith(const Entry& candidate, const Entry& container) const;
     Persistent* ProxyOwner(Entry& entry);
     // identity is object itself, or its proxy for an object streamed by proxy.
     void ReadHeldObject(Persistent& object, Persistent* identity);
