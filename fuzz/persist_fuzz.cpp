@@ -8,15 +8,6 @@
 
 #include "../tests/foundation/persist_fixture.h"
 
-using fixture::Group;
-using fixture::Leaf;
-using fixture::Node;
-using fixture::Tagged;
-
-PCITEST_REGISTER_CLASS(Leaf)
-PCITEST_REGISTER_CLASS(Node)
-PCITEST_REGISTER_CLASS(Tagged)
-PCITEST_REGISTER_CLASS(Group)
 
 namespace {
 

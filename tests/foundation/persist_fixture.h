@@ -1,7 +1,7 @@
 #pragma once
 // A small persistable family that exercises every kind of record the streams handle:
 // pointers (tracked and typed links), owned containers, members held by value and
-// objects streamed by proxy. Each program that uses it registers the classes once.
+// objects streamed by proxy.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -183,5 +183,11 @@ public:
     std::string GetClassName() const override { return "Group"; }
     Persistent* Clone() const override { return new Group(); }
 };
+
+// Registered once per program, whichever of its files include this.
+inline const ClassRegistrar<Leaf> registerLeaf;
+inline const ClassRegistrar<Node> registerNode;
+inline const ClassRegistrar<Tagged> registerTagged;
+inline const ClassRegistrar<Group> registerGroup;
 
 } // namespace fixture

@@ -12,10 +12,6 @@ using fixture::Leaf;
 using fixture::Node;
 using fixture::Tagged;
 
-PCITEST_REGISTER_CLASS(Leaf)
-PCITEST_REGISTER_CLASS(Node)
-PCITEST_REGISTER_CLASS(Tagged)
-PCITEST_REGISTER_CLASS(Group)
 
 namespace {
 
