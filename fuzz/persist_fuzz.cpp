@@ -8,7 +8,6 @@
 
 #include "../tests/foundation/persist_fixture.h"
 
-
 namespace {
 
 // The root read from bytes (owned by the caller), or null when the stream is refused.
