@@ -1,5 +1,6 @@
 #include "common/foundation/xmlescape.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -7,10 +8,10 @@
 
 namespace {
 
-// Escape of each byte: none, or the entity written for it.
+// Escape of each byte: none (empty), or the entity written for it.
 struct EscapeTable {
-    std::array<const char*, 256> text{};
-    std::array<const char*, 256> attribute{};
+    std::array<std::string_view, 256> text{};
+    std::array<std::string_view, 256> attribute{};
 };
 
 constexpr EscapeTable MakeEscapeTable()
@@ -41,19 +42,27 @@ constexpr Entity kEntities[] = {
 
 }  // namespace
 
-void AppendEscaped(std::string& out, std::string_view text, bool attributeValue)
+char* EscapeInto(char* out, std::string_view text, bool attributeValue)
 {
     const auto& escapes = attributeValue ? kEscapes.attribute : kEscapes.text;
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char* escape = escapes[static_cast<unsigned char>(text[i])];
-        if (escape == nullptr)
+    const char* run = text.data();
+    const char* const end = run + text.size();
+    for (const char* c = run; c != end; ++c) {
+        const std::string_view escape = escapes[static_cast<unsigned char>(*c)];
+        if (escape.empty())
             continue;
-        out.append(text.data() + runStart, i - runStart);
-        out.append(escape);
-        runStart = i + 1;
+        out = std::copy(run, c, out);
+        out = std::copy(escape.begin(), escape.end(), out);
+        run = c + 1;
     }
-    out.append(text.data() + runStart, text.size() - runStart);
+    return std::copy(run, end, out);
+}
+
+void AppendEscaped(std::string& out, std::string_view text, bool attributeValue)
+{
+    const std::size_t used = out.size();
+    out.resize(used + kMaxEscapeGrowth * text.size());
+    out.resize(static_cast<std::size_t>(EscapeInto(out.data() + used, text, attributeValue) - out.data()));
 }
 
 void AppendAttribute(std::string& out, std::string_view name, std::string_view value)

@@ -1,6 +1,14 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// The longest escape: text may grow by this factor when escaped.
+inline constexpr std::size_t kMaxEscapeGrowth = 6;
+
+// Writes text escaped (as AppendEscaped) to out, which must hold
+// kMaxEscapeGrowth * text.size() bytes; returns the end of what was written.
+char* EscapeInto(char* out, std::string_view text, bool attributeValue);
 
 // Appends text with the writer's escapes: tab, line feed, carriage return, "&", "<" and
 // ">" always, the quotation mark too in attribute values. Apostrophes stay.

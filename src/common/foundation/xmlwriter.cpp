@@ -9,6 +9,43 @@
 #include "common/foundation/xmlescape.h"
 #include "common/foundation/xmlobject.h"
 
+namespace {
+
+// The output text, written through a cursor: room for a whole start tag is made at
+// once, so the bytes themselves are plain copies.
+class OutputBuffer {
+public:
+    explicit OutputBuffer(std::string& text) : text_(text), used_(text.size()) {}
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+    ~OutputBuffer() { text_.resize(used_); }
+
+    // Room for n more bytes; the cursor stays valid until the next call.
+    char* Reserve(std::size_t n)
+    {
+        if (text_.size() - used_ < n)
+            text_.resize(std::max(2 * text_.size(), used_ + n));
+        return text_.data() + used_;
+    }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+
+private:
+    std::string& text_;
+    std::size_t used_;
+};
+
+char* Put(char* out, std::string_view text)
+{
+    return std::copy(text.begin(), text.end(), out);
+}
+
+char* PutBlanks(char* out, std::size_t count)
+{
+    return std::fill_n(out, count, ' ');
+}
+
+}  // namespace
+
 // Writes one tree without recursion: an explicit stack holds each open element and the
 // next child to write.
 class XmlWriter {
@@ -49,50 +86,72 @@ private:
             std::erase_if(ordered, named);
             ordered.insert(ordered.begin(), XmlAttribute("version", version));
         }
-        out_ += "<?xml";
-        for (const XmlAttribute& attribute : ordered)
-            AppendAttribute(attribute);
-        out_ += "?>\n";
+        char* out = out_.Reserve(5 + AttributesRoom(ordered) + 3);
+        out = Put(out, "<?xml");
+        out = PutAttributes(out, ordered);
+        out_.Commit(Put(out, "?>\n"));
     }
 
-    void AppendAttribute(const XmlAttribute& attribute)
+    static std::size_t AttributesRoom(const XmlObject::AttributeList& attributes)
     {
-        out_ += ' ';
-        ::AppendAttribute(out_, attribute.GetName(), attribute.GetValue());
+        std::size_t room = 0;
+        for (const XmlAttribute& attribute : attributes)
+            room += attribute.GetName().size() + kMaxEscapeGrowth * attribute.GetValue().size() + 4;
+        return room;
     }
 
-    void Indent(const XmlObject& element)
+    // Each attribute as a blank and name="escaped value" (only the blank for a nameless one).
+    static char* PutAttributes(char* out, const XmlObject::AttributeList& attributes)
     {
-        out_.append(2 * static_cast<std::size_t>(std::max(element.depth_ - depthShift_, 0)), ' ');
+        for (const XmlAttribute& attribute : attributes) {
+            *out++ = ' ';
+            if (attribute.GetName().empty())
+                continue;
+            out = Put(out, attribute.GetName());
+            out = Put(out, "=\"");
+            out = EscapeInto(out, attribute.GetValue(), true);
+            *out++ = '"';
+        }
+        return out;
+    }
+
+    std::size_t Indentation(const XmlObject& element) const
+    {
+        return 2 * static_cast<std::size_t>(std::max(element.depth_ - depthShift_, 0));
     }
 
     // Writes everything before the children; false when the element is complete.
     bool Open(const XmlObject& element)
     {
+        const std::size_t indent = Indentation(element);
         for (const std::string& instruction : element.instructions_) {
             if (instruction.empty())
                 continue;
-            Indent(element);
-            out_ += instruction;
-            out_ += '\n';
+            char* out = PutBlanks(out_.Reserve(indent + instruction.size() + 1), indent);
+            out = Put(out, instruction);
+            *out++ = '\n';
+            out_.Commit(out);
         }
         const bool named = !element.name_.empty();
+        const bool complete = named && element.children_.empty() && element.text_.empty();
+        char* out = out_.Reserve(indent + element.name_.size() + AttributesRoom(element.attributes_) +
+                                 kMaxEscapeGrowth * element.text_.size() + 4);
         if (named) {
-            Indent(element);
-            out_ += '<';
-            out_ += element.name_;
+            out = PutBlanks(out, indent);
+            *out++ = '<';
+            out = Put(out, element.name_);
         }
-        for (const XmlAttribute& attribute : element.attributes_)
-            AppendAttribute(attribute);
-        if (named && element.children_.empty() && element.text_.empty()) {
-            out_ += "/>\n";
+        out = PutAttributes(out, element.attributes_);
+        if (complete) {
+            out_.Commit(Put(out, "/>\n"));
             return false;
         }
         if (named)
-            out_ += '>';
-        AppendEscaped(out_, element.text_, false);
+            *out++ = '>';
+        out = EscapeInto(out, element.text_, false);
         if (!element.children_.empty() && element.text_.empty())
-            out_ += '\n';
+            *out++ = '\n';
+        out_.Commit(out);
         return true;
     }
 
@@ -100,14 +159,14 @@ private:
     {
         if (element.name_.empty())
             return;
-        if (!element.children_.empty())
-            Indent(element);
-        out_ += "</";
-        out_ += element.name_;
-        out_ += ">\n";
+        const std::size_t indent = element.children_.empty() ? 0 : Indentation(element);
+        char* out = PutBlanks(out_.Reserve(indent + element.name_.size() + 4), indent);
+        out = Put(out, "</");
+        out = Put(out, element.name_);
+        out_.Commit(Put(out, ">\n"));
     }
 
-    std::string& out_;
+    OutputBuffer out_;
     int depthShift_;
 };
 
