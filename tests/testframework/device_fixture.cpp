@@ -201,6 +201,14 @@ XmlObject Command(const std::string& text)
     return XmlObject(text);
 }
 
+std::vector<std::string> AttributeNames(const XmlObject& element)
+{
+    std::vector<std::string> names;
+    for (auto a = element.AttributesBegin(); a != element.AttributesEnd(); ++a)
+        names.push_back(a->GetName());
+    return names;
+}
+
 }  // namespace fixture
 
 namespace {

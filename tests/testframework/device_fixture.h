@@ -158,5 +158,7 @@ public:
 };
 
 XmlObject Command(const std::string& text);
+// The element's attribute names in order.
+std::vector<std::string> AttributeNames(const XmlObject& element);
 
 }  // namespace fixture

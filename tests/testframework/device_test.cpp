@@ -138,11 +138,8 @@ TEST(DeviceDescription, AttributesChildrenAndTheDiscoveredEvent)
     device.AddInterface("odd", "Odd", "", 3);
     const XmlObject element = Describe(device, false);
     EXPECT_EQ(element.GetName(), "device");
-    std::vector<std::string> names;
-    for (auto a = element.AttributesBegin(); a != element.AttributesEnd(); ++a)
-        names.push_back(a->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"name", "class", "caption", "description", "described",
-                                               "diagnosable"}));
+    EXPECT_EQ(fixture::AttributeNames(element), (std::vector<std::string>{
+                  "name", "class", "caption", "description", "described", "diagnosable"}));
     EXPECT_EQ(element.GetAttribute("class"), "PCI");
     EXPECT_EQ(element.GetAttribute("described"), "discovery");
     EXPECT_EQ(element.GetAttribute("diagnosable"), "0");

@@ -108,11 +108,8 @@ TEST_F(Prompts, PromptElementEventAndState)
     EXPECT_EQ(stateWhileAsked, "waitingForPrompt");
     EXPECT_EQ(test_->GetState(), "running");
     const XmlObject prompt = LastPrompt();
-    std::vector<std::string> names;
-    for (auto a = prompt.AttributesBegin(); a != prompt.AttributesEnd(); ++a)
-        names.push_back(a->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"test", "device", "type", "width", "height", "loop", "recordNum",
-                                               "imageLocation"}));
+    EXPECT_EQ(fixture::AttributeNames(prompt), (std::vector<std::string>{
+                  "test", "device", "type", "width", "height", "loop", "recordNum", "imageLocation"}));
     EXPECT_EQ(prompt.GetAttribute("type"), "button");
     EXPECT_EQ(prompt.GetAttribute("width"), "500");
     EXPECT_EQ(prompt.GetAttribute("height"), "200");

@@ -132,11 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Harness, ResultElementCarriesStatusAttributesInOrder)
 {
     const XmlObject result = Run("loop=\"3\" recordNum=\"7\"");
-    std::vector<std::string> names;
-    for (auto a = result.AttributesBegin(); a != result.AttributesEnd(); ++a)
-        names.push_back(a->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"device", "test", "percentComplete", "currentState", "loop",
-                                               "recordNum", "OperationCaption", "testTime"}));
+    EXPECT_EQ(fixture::AttributeNames(result), (std::vector<std::string>{
+                  "device", "test", "percentComplete", "currentState", "loop", "recordNum",
+                  "OperationCaption", "testTime"}));
     EXPECT_EQ(result.GetAttribute("percentComplete"), "100");
     EXPECT_EQ(result.GetAttribute("loop"), "3");
     EXPECT_EQ(result.GetAttribute("recordNum"), "7");
@@ -260,14 +258,11 @@ TEST_F(Harness, CatalogElementFlagsAndRetriesParameter)
 {
     test_->SetCatalogFields("no card", 30, true);
     const XmlObject element(test_->ToXml());
-    std::vector<std::string> names;
-    for (auto a = element.AttributesBegin(); a != element.AttributesEnd(); ++a)
-        names.push_back(a->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"name", "caption", "description", "interactive",
-                                               "requiresMedia", "requiresEquipment", "quick", "complete",
-                                               "requiresWindow", "localOnly", "singleThread", "destructive",
-                                               "romTest", "fieldtest", "runMeNow", "disableUITime",
-                                               "unavailable"}));
+    EXPECT_EQ(fixture::AttributeNames(element), (std::vector<std::string>{
+                  "name", "caption", "description", "interactive", "requiresMedia",
+                  "requiresEquipment", "quick", "complete", "requiresWindow", "localOnly",
+                  "singleThread", "destructive", "romTest", "fieldtest", "runMeNow",
+                  "disableUITime", "unavailable"}));
     const auto parameters = element.Select("parameter");
     ASSERT_EQ(parameters.size(), 2u);
     EXPECT_EQ(parameters[0]->GetAttribute("name"), "retries");
