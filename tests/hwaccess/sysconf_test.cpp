@@ -66,8 +66,9 @@ TEST(Sysconf, ANameCannotChangeWhatTheQuerySelects)
 {
     const XmlObject entry = SystemEntry(XmlObject(kSysconf), "1A2B");
     EXPECT_EQ(ApparatusXmlIn(entry, "FRUPARSING' or @name='UID"), "");
-    EXPECT_NE(ApparatusXmlIn(SystemEntry(XmlObject(kSysconf), "ProLine X"), "a'] | APPARATUS[@name='b"), "")
-        << "a name holding quotes and brackets is found as written, or refused";
+    // A name holding a bracket cannot be quoted: it finds nothing rather than escaping.
+    EXPECT_EQ(ApparatusXmlIn(SystemEntry(XmlObject(kSysconf), "ProLine X"), "a'] | APPARATUS[@name='b"), "");
+    EXPECT_NE(ApparatusXmlIn(entry, "LoadPreRequisite"), "");
 }
 
 TEST(Sysconf, PlainFileWinsOverTheScrambledOne)

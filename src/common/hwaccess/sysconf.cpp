@@ -24,9 +24,12 @@ XmlObject FirstOrEmpty(const XmlObject& parent, const std::string& path)
 }
 
 // Names come from callers: quoted, so that they cannot change what the query selects.
-std::string ApparatusPath(const std::string& name)
+// A name that cannot be quoted (it holds ']') names no apparatus.
+const XmlObject* FindApparatus(const XmlObject& entry, const std::string& name)
 {
-    return "APPARATUS[@name=" + QuoteQueryValue(name) + "]";
+    if (name.find(']') != std::string::npos)
+        return nullptr;
+    return entry.SelectFirst("APPARATUS[@name=" + QuoteQueryValue(name) + "]");
 }
 
 std::string MezzaninePath(std::uint8_t slot)
@@ -90,7 +93,7 @@ std::string GetDefaultUnprobedDeviceXmlString()
 
 std::string ApparatusXmlIn(const XmlObject& entry, const std::string& name)
 {
-    const XmlObject* found = entry.SelectFirst(ApparatusPath(name));
+    const XmlObject* found = FindApparatus(entry, name);
     return found != nullptr ? found->ToString() : "";
 }
 
@@ -106,7 +109,7 @@ std::string GetDefaultApparatusXml(const std::string& name)
 
 bool dvmHasApparatus(const std::string& name)
 {
-    return GetUnprobedDeviceXml().SelectFirst(ApparatusPath(name)) != nullptr;
+    return FindApparatus(GetUnprobedDeviceXml(), name) != nullptr;
 }
 
 bool UidDeviceIn(const XmlObject& entry)
