@@ -1,7 +1,6 @@
 // Reads machine descriptions into SimMachine (the format: docs/machine-format.md).
 #include <cctype>
 #include <fstream>
-#include <sstream>
 
 #include "standins/lspcidump.h"
 #include "standins/simmachine.h"
@@ -11,15 +10,22 @@ namespace {
 const char kKernelDriverName[] = "kernel-driver";
 const char kHealthDriverName[] = "health-driver";
 
-std::string ReadWholeFile(const std::string& path, const DescriptionLine* from) {
+// Descriptions, dumps and memory images are small; a larger file (or a device that never
+// ends) is a mistake.
+constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
+
+std::string ReadWholeFile(const std::string& path, const DescriptionLine* from, std::size_t limit = kMaxFileSize) {
+    auto fail = [&](const std::string& message) {
+        if (from != nullptr) from->Fail(message);
+        throw MachineFormatError(message);
+    };
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (from != nullptr) from->Fail("cannot open '" + path + "'");
-        throw MachineFormatError("cannot open machine description '" + path + "'");
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    if (!in) fail("cannot open " + std::string(from != nullptr ? "" : "machine description ") + "'" + path + "'");
+    std::string content(limit + 1, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    if (content.size() > limit) fail("'" + path + "' is larger than " + std::to_string(limit) + " bytes");
+    return content;
 }
 
 std::string Lower(std::string text) {
@@ -159,7 +165,7 @@ private:
         line.ExpectWords(3, 6);
         SimMemoryRegion region;
         region.base = line.Number(1);
-        uint64_t length = line.Number(2, uint64_t{1} << 30);
+        uint64_t length = line.Number(2, kMaxFileSize);
         if (length == 0 || region.base + length < region.base) line.Fail("empty or wrapping memory region");
         region.bytes.assign(static_cast<std::size_t>(length), 0);
         for (std::size_t i = 3; i < line.words.size(); ++i) {
@@ -169,8 +175,7 @@ private:
             } else if (word == "fill" && i + 1 < line.words.size()) {
                 region.bytes.assign(region.bytes.size(), static_cast<uint8_t>(line.Number(++i, 0xFF)));
             } else if (word == "file" && i + 1 < line.words.size()) {
-                std::string content = ReadWholeFile(Resolve(line.words[++i]), &line);
-                if (content.size() > region.bytes.size()) line.Fail("file is larger than the region");
+                std::string content = ReadWholeFile(Resolve(line.words[++i]), &line, region.bytes.size());
                 std::copy(content.begin(), content.end(), region.bytes.begin());
             } else {
                 line.Fail("unknown memory option '" + word + "'");

@@ -37,6 +37,8 @@ TEST(MachineDescription, RejectsFaultsWithTheirLine) {
         {"pci-dump\n00:00.0 x\n\tControl: I/O+\nend\n", "test.machine:3: not a line of an lspci dump"},
         {"pci-dump\n00:00.0 x\n00:00.0 y\nend\n", "test.machine:3: function 00:00.0 given twice"},
         {"pci-dump missing.lspci\n", "test.machine:1: cannot open"},
+        {"memory 0 16 file /dev/zero\n", "test.machine:1: '/dev/zero' is larger than 16 bytes"},
+        {"memory 0 0x4000001\n", "test.machine:1: '0x4000001' is above 67108864"},
     };
     for (const BadDescription& c : cases) {
         try {
