@@ -236,8 +236,6 @@ private:
     void ReadAttributes(const char*& p, const char* limit, bool testNames)
     {
         XmlObject& element = Current();
-        if (limit == nullptr && element.attributes_.capacity() == 0)
-            element.attributes_.reserve(4);
         const unsigned char tagEnd = limit == nullptr ? kGt : 0;
         const auto ended = [&] {
             if (p == limit)
