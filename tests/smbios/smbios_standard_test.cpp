@@ -99,8 +99,10 @@ std::vector<uint8_t> System(uint8_t serial, std::vector<uint8_t> uuid, uint8_t w
 {
     std::vector<uint8_t> f = {1, 2, 3, serial};
     if (full) {
-        f.insert(f.end(), uuid.begin(), uuid.end());
-        f.insert(f.end(), {wakeUp, 5, 6});
+        for (uint8_t byte : uuid)
+            f.push_back(byte);
+        for (uint8_t byte : {wakeUp, uint8_t{5}, uint8_t{6}})
+            f.push_back(byte);
     }
     return Structure(1, 0x0100, f, {"Maker", "Product", "1.0", "SN123", "SKU", "Family", " lead", "\tTab", "-dash"});
 }

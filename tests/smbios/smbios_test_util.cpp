@@ -17,11 +17,14 @@ namespace smbiostest {
 std::vector<uint8_t> Structure(uint8_t type, uint16_t handle, const std::vector<uint8_t>& fields,
                                const std::vector<std::string>& strings)
 {
+    // Appended byte by byte: g++ 12 misreads range inserts into a short vector as overflows.
     std::vector<uint8_t> bytes = {type, static_cast<uint8_t>(4 + fields.size()), static_cast<uint8_t>(handle & 0xFF),
                                   static_cast<uint8_t>(handle >> 8)};
-    bytes.insert(bytes.end(), fields.begin(), fields.end());
+    for (uint8_t byte : fields)
+        bytes.push_back(byte);
     for (const std::string& s : strings) {
-        bytes.insert(bytes.end(), s.begin(), s.end());
+        for (char c : s)
+            bytes.push_back(static_cast<uint8_t>(c));
         bytes.push_back(0);
     }
     if (strings.empty())
