@@ -145,8 +145,14 @@ public:
     // Whether the last pointer read of this nesting level made its object, so that its
     // holder owns it.
     bool LastReadCreated() const;
-    // An object held by value, filled in place.
+    // An object held by value, filled in place; it must keep its address while the
+    // stream is open. A back-reference to an object first read through a pointer copies
+    // that object in (CopyFrom), re-points the tracked pointers and deletes the heap copy
+    // with what was read inside it; refused as corrupt when the copy is of another class,
+    // is still being read, or is referred to from after its body.
     void ReadObject(Persistent& object);
+    // As ReadPointer and ReadObject, with the object's proxy as its identity. A proxied
+    // object read by value over an earlier heap copy leaves that copy to its pointer.
     void ReadProxiedPointer(PersistentByProxy*& pointer);
     void ReadProxiedObject(PersistentByProxy& object);
 
