@@ -19,7 +19,8 @@ add_library(pcitest_settings INTERFACE)
 target_include_directories(pcitest_settings INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
 target_compile_options(pcitest_settings INTERFACE ${PCITEST_WARNINGS})
 target_compile_definitions(pcitest_settings INTERFACE
-    PCITEST_VERSION="${PROJECT_VERSION}" PCITEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    PCITEST_VERSION="${PROJECT_VERSION}" PCITEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PCITEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
 
 # pcitest_subsystem(NAME [DEPENDS other...]): an OBJECT library of every .cpp in the
 # calling directory. OBJECT rather than static so that objects holding only class
@@ -52,5 +53,5 @@ function(pcitest_gtest name)
   target_link_libraries(${name} PRIVATE ${objlibs} ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
-      ENVIRONMENT "PCITEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};PCITEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
+      ENVIRONMENT "PCITEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

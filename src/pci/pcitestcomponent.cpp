@@ -1,0 +1,156 @@
+#include "pci/pcitestcomponent.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "common/foundation/classregistry.h"
+#include "common/foundation/debuglog.h"
+#include "common/foundation/pmrerror.h"
+#include "common/foundation/ptstream.h"
+#include "common/foundation/translator.h"
+#include "common/foundation/xmlobject.h"
+#include "common/hwaccess/runmodes.h"
+#include "common/hwaccess/siblinglibrary.h"
+#include "common/testframework/copyinplace.h"
+#include "common/testframework/exports.h"
+#include "pci/pcibus.h"
+#include "pci/pcisummary.h"
+
+PCITEST_REGISTER_CLASS(PCITestComponent)
+
+TestComponent* CreateTestComponent(const std::string& /*settings*/)
+{
+    return new PCITestComponent();
+}
+
+namespace {
+
+// A catalog entry: a temporary device of the class, captioned, described and dropped.
+template <class DeviceClass>
+void AppendCatalogEntry(XmlObject& catalog, const std::string& name, const std::string& caption)
+{
+    DeviceClass device(name);
+    device.SetCaption(Translate(caption));
+    catalog.AddChild(XmlObject(device.ToXml(true)));
+}
+
+// The text of a summary property read as a number; keeps value when it does not parse.
+void ReadSummaryNumber(const XmlObject& function, const char* property, int base, int& value)
+{
+    const std::string text = function.GetProperty(property);
+    if (text.empty())
+        return;
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, base);
+    if (*end == '\0')
+        value = static_cast<int>(parsed);
+}
+
+}  // namespace
+
+void PCITestComponent::Serialize(ptstream& stream, bool storing, std::uint32_t version)
+{
+    TestComponent::Serialize(stream, storing, version);
+    if (storing)
+        stream.AsWriter().WriteObject(ProcessPciSummary());
+    else
+        stream.AsReader().ReadObject(ProcessPciSummary());
+}
+
+void PCITestComponent::CopyFrom(const Persistent& other)
+{
+    CopyInPlace(*this, other);
+}
+
+void PCITestComponent::Start()
+{
+    LoadMessageDomain("qrn");
+    LoadMessageDomain("trelk");
+}
+
+std::string PCITestComponent::Catalog()
+{
+    XmlObject catalog;
+    catalog.SetName("catResult");
+    LogMessage("hotplug: Catalog().\n");
+    AppendCatalogEntry<PCIBus>(catalog, "pcibus", "PCI Bus");
+    return catalog.ToString();
+}
+
+void PCITestComponent::FetchPciSummary()
+{
+    LogMessage("********************************* PCITestComponent::ID()\n");
+    try {
+        ProcessPciSummary() = XmlObject(dvmGetPCISummary());
+    } catch (const PmrError&) {
+        LogMessage("catching a throw from dvmGetPCISummary()");
+    }
+}
+
+std::string PCITestComponent::ID()
+{
+    LogMessage("Getting PCISummary\n");
+    FetchPciSummary();
+    DeleteDevices();
+    pciDiscoveryGeneric();
+
+    XmlObject result;
+    result.SetName("idResult");
+    for (Device* device : GetDevices()) {
+        XmlObject element(device->ToXml(false));
+        LogMessage("DeviceType = %s\n", device->GetDeviceType().c_str());
+        if (device->GetDeviceType() == "PCIExpanderSlot") {
+            LogMessage("Caption = %s\n", device->GetCaption().c_str());
+            if (device->GetCaption() == Translate("Device"))
+                continue;
+        }
+        result.AddChild(std::move(element));
+    }
+    return result.ToString();
+}
+
+std::string PCITestComponent::pciDiscoveryGeneric()
+{
+    LogMessage("********************* PCITestComponent::pciDiscoveryGeneric\n");
+    const XmlObject summary = ProcessPciSummary();
+    int lastBus = -1;
+    int bus = -1;
+    int vendorId = 0, deviceId = 0, subVendorId = 0, subsystemId = 0, device = 0, function = 0,
+        slot = 0;
+    std::unique_ptr<PCIBus> current;
+    for (auto child = summary.ChildrenBegin(); child != summary.ChildrenEnd(); ++child) {
+        ReadSummaryNumber(*child, "bus", 10, bus);
+        if (bus != lastBus) {
+            if (current)
+                InsertDevice(std::move(current));
+            const std::string busText = child->GetProperty("bus");
+            current = std::make_unique<PCIBus>("pcibus" + busText);
+            current->SetCaption(Translate("PCI Bus") + " " + busText);
+            lastBus = bus;
+        }
+        if (!current)
+            continue;  // no bus number read yet: the function belongs to no bus
+        ReadSummaryNumber(*child, "vendorID", 16, vendorId);
+        ReadSummaryNumber(*child, "deviceID", 16, deviceId);
+        ReadSummaryNumber(*child, "subVendorID", 16, subVendorId);
+        ReadSummaryNumber(*child, "subsystemID", 16, subsystemId);
+        ReadSummaryNumber(*child, "device", 16, device);
+        ReadSummaryNumber(*child, "function", 16, function);
+        ReadSummaryNumber(*child, "slotNumber", 16, slot);
+        if (SpecialFunctionKind(vendorId, deviceId, subVendorId, subsystemId) != 0) {
+            pcidevice record;
+            record.bus = bus;
+            record.device = device;
+            record.function = function;
+            record.vendorId = vendorId;
+            record.deviceId = deviceId;
+            record.subVendorId = subVendorId;
+            record.subsystemId = subsystemId;
+            record.slot = slot;
+            current->AddRecord(record);
+        }
+    }
+    if (current)
+        InsertDevice(std::move(current));
+    return "";
+}

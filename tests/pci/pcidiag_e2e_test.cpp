@@ -1,0 +1,188 @@
+// The component end to end: pcidiag drives libpcitest.so (which loads libkestu_dl.so)
+// against simulated machines, in online and factory mode.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "common/foundation/xmlobject.h"
+#include "processrunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Mode { Online, Factory, DiagsCd };
+
+class PcidiagE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("pcidiag-e2e-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Fresh();
+    }
+    // An empty working directory in online mode.
+    void Fresh()
+    {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        mode_ = Mode::Online;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void SetMode(Mode mode)
+    {
+        mode_ = mode;
+        if (mode == Mode::Factory)
+            std::ofstream(dir_ / "diagconfig.xml") << "<diagconfig><factory/></diagconfig>\n";
+    }
+
+    ProcessResult Run(const std::string& machine, std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {"--machine", MachinePath(machine)});
+        return RunProcess(PcidiagPath(), arguments, dir_.string(),
+                          {{"JEXADIAGS_CD", mode_ == Mode::DiagsCd ? "1" : ""},
+                           {"CORVANE", ""},
+                           {"JEXADIAGS_MACHINE", ""}});
+    }
+
+    // The reply element of a --xml run.
+    static XmlObject Reply(const ProcessResult& result, const std::string& root)
+    {
+        const std::size_t start = result.out.find("<" + root);
+        EXPECT_NE(start, std::string::npos) << result.out << result.err;
+        return start == std::string::npos ? XmlObject() : XmlObject(result.out.substr(start));
+    }
+
+    static std::vector<std::string> ChildNames(const XmlObject& parent, const std::string& child)
+    {
+        std::vector<std::string> names;
+        for (const XmlObject* element : parent.ChildrenNamed(child))
+            names.push_back(element->GetAttribute("name"));
+        return names;
+    }
+
+    fs::path dir_;
+    Mode mode_ = Mode::Online;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(PcidiagE2E, CatalogOffersTheBusClassWithTheTestsOfTheMode)
+{
+    struct Case {
+        Mode mode;
+        Names tests;
+    } cases[] = {
+        {Mode::Online, {"CommandRegTest", "StatusRegTest", "BISTTest"}},
+        {Mode::Factory, {"ReadTest", "CommandRegTest", "StatusRegTest", "BISTTest"}},
+        {Mode::DiagsCd, {"ReadTest", "CommandRegTest", "StatusRegTest", "BISTTest"}},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        SetMode(c.mode);
+        const ProcessResult result = Run("healthy.machine", {"--xml", "catalog"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const XmlObject catalog = Reply(result, "catResult");
+        const auto devices = catalog.ChildrenNamed("device");
+        ASSERT_EQ(devices.size(), 1u);
+        const XmlObject& bus = *devices.front();
+        EXPECT_EQ(bus.GetAttribute("name"), "pcibus");
+        EXPECT_EQ(bus.GetAttribute("class"), "PCI");
+        EXPECT_EQ(bus.GetAttribute("caption"), "PCI Bus");
+        EXPECT_EQ(bus.GetAttribute("category"), "System|PCI");
+        EXPECT_EQ(ChildNames(bus, "test"), c.tests) << static_cast<int>(c.mode);
+    }
+}
+
+TEST_F(PcidiagE2E, DiscoveryMakesOneBusDevicePerBusOfTheMachine)
+{
+    struct Case {
+        Mode mode;
+        Names tests;
+    } cases[] = {
+        {Mode::Online, {"CommandRegTest", "StatusRegTest"}},
+        {Mode::Factory, {"ReadTest", "CommandRegTest", "StatusRegTest"}},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        SetMode(c.mode);
+        const ProcessResult result = Run("healthy.machine", {"--xml", "id"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const XmlObject id = Reply(result, "idResult");
+        EXPECT_EQ(ChildNames(id, "device"), (Names{"pcibus0", "pcibus4", "pcibus20", "pcibus28", "pcibus29"}));
+        for (const XmlObject* device : id.ChildrenNamed("device")) {
+            const std::string number = device->GetAttribute("name").substr(6);
+            EXPECT_EQ(device->GetAttribute("caption"), "PCI Bus " + number);
+            EXPECT_EQ(device->GetAttribute("class"), "PCI");
+            EXPECT_EQ(ChildNames(*device, "test"), c.tests);
+        }
+    }
+}
+
+TEST_F(PcidiagE2E, BusTestsPassOnHealthyAndFailOnFaultyFunctions)
+{
+    struct Case {
+        const char* machine;
+        const char* device;
+        const char* test;
+        const char* state;
+        const char* caption;  // of the error, empty for none
+    } cases[] = {
+        {"healthy.machine", "pcibus0", "ReadTest", "passed", ""},
+        {"healthy.machine", "pcibus0", "CommandRegTest", "passed", ""},
+        {"healthy.machine", "pcibus0", "StatusRegTest", "passed", ""},
+        {"healthy.machine", "pcibus29", "ReadTest", "passed", ""},
+        {"faulty.machine", "pcibus4", "CommandRegTest", "failed", "I/O and Memory spaces are disabled."},
+        {"faulty.machine", "pcibus4", "StatusRegTest", "passed", ""},
+        {"faulty.machine", "pcibus20", "StatusRegTest", "failed", "Signalled System Error for PCI device"},
+        {"faulty.machine", "pcibus48", "StatusRegTest", "failed", "Parity Error for PCI device"},
+        {"faulty.machine", "pcibus49", "StatusRegTest", "failed", "Parity Warning for PCI device"},
+        {"faulty.machine", "pcibus49", "CommandRegTest", "passed", ""},
+        {"faulty.machine", "pcibus29", "ReadTest", "failed", "Missing Error Description"},
+        {"faulty.machine", "pcibus29", "CommandRegTest", "passed", ""},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        SetMode(Mode::Factory);
+        const ProcessResult result = Run(c.machine, {"--xml", "--retries", "0", "run", c.device, c.test});
+        const std::string label = std::string(c.machine) + " " + c.device + " " + c.test;
+        EXPECT_EQ(result.exitCode, std::string(c.state) == "passed" ? 0 : 1) << label << result.err;
+        const XmlObject reply = Reply(result, "testResult");
+        EXPECT_EQ(reply.GetAttribute("currentState"), c.state) << label;
+        const XmlObject* error = reply.SelectFirst("error");
+        EXPECT_EQ(error != nullptr ? error->GetAttribute("caption") : "", c.caption) << label;
+    }
+}
+
+TEST_F(PcidiagE2E, RestoredComponentRunsTestsWithoutNewDiscovery)
+{
+    SetMode(Mode::Factory);
+    const std::string persist = (dir_ / "pci.persist").string();
+    ASSERT_EQ(Run("healthy.machine", {"--persist", persist, "id"}).exitCode, 0);
+    ASSERT_TRUE(fs::exists(persist));
+
+    const ProcessResult run =
+        Run("healthy.machine", {"--persist", persist, "--events", "--xml", "run", "pcibus20", "ReadTest"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Reply(run, "testResult").GetAttribute("currentState"), "passed");
+    EXPECT_EQ(run.err.find("Device Discovery Started"), std::string::npos) << run.err;
+}
+
+TEST_F(PcidiagE2E, RunsEveryOperatorFreeTestAndExitsWithTheVerdict)
+{
+    SetMode(Mode::Factory);
+    const ProcessResult healthy = Run("healthy.machine", {});
+    EXPECT_EQ(healthy.exitCode, 0) << healthy.out << healthy.err;
+    EXPECT_NE(healthy.out.find("pcibus28"), std::string::npos) << healthy.out;
+
+    const ProcessResult faulty = Run("faulty.machine", {});
+    EXPECT_EQ(faulty.exitCode, 1) << faulty.out << faulty.err;
+    EXPECT_NE(faulty.out.find("Signalled System Error for PCI device"), std::string::npos) << faulty.out;
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// The simulated machine every in-process test of the PCI component reads. The kernel
+// driver is opened once per process, so the backend is set before any test runs.
+#include <gtest/gtest.h>
+
+#include "common/platform/devicechannel.h"
+#include "standins/devicebackends.h"
+#include "standins/simmachine.h"
+
+inline constexpr const char* kBusTestMachine = R"(
+# pcibus0: healthy
+function 00:00.0
+  bytes 0x00 86 80 37 12 06 00 00 00
+end
+# pcibus1: two functions whose self-test failed
+function 01:00.0
+  bytes 0x00 86 80 10 10 06 00 00 00
+  bytes 0x0c 00 00 00 83
+end
+function 01:01.0
+  bytes 0x00 86 80 11 10 06 00 00 00
+  bytes 0x0c 00 00 00 81
+end
+# pcibus2: self-test capable, completed without error; memory decoding only
+function 02:00.0
+  bytes 0x00 86 80 12 10 02 00 00 00
+  bytes 0x0c 00 00 00 80
+end
+# pcibus3: the byte reads of the identifier disagree with the dword reads
+function 03:00.0
+  reads 0x0 0x10138086 0x10138086 0x10138086 0x10138086 0x10148086
+end
+# pcibus4 has no function; pcibus5's function refuses every access
+function 05:00.0
+  refuse 5
+end
+# pcibus128
+function 80:00.0
+  bytes 0x00 86 80 15 10 01 00 00 00
+end
+)";
+
+class PciMachineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        SetDeviceBackend(std::make_shared<SimDeviceBackend>(ParseMachineDescription("bus tests", kBusTestMachine, ".")));
+    }
+};
