@@ -7,6 +7,7 @@
 #include "common/hwaccess/driverrequests.h"
 #include "common/hwaccess/healthrequests.h"
 #include "common/platform/systemregistry.h"
+#include "standins/descriptionline.h"
 #include "standins/kerneldriverchannel.h"
 #include "standins/simhealthdriver.h"
 
@@ -46,8 +47,13 @@ MachineSelection LoadMachineSelection(const char* path, const char* tracePath) {
     selection.selected = true;
     try {
         selection.machine = LoadMachineDescription(path);
-        if (tracePath != nullptr) selection.machine->SetTrace(tracePath);
+        if (tracePath != nullptr) {
+            selection.machine->SetTrace(tracePath);
+            if (!selection.machine->trace().enabled())
+                throw MachineFormatError(std::string("cannot open the journal '") + tracePath + "'");
+        }
     } catch (const std::exception& e) {
+        selection.machine.reset();
         selection.failure = e.what();
         // A machine that was asked for and is not there must never pass unnoticed.
         std::fprintf(stderr, "%s: %s\n", kMachineVariable, selection.failure.c_str());

@@ -235,6 +235,14 @@ TEST(MachineSelectionTest, ABrokenDescriptionOpensNothingAndSaysWhy) {
     EXPECT_FALSE(CreateDeviceBackend(selection)->Open(kKernelDriverDevice, error));
     EXPECT_EQ(error, static_cast<uint32_t>(ENODEV));
 
+    {
+        std::ofstream out(file.path());
+        out << "memory 0 16\n";
+    }
+    MachineSelection unjournaled = LoadMachineSelection(file.path().c_str(), "/nonexistent/trace");
+    EXPECT_FALSE(unjournaled.machine) << "a journal asked for and not kept would pass unnoticed";
+    EXPECT_EQ(unjournaled.failure, "cannot open the journal '/nonexistent/trace'");
+
     MachineSelection none = LoadMachineSelection(nullptr, nullptr);
     EXPECT_FALSE(none.selected);
     EXPECT_TRUE(std::dynamic_pointer_cast<LinuxDeviceBackend>(CreateDeviceBackend(none)));
