@@ -60,7 +60,11 @@ int RunComponent(const HostOptions& options, std::ostream& out, std::ostream& er
     library.SetCallback(&HostCallback::Entry);
     int status = kExitFailed;
     {
-        CancelWatcher watcher([&library](const std::string& cancel) { library.Execute(cancel); });
+        CancelWatcher watcher([&library, &err](const std::string& cancel) {
+            err << "pcidiag: canceling the test (it stops before its next try; Ctrl-C again ends pcidiag)"
+                << std::endl;
+            library.Execute(cancel);
+        });
         status = HostSession(library, options, restored, &watcher, out, err).Run();
     }
     library.Uninitialize(settings);

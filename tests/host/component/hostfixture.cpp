@@ -70,6 +70,21 @@ public:
     }
 };
 
+// Runs for 20 s whatever happens: a run only a second Ctrl-C ends early.
+class UnitStuck : public UnitTest<UnitStuck> {
+public:
+    UnitStuck() = default;
+    explicit UnitStuck(Device* device) : UnitTest("stuck", device) {}
+    std::string GetClassName() const override { return "UnitStuck"; }
+    bool Run(XmlObject& /*command*/) override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return false;
+    }
+};
+
 class UnitDevice : public Device {
 public:
     UnitDevice() = default;
@@ -84,6 +99,7 @@ public:
         AddTestWithXml(new UnitFail(this), element);
         AddTestWithXml(new UnitAsk(this), element);
         AddTestWithXml(new UnitWait(this), element);
+        AddTestWithXml(new UnitStuck(this), element);
     }
 };
 
@@ -122,6 +138,7 @@ PCITEST_REGISTER_CLASS(UnitPass)
 PCITEST_REGISTER_CLASS(UnitFail)
 PCITEST_REGISTER_CLASS(UnitAsk)
 PCITEST_REGISTER_CLASS(UnitWait)
+PCITEST_REGISTER_CLASS(UnitStuck)
 
 TestComponent* CreateTestComponent(const std::string& /*settings*/)
 {
