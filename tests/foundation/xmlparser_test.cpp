@@ -153,6 +153,11 @@ TEST(XmlParse, ReturnsWhereTheElementEndedAndNoneWhenNothingIsLeft)
     EXPECT_EQ(none.Parse(empty), empty);
     EXPECT_EQ(none.Parse(nullptr), nullptr);
     EXPECT_TRUE(XmlObject(std::string(" <!-- only a comment --> ")).IsEmpty());
+    // Instructions read before the text ran out stay with the element.
+    XmlObject instructionsOnly;
+    EXPECT_EQ(instructionsOnly.Parse("<?xml version='1.0'?><?pi?> "), nullptr);
+    EXPECT_EQ(instructionsOnly.GetProcessingInstructions(), Strings{"<?pi?>"});
+    EXPECT_EQ(instructionsOnly.GetDeclarationAttribute("version"), "1.0");
 }
 
 TEST(XmlParse, SkipModeReadsOnlyTheTopElementsTag)
