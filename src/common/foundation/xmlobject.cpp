@@ -151,8 +151,9 @@ void XmlObject::TakeFrom(XmlObject& other)
         child.parent_ = this;
 }
 
-// Flattens the subtree into one list before destroying it, so that no destructor
-// has children left to recurse into.
+// Destroys the subtree last element first, deepest first: no destructor is left with
+// children to recurse into, and blocks go back to the heap in the reverse of the
+// order a parse took them, which the allocator handles best.
 void XmlObject::DestroyChildren() noexcept
 {
     if (children_.empty())
@@ -160,9 +161,11 @@ void XmlObject::DestroyChildren() noexcept
     ChildList doomed;
     doomed.splice(doomed.end(), children_);
     while (!doomed.empty()) {
-        XmlObject& first = doomed.front();
-        doomed.splice(doomed.end(), first.children_);
-        doomed.pop_front();
+        XmlObject& last = doomed.back();
+        if (last.children_.empty())
+            doomed.pop_back();
+        else
+            doomed.splice(doomed.end(), last.children_);
     }
 }
 
