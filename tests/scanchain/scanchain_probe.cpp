@@ -9,6 +9,7 @@
 #include "common/foundation/systime.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/scanchaindevice.h"
+#include "common/hwaccess/sysconf.h"
 
 namespace {
 
@@ -72,6 +73,12 @@ TEST(ScanChain, chain_EntriesAreReadAfterAResetOfTheChain)
     EXPECT_EQ(second->GetProperty("bit7"), "1");  // entry 1 holds 0x80
     EXPECT_EQ(second->GetProperty("bit0"), "0");
     EXPECT_FALSE(std::ifstream("scanchaindebug.txt").good());
+}
+
+TEST(ScanChain, chain_SlotNumbersComeFromTheSummary)
+{
+    EXPECT_EQ(dvmGetPciSlotNumberFromSummary(5, 0, 0), 4);
+    EXPECT_EQ(dvmGetPciSlotNumberFromSummary(5, 0, 1), 0);
 }
 
 TEST(ScanChain, wrongindex_AWrongIndexIsReadTwiceMoreThenUsed)
