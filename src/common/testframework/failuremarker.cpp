@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "common/hwaccess/fileexists.h"
@@ -14,19 +15,6 @@ namespace {
 bool IsPlainFileName(const std::string& name)
 {
     return !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 void WriteMarker(const std::string& componentName)
@@ -44,8 +32,12 @@ void WriteMarker(const std::string& componentName)
     if (fd < 0) {
         return;
     }
-    WriteAll(fd, VersionLine() + "\n");
-    close(fd);
+    if (std::FILE* file = fdopen(fd, "w")) {
+        std::fputs((VersionLine() + "\n").c_str(), file);
+        std::fclose(file);
+    } else {
+        close(fd);
+    }
 }
 
 }  // namespace
