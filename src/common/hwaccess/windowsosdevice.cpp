@@ -58,6 +58,12 @@ void NoteOversizedVariable(const std::string& name, uint32_t actual, uint32_t re
     std::fclose(file);
 }
 
+// The variable's name: the zero-terminated text of its 16-byte field.
+std::string VariableName(const uint8_t* request) {
+    const char* name = reinterpret_cast<const char*>(request + EnvRequestHeader::kNameOffset);
+    return std::string(name, strnlen(name, EnvRequestHeader::kNameSize));
+}
+
 }  // namespace
 
 WindowsOsDevice::WindowsOsDevice() {
@@ -181,16 +187,6 @@ bool WindowsOsDevice::submitEvRequest(uint8_t* request, std::size_t size, uint32
         return false;
     }
 }
-
-namespace {
-
-// The variable's name: the zero-terminated text of its 16-byte field.
-std::string VariableName(const uint8_t* request) {
-    const char* name = reinterpret_cast<const char*>(request + EnvRequestHeader::kNameOffset);
-    return std::string(name, strnlen(name, EnvRequestHeader::kNameSize));
-}
-
-}  // namespace
 
 bool WindowsOsDevice::ReadEnvironmentVariable(uint8_t* request, std::size_t size, uint32_t* requestedSize,
                                               uint32_t* actualSize) {
