@@ -58,6 +58,9 @@ TEST(SystemIdentity, ProductNameGenerationAndAcpi)
     EXPECT_EQ(ServerGenerationOf("ProLine DL360 G7"), 7);
     EXPECT_EQ(ServerGenerationOf("BL460c gen10"), 10);
     EXPECT_EQ(ServerGenerationOf("ProLine ML"), 0);
+    EXPECT_EQ(ServerGenerationOf("Gx G 8"), 0);           // digits must follow at once
+    EXPECT_EQ(ServerGenerationOf("ageing Geen5"), 5);     // the first match counts
+    EXPECT_EQ(ServerGenerationOf("gnome 3 g12"), 12);
     EXPECT_THROW(ServerGenerationOf("G99999999999999"), boost::bad_lexical_cast);
 }
 
@@ -67,6 +70,7 @@ TEST(SystemIdentity, KernelVersionSupportAndShortNumbers)
     EXPECT_FALSE(IsKernelVersionSupported("3"));
     EXPECT_TRUE(IsKernelVersionSupported("3.10"));
     EXPECT_TRUE(IsKernelVersionSupported("4..5"));
+    EXPECT_TRUE(IsKernelVersionSupported("6.8."));
     EXPECT_FALSE(IsKernelVersionSupported("4.0"));
     EXPECT_FALSE(IsKernelVersionSupported("3.4"));
     EXPECT_FALSE(IsKernelVersionSupported("2.6"));

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <exception>
-#include <regex>
 #include <vector>
 
 #include <sys/utsname.h>
@@ -31,11 +30,38 @@ int DigitValue(char c)
     return lower >= 'a' && lower <= 'z' ? lower - 'a' + 10 : 99;
 }
 
-// Runs of dots split the text: "3..10.1" gives "3", "10", "1".
+// Runs of dots split the text: "3..10.1" gives "3", "10", "1" (no empty last piece).
 std::vector<std::string> SplitAtDots(const std::string& text)
 {
-    static const std::regex dots("([.]+)");
-    return {std::sregex_token_iterator(text.begin(), text.end(), dots, -1), std::sregex_token_iterator()};
+    std::vector<std::string> pieces(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '.')
+            pieces.back() += text[i];
+        else if (i + 1 < text.size() && text[i + 1] != '.')
+            pieces.emplace_back();
+    }
+    return pieces;
+}
+
+// The digits of the first match of "[gG]e*n*([0-9]+)" in text, or empty. The letters
+// and the digits are disjoint classes, so a greedy scan from each 'g' is the match.
+std::string GenerationDigits(const std::string& text)
+{
+    for (std::size_t start = 0; start < text.size(); ++start) {
+        if (text[start] != 'g' && text[start] != 'G')
+            continue;
+        std::size_t i = start + 1;
+        while (i < text.size() && text[i] == 'e')
+            ++i;
+        while (i < text.size() && text[i] == 'n')
+            ++i;
+        std::size_t end = i;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end > i)
+            return text.substr(i, end - i);
+    }
+    return "";
 }
 
 }  // namespace
@@ -123,11 +149,8 @@ bool dvmIsMachineIdUnknown()
 
 int ServerGenerationOf(const std::string& productName)
 {
-    static const std::regex generation("[gG]{1}e*n*([0-9]+)");
-    std::smatch match;
-    if (!std::regex_search(productName, match, generation))
-        return 0;
-    return boost::lexical_cast<int>(match[1].str());  // too long: boost::bad_lexical_cast
+    const std::string digits = GenerationDigits(productName);
+    return digits.empty() ? 0 : boost::lexical_cast<int>(digits);  // too long: boost::bad_lexical_cast
 }
 
 int dvmGetServerGeneration()
