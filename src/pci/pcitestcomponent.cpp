@@ -93,6 +93,10 @@ std::string PCITestComponent::ID()
     FetchPciSummary();
     DeleteDevices();
     pciDiscoveryGeneric();
+    // In factory mode the other device classes are discovered after the buses, in this
+    // order: hot-plug controllers, option cards, PCI Express cards, riser cards, expander
+    // slots, the test card, and last the hot-plug slots (they read the data file the
+    // controller discovery writes). This component offers none of them yet.
 
     XmlObject result;
     result.SetName("idResult");
