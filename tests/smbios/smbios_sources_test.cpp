@@ -133,6 +133,20 @@ TEST_F(TableSources, AFailedPhysicalWayFallsBackToTheProvider)
     EXPECT_EQ(Layout(Load()), fromWmi) << "no BIOS area";
 }
 
+TEST_F(TableSources, ATableDumpServesAsTheBiosAreaOfAMachineDescription)
+{
+    // The dump's table address is an offset into the dump; the description moves it to
+    // where the dump lies.
+    const std::shared_ptr<SimMachine> described = ParseMachineDescription(
+        "dump", "memory 0xf0000 0x10000 file SuperMicro-X9DBL.bin read-only\nmemory-bytes 0xf0018 20 00 0f 00\n",
+        TestDataDir());
+    machine_.memory = described->memory;
+    const XmlObject root = Load();
+    EXPECT_EQ(Value(root, "structTableAddr"), "983072");
+    EXPECT_EQ(Records(root).size(), kStructures);
+    EXPECT_EQ(root.GetValue("structure[@#name='BOARDINFO']/property[@name='product']/@value"), "X9DBL-3F/X9DBL-iF");
+}
+
 TEST_F(TableSources, A64BitEntryPointIsUnderstood)
 {
     PlaceDump(machine_, ReadFile(TestDataDir() + "/Lenovo-ThinkPad-T480.bin"), 0x7FF00000);
