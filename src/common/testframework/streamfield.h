@@ -11,12 +11,12 @@ void StreamField(ptstream& stream, bool storing, T& value)
         stream.AsReader() >> value;
 }
 
-// A flag held in an atomic (or any member that is set rather than streamed into).
-template <class Flag>
-void StreamFlag(ptstream& stream, bool storing, Flag& flag)
+// A member held in an std::atomic, streamed as its plain value.
+template <class Atomic>
+void StreamAtomic(ptstream& stream, bool storing, Atomic& member)
 {
-    bool value = flag;
+    auto value = member.load();
     StreamField(stream, storing, value);
     if (!storing)
-        flag = value;
+        member = value;
 }

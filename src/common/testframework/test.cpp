@@ -56,7 +56,7 @@ Test::Test(const Test& other)
       destructive(other.destructive), runMeNow(other.runMeNow), romTest(other.romTest),
       disableUITime(other.disableUITime), blankTitle(other.blankTitle),
       unavailable(other.unavailable), name_(other.name_), device_(other.device_),
-      loop_(other.loop_), recordNum_(other.recordNum_), canceled_(other.canceled_.load()),
+      loop_(other.loop_.load()), recordNum_(other.recordNum_.load()), canceled_(other.canceled_.load()),
       retries_(other.retries_), currentTry_(other.currentTry_),
       currentState_(other.currentState_), percentComplete_(other.percentComplete_),
       error_(other.error_), operationCaption_(other.operationCaption_), lastCpu_(other.lastCpu_),
@@ -84,9 +84,9 @@ void Test::Serialize(ptstream& stream, bool storing, std::uint32_t /*version*/)
         stream.AsWriter().WritePointer(device_);
     else
         stream.AsReader().ReadPointer(device_);
-    StreamField(stream, storing, loop_);
-    StreamField(stream, storing, recordNum_);
-    StreamFlag(stream, storing, canceled_);
+    StreamAtomic(stream, storing, loop_);
+    StreamAtomic(stream, storing, recordNum_);
+    StreamAtomic(stream, storing, canceled_);
     StreamField(stream, storing, retries_);
     StreamField(stream, storing, currentTry_);
     StreamField(stream, storing, caption);
@@ -179,8 +179,8 @@ XmlObject Test::MakeStatus(const std::string& elementName) const
     status.SetAttribute("test", name_);
     status.SetAttribute("percentComplete", std::to_string(percentComplete_));
     status.SetAttribute("currentState", currentState_);
-    status.SetAttribute("loop", std::to_string(loop_));
-    status.SetAttribute("recordNum", std::to_string(recordNum_));
+    status.SetAttribute("loop", std::to_string(loop_.load()));
+    status.SetAttribute("recordNum", std::to_string(recordNum_.load()));
     status.SetAttribute("OperationCaption", operationCaption_);
     return status;
 }

@@ -145,8 +145,9 @@ private:
 
     std::string name_;
     Device* device_ = nullptr;
-    std::int32_t loop_ = 0;
-    std::int32_t recordNum_ = 0;
+    // A cancelTest on another host thread reads these while the run goes on.
+    std::atomic<std::int32_t> loop_{0};
+    std::atomic<std::int32_t> recordNum_{0};
     std::atomic<bool> canceled_{false};
     std::int32_t retries_ = 0;
     std::int32_t currentTry_ = 0;
