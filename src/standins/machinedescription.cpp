@@ -21,10 +21,13 @@ std::string ReadWholeFile(const std::string& path, const DescriptionLine* from, 
     };
     std::ifstream in(path, std::ios::binary);
     if (!in) fail("cannot open " + std::string(from != nullptr ? "" : "machine description ") + "'" + path + "'");
-    std::string content(limit + 1, '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<std::size_t>(in.gcount()));
-    if (content.size() > limit) fail("'" + path + "' is larger than " + std::to_string(limit) + " bytes");
+    // Read in pieces: a buffer of the whole limit would be zeroed at every load.
+    std::string content;
+    char piece[65536];
+    while (in.read(piece, sizeof piece), in.gcount() > 0) {
+        content.append(piece, static_cast<std::size_t>(in.gcount()));
+        if (content.size() > limit) fail("'" + path + "' is larger than " + std::to_string(limit) + " bytes");
+    }
     return content;
 }
 
