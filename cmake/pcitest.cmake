@@ -6,7 +6,10 @@ if(PCITEST_WERROR)
 endif()
 
 if(PCITEST_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # The sanitizers' instrumentation makes g++ 12 report maybe-uninitialized inside
+  # libstdc++ (std::regex, std::function); the plain builds keep the warning.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+      -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(PCITEST_TSAN)
