@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "common/foundation/debuglog.h"
 #include "common/platform/smbioswmiprovider.h"
@@ -54,6 +56,23 @@ TEST(SmbiosDocument, IsBuiltOnceAndHandedOutAsCopies)
                Check(second.GetValue("structure[@type='195']/property[@name='ServerSystemID']/@value", "none") ==
                          "none",
                      "no server id record in this table");
+    });
+}
+
+TEST(SmbiosDocument, RequestsFromSeveralThreadsGetTheSameDocument)
+{
+    InFreshProcess([] {
+        PlaceServerTable();
+        std::vector<std::string> texts(4);
+        std::vector<std::thread> threads;
+        for (std::string& text : texts)
+            threads.emplace_back([&text] { text = GetSmbiosXml(); });
+        for (std::thread& t : threads)
+            t.join();
+        const XmlObject document(texts[0]);
+        return Check(std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return t == texts[0]; }),
+                     "the threads' texts differ") +
+               Check(Records(document).size() == 115, "records: " + std::to_string(Records(document).size()));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "common/smbios/smbiosdocument.h"
 
 #include <fstream>
+#include <mutex>
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/translator.h"
@@ -11,9 +12,12 @@ const char* const kSmbiosMutexName = "legacy_smbios_mutex";
 
 namespace {
 
-// Touched only while the named lock is held.
+// Touched only while both locks are held.
 XmlObject g_document;
 bool g_built = false;
+// The named lock is a file lock, which orders processes but gives this process's
+// threads no ordering of memory; they also pass this mutex.
+std::mutex g_threads;
 
 }  // namespace
 
@@ -31,6 +35,7 @@ XmlObject MakeSmbiosRoot()
 
 XmlObject GetSmbiosDocument()
 {
+    const std::lock_guard<std::mutex> threads(g_threads);
     // The named lock is crash-safe: a holder that dies releases it.
     WindowsNamedSemaphore lock(kSmbiosMutexName, 0, true);
     if (!g_built) {
