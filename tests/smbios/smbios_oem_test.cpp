@@ -9,14 +9,6 @@ using namespace smbiostest;
 
 namespace {
 
-XmlObject DecodeRecord(const std::vector<uint8_t>& bytes)
-{
-    XmlObject root = Decode(bytes);
-    const std::vector<const XmlObject*> records = Records(root);
-    EXPECT_EQ(records.size(), 1u);
-    return records.empty() ? XmlObject() : *records[0];
-}
-
 std::vector<uint8_t> OtherRom(std::size_t length, const std::string& powerPic = "1.2")
 {
     std::vector<uint8_t> f = {1, 1, 2, 3, 4, 5};

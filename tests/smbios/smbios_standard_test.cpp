@@ -7,14 +7,6 @@ using namespace smbiostest;
 
 namespace {
 
-XmlObject DecodeRecord(const std::vector<uint8_t>& bytes, uint8_t major = 3, uint8_t minor = 0)
-{
-    XmlObject root = Decode(bytes, major, minor);
-    const std::vector<const XmlObject*> records = Records(root);
-    EXPECT_EQ(records.size(), 1u);
-    return records.empty() ? XmlObject() : *records[0];
-}
-
 // Type 0 fields after the header: vendor, version, segment (2), date, ROM size,
 // characteristics (8), extension bytes 1 and 2, then release numbers.
 std::vector<uint8_t> Bios(uint8_t romSize, uint32_t characteristics, uint8_t ext1, uint8_t ext2)

@@ -42,6 +42,14 @@ XmlObject Decode(const std::vector<uint8_t>& table, uint8_t major, uint8_t minor
     return root;
 }
 
+XmlObject DecodeRecord(const std::vector<uint8_t>& bytes, uint8_t major, uint8_t minor)
+{
+    const XmlObject root = Decode(bytes, major, minor);
+    const std::vector<const XmlObject*> records = Records(root);
+    EXPECT_EQ(records.size(), 1u);
+    return records.size() == 1 ? *records[0] : XmlObject();
+}
+
 std::vector<const XmlObject*> Records(const XmlObject& root)
 {
     std::vector<const XmlObject*> records;

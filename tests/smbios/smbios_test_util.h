@@ -17,6 +17,10 @@ std::vector<uint8_t> Structure(uint8_t type, uint16_t handle, const std::vector<
 // the table version set first.
 XmlObject Decode(const std::vector<uint8_t>& table, uint8_t major = 3, uint8_t minor = 0);
 
+// The one record that decoding the bytes gives (an empty element, and a failure, when
+// there is not exactly one).
+XmlObject DecodeRecord(const std::vector<uint8_t>& bytes, uint8_t major = 3, uint8_t minor = 0);
+
 // The record children ("structure") of a root, in order.
 std::vector<const XmlObject*> Records(const XmlObject& root);
 // The properties of that name among the element's children.

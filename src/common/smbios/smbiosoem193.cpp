@@ -52,15 +52,6 @@ void AddDesignator(XmlObject& record, const char* name, const char* caption, uin
         AddSmbiosProperty(record, name, Translate(caption), value);
 }
 
-template <std::size_t N>
-std::array<std::string, N> Translated(const char* const (&entries)[N])
-{
-    std::array<std::string, N> table;
-    for (std::size_t i = 0; i < N; ++i)
-        table[i] = Translate(entries[i]);
-    return table;
-}
-
 }  // namespace
 
 void DecodeOtherRomInfo(const SmbiosStruct& structure, const SmbiosStringTable& strings, int, XmlObject& parent)
@@ -124,7 +115,7 @@ void DecodeOemSystemInformation(const SmbiosStruct& structure, const SmbiosStrin
     const uint8_t flags = structure.Byte(4);
     AddSmbiosProperty(record, "LcdPresent", Translate("LCD Present Flag"),
                       Translate((flags & 0x01) ? "LCD present" : "LCD not present or not supported"));
-    AddIndexedProperty(record, "LCDType", Translate("LCD Type"), Translated(kLcdTypes), (flags & 0x0Eu) >> 1);
+    AddIndexedProperty(record, "LCDType", Translate("LCD Type"), TranslatedTable(kLcdTypes), (flags & 0x0Eu) >> 1);
     AddSmbiosProperty(record, "LcdRevision", Translate("LCD Revision"), static_cast<uint32_t>((flags & 0x70u) >> 4));
     AddSmbiosProperty(record, "LcdAlertSuppression", Translate("LCD Alert Suppression"),
                       Translate((flags & 0x80) ? "LCD Alert Suppression support" : "LCD Suppression not supported"));
@@ -142,7 +133,7 @@ void DecodeOemProcessorInformation(const SmbiosStruct& structure, const SmbiosSt
                      structure.Word(4));
     AddSmbiosProperty(record, "VeltroProcessorAPICId", Translate("Processor Information APIC ID"), structure.Byte(6));
     AddIndexedProperty(record, "VeltroProcessorOEMStatus", Translate("Processor Information OEM Status"),
-                       Translated(kOemStatus), structure.Byte(7));
+                       TranslatedTable(kOemStatus), structure.Byte(7));
     AddDesignator(record, "VeltroProcessorPhysicalSlotDesignator", "Processor Information Physical Slot Designator",
                   structure.Byte(8));
     AddDesignator(record, "VeltroProcessorPhysicalSocketDesignator",
@@ -173,7 +164,7 @@ void DecodeManagementAgentInformation(const SmbiosStruct& structure, const Smbio
     if (structure.Length() < 11)
         AddSmbiosProperty(record, "SystemType", caption, Translate("Server"));
     else if (structure.Byte(10) < std::size(kSystemTypes))
-        AddIndexedProperty(record, "SystemType", caption, Translated(kSystemTypes), structure.Byte(10));
+        AddIndexedProperty(record, "SystemType", caption, TranslatedTable(kSystemTypes), structure.Byte(10));
     else
         AddSmbiosProperty(record, "SystemType", caption, Translate("Reserved"));
     parent.AddChild(std::move(record));

@@ -1,7 +1,11 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "common/foundation/translator.h"
 
 class XmlAttribute;
 class XmlObject;
@@ -45,3 +49,13 @@ std::string ValueOrNotAvailable(const std::string& text);
 
 // Sets the attribute to the value in decimal and answers it.
 XmlAttribute& SetIntegerAttribute(XmlObject& element, const std::string& name, int value);
+
+// A decoder's name table: every non-empty entry translated, empty ones kept empty.
+template <std::size_t N>
+std::array<std::string, N> TranslatedTable(const char* const (&entries)[N])
+{
+    std::array<std::string, N> table;
+    for (std::size_t i = 0; i < N; ++i)
+        table[i] = entries[i][0] ? Translate(entries[i]) : std::string();
+    return table;
+}

@@ -13,16 +13,6 @@
 
 namespace {
 
-// Translates every non-empty entry, as the name tables are stored.
-template <std::size_t N>
-std::array<std::string, N> TranslatedTable(const char* const (&entries)[N])
-{
-    std::array<std::string, N> table;
-    for (std::size_t i = 0; i < N; ++i)
-        table[i] = entries[i][0] ? Translate(entries[i]) : std::string();
-    return table;
-}
-
 constexpr const char* kWakeUpTypes[] = {"Reserved",   "Other",        "Unknown",  "APM Timer",        "Modem Ring",
                                         "Remote LAN", "Power Switch", "PCI PME#", "AC Power Restored"};
 constexpr uint8_t kWakeUpPciPme = 0x07;

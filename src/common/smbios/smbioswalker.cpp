@@ -1,5 +1,6 @@
 #include "common/smbios/smbioswalker.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/foundation/debuglog.h"
