@@ -14,9 +14,6 @@
 #include "common/hwaccess/fileexists.h"
 #include "common/testframework/replylist.h"
 
-// The framework links without a concrete component; Initialize then reports that.
-TestComponent* CreateTestComponent(const std::string& settings) __attribute__((weak));
-
 namespace {
 
 const char* const kInternalErrorCaption = "Zephra Diagnostics internal error";
@@ -80,9 +77,6 @@ void LogFailure(const char* where)
 
 std::unique_ptr<TestComponent> CreateComponent(const std::string& settings)
 {
-    if (CreateTestComponent == nullptr) {
-        throw std::runtime_error("this library holds no test component");
-    }
     std::unique_ptr<TestComponent> made(CreateTestComponent(settings));
     if (!made) {
         throw std::runtime_error("the test component could not be created");

@@ -29,5 +29,5 @@ PMR_EXPORT void SetDataRepositoryProvider(DataRepositoryProvider provider);
 PMR_EXPORT void CreateTestComponentFailureLogFile(const char* componentName);
 
 // Supplied by the concrete component: a new component with the defaults (the settings
-// are not used). Without one in the library, Initialize creates no component.
+// are not used).
 TestComponent* CreateTestComponent(const std::string& settings);
