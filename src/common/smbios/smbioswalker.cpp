@@ -33,8 +33,12 @@ void PrintSmbiosStructTable(const SmbiosEntryPoint& entryPoint, std::span<const 
 {
     const std::span<const uint8_t> bounded = table.first(std::min<std::size_t>(table.size(), entryPoint.tableLength));
     std::size_t offset = 0;
-    for (unsigned count = 0; offset < bounded.size() && (entryPoint.is64 || count < entryPoint.structCount); ++count)
+    unsigned count = 0;
+    for (; offset < bounded.size() && (entryPoint.is64 || count < entryPoint.structCount); ++count)
         offset = PrintSmbiosStruct(bounded, offset, parent);
+    if (!entryPoint.is64 && count < entryPoint.structCount)
+        LogMessage("SMBIOS table: the walk ended after %u of the %u structures the entry point counts\n", count,
+                   static_cast<unsigned>(entryPoint.structCount));
 }
 
 void PrintSmbiosStructBuffer(std::span<const uint8_t> buffer, XmlObject& parent)
