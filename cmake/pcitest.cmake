@@ -9,8 +9,13 @@ if(PCITEST_SANITIZE)
   # The sanitizers' instrumentation makes g++ 12 report maybe-uninitialized inside
   # libstdc++ (std::regex, std::function); the plain builds keep the warning.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-      -Wno-maybe-uninitialized)
+      $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
+endif()
+# libFuzzer builds (clang): every object carries coverage, so the fuzzers see the code
+# under test and not only their own file.
+if(PCITEST_LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 if(PCITEST_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
