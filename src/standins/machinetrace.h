@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "standins/hardwareaccess.h"
 
@@ -18,6 +19,14 @@ public:
 
     bool enabled() const { return file_ != nullptr; }
     void Write(const std::string& line);
+    // Builds the line only when there is a journal: accesses are frequent, journals rare.
+    template <class MakeLine>
+        requires std::is_invocable_r_v<std::string, MakeLine>
+    void Write(MakeLine&& makeLine)
+    {
+        if (enabled())
+            Write(std::string(makeLine()));
+    }
 
     // Line pieces shared by the writers.
     static std::string Address(const PciAddress& at);

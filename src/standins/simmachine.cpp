@@ -86,7 +86,8 @@ uint32_t SimMachine::ConfigRead(const PciAddress& at, uint32_t offset, uint8_t* 
     uint32_t error = 0;
     if (!AskModels(models, [&](SimDeviceModel& m) { return m.ConfigRead(*this, at, offset, out, length, error); }))
         error = RawConfigRead(at, offset, out, length);
-    trace_->Write(ConfigLine("config-read", at, offset, length) + MachineTrace::Outcome(error, out, length));
+    trace_->Write(
+        [&] { return ConfigLine("config-read", at, offset, length) + MachineTrace::Outcome(error, out, length); });
     return error;
 }
 
@@ -95,8 +96,8 @@ uint32_t SimMachine::ConfigWrite(const PciAddress& at, uint32_t offset, const ui
     uint32_t error = 0;
     if (!AskModels(models, [&](SimDeviceModel& m) { return m.ConfigWrite(*this, at, offset, in, length, error); }))
         error = RawConfigWrite(at, offset, in, length);
-    trace_->Write(ConfigLine("config-write", at, offset, length) + "= " + MachineTrace::Bytes(in, length) +
-                  (error != 0 ? " error " + std::to_string(error) : ""));
+    trace_->Write([&] { return ConfigLine("config-write", at, offset, length) + "= " + MachineTrace::Bytes(in, length) +
+                  (error != 0 ? " error " + std::to_string(error) : ""); });
     return error;
 }
 
@@ -111,8 +112,8 @@ uint32_t SimMachine::PortRead(uint32_t port, uint32_t width, uint32_t& value) {
             value = (value << 8) | (found == ports.end() ? 0xFFu : found->second);
         }
     }
-    trace_->Write(SpanLine("port-read", port, width) +
-                  (error != 0 ? "error " + std::to_string(error) : "= " + MachineTrace::Hex(value)));
+    trace_->Write([&] { return SpanLine("port-read", port, width) +
+                  (error != 0 ? "error " + std::to_string(error) : "= " + MachineTrace::Hex(value)); });
     return error;
 }
 
@@ -127,8 +128,8 @@ uint32_t SimMachine::PortWrite(uint32_t port, uint32_t width, uint32_t value) {
                 found->second = static_cast<uint8_t>(value >> (8 * i));
         }
     }
-    trace_->Write(SpanLine("port-write", port, width) + "= " + MachineTrace::Hex(value) +
-                  (error != 0 ? " error " + std::to_string(error) : ""));
+    trace_->Write([&] { return SpanLine("port-write", port, width) + "= " + MachineTrace::Hex(value) +
+                  (error != 0 ? " error " + std::to_string(error) : ""); });
     return error;
 }
 
@@ -137,7 +138,7 @@ uint32_t SimMachine::MemoryRead(uint64_t address, uint8_t* out, uint32_t length)
     SimMemoryRegion* region = RegionOf(address, length);
     uint32_t error = region != nullptr ? 0 : EFAULT;
     if (region != nullptr) std::memcpy(out, region->bytes.data() + (address - region->base), length);
-    trace_->Write(SpanLine("memory-read", address, length) + MachineTrace::Outcome(error, out, length));
+    trace_->Write([&] { return SpanLine("memory-read", address, length) + MachineTrace::Outcome(error, out, length); });
     return error;
 }
 
@@ -146,8 +147,8 @@ uint32_t SimMachine::MemoryWrite(uint64_t address, const uint8_t* in, uint32_t l
     SimMemoryRegion* region = RegionOf(address, length);
     uint32_t error = region == nullptr ? EFAULT : region->readOnly ? EACCES : 0;
     if (error == 0) std::memcpy(region->bytes.data() + (address - region->base), in, length);
-    trace_->Write(SpanLine("memory-write", address, length) + "= " + MachineTrace::Bytes(in, length) +
-                  (error != 0 ? " error " + std::to_string(error) : ""));
+    trace_->Write([&] { return SpanLine("memory-write", address, length) + "= " + MachineTrace::Bytes(in, length) +
+                  (error != 0 ? " error " + std::to_string(error) : ""); });
     return error;
 }
 
@@ -160,7 +161,7 @@ uint32_t SimMachine::MapMemory(uint64_t address, uint64_t length, uint64_t& mapp
         mapped = reinterpret_cast<uintptr_t>(region->bytes.data() + (address - region->base));
         mappings_[mapped] = length;
     }
-    trace_->Write(SpanLine("memory-map", address, length) + (error != 0 ? "error " + std::to_string(error) : "ok"));
+    trace_->Write([&] { return SpanLine("memory-map", address, length) + (error != 0 ? "error " + std::to_string(error) : "ok"); });
     return error;
 }
 
@@ -169,6 +170,6 @@ uint32_t SimMachine::UnmapMemory(uint64_t mapped, uint64_t length) {
     auto found = mappings_.find(mapped);
     uint32_t error = found != mappings_.end() && found->second == length ? 0 : EINVAL;
     if (error == 0) mappings_.erase(found);
-    trace_->Write("memory-unmap " + std::to_string(length) + " " + (error != 0 ? "error " + std::to_string(error) : "ok"));
+    trace_->Write([&] { return "memory-unmap " + std::to_string(length) + " " + (error != 0 ? "error " + std::to_string(error) : "ok"); });
     return error;
 }
