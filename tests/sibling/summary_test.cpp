@@ -61,6 +61,7 @@ TEST(PciSummary, ReadersFindFunctionsByTheirOwnQueries)
     EXPECT_EQ(found->GetProperty("slotNumber"), "12");
     EXPECT_EQ(found->GetProperty("caption"), Sample().caption);
     EXPECT_EQ(found->GetAttribute("description"), Sample().caption);
+    EXPECT_EQ(found->GetAttribute("caption"), Sample().caption);  // the card discovery reads it there
     EXPECT_EQ(HexToNumber(found->GetProperty("BAR0")), 0xf6a00800u);
     EXPECT_EQ(HexToNumber(found->GetProperty("ioPortBaseAddress0")), 0xe801u);
     EXPECT_EQ(HexToNumber(found->GetProperty("classCode")), 0x08u);

@@ -23,6 +23,7 @@ XmlObject Describe(const SummaryFunction& f)
     element.SetName("structure");
     element.SetAttribute("name", "pciDevice");
     element.SetAttribute("description", f.caption);
+    element.SetAttribute("caption", f.caption);
     Add(element, "bus", std::to_string(f.bus));
     Add(element, "device", std::to_string(f.device));
     Add(element, "function", std::to_string(f.function));

@@ -23,8 +23,9 @@ struct SummaryFunction {
 
 // The PCI summary text every reader of the component parses. The contract, fixed here:
 //   <pciSummary>
-//     <structure name="pciDevice" description="CAPTION">   one per function, ordered by
-//                                                          bus, device, function
+//     <structure name="pciDevice" description="CAPTION"    one per function, ordered by
+//                caption="CAPTION">                        bus, device, function; the
+//                                                          caption also as a property
 //       <property name="bus" value="0"/>                   decimal 0-255
 //       <property name="device" value="3"/>                decimal 0-31
 //       <property name="function" value="0"/>              decimal 0-7
