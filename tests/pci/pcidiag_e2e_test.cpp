@@ -43,7 +43,7 @@ protected:
 
     ProcessResult Run(const std::string& machine, std::vector<std::string> arguments)
     {
-        arguments.insert(arguments.begin(), {"--machine", MachinePath(machine)});
+        arguments.insert(arguments.begin(), {"--machine", machine.front() == '/' ? machine : MachinePath(machine)});
         return RunProcess(PcidiagPath(), arguments, dir_.string(),
                           {{"JEXADIAGS_CD", mode_ == Mode::DiagsCd ? "1" : ""},
                            {"CORVANE", ""},
@@ -122,6 +122,17 @@ TEST_F(PcidiagE2E, DiscoveryMakesOneBusDevicePerBusOfTheMachine)
             EXPECT_EQ(ChildNames(*device, "test"), c.tests);
         }
     }
+}
+
+TEST_F(PcidiagE2E, AMachineThatDoesNotLoadIsAnIdReplyWithoutDevices)
+{
+    // The reason names the file, markup characters and all; the summary must still parse.
+    const fs::path bad = dir_ / "bad<name>&.machine";
+    std::ofstream(bad) << "function 00:00.0\n  bogus\nend\n";
+    const ProcessResult result = Run(bad.string(), {"--xml", "id"});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(Reply(result, "idResult").ChildrenNamed("device").empty()) << result.out;
+    EXPECT_NE(result.err.find("unknown key 'bogus'"), std::string::npos) << result.err;
 }
 
 TEST_F(PcidiagE2E, BusTestsPassOnHealthyAndFailOnFaultyFunctions)

@@ -23,7 +23,7 @@ std::string BuildPciSummary()
         return WritePciSummary(ReadSysfsFunctions());
     const MachineSelection selection = LoadMachineSelection(machinePath, nullptr);
     if (!selection.machine)
-        return "<error>machine description does not load: " + selection.failure + "</error>";
+        return WriteErrorSummary("machine description does not load: " + selection.failure);
     return WritePciSummary(ReadSimFunctions(*selection.machine));
 }
 
@@ -35,7 +35,7 @@ KESTU_EXPORT const char* GetPCISummary()
     try {
         g_pciSummary = BuildPciSummary();
     } catch (const std::exception& e) {
-        g_pciSummary = std::string("<error>PCI summary failed: ") + e.what() + "</error>";
+        g_pciSummary = WriteErrorSummary(std::string("PCI summary failed: ") + e.what());
     }
     return g_pciSummary.c_str();
 }

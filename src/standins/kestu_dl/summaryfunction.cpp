@@ -54,3 +54,11 @@ std::string WritePciSummary(std::vector<SummaryFunction> functions)
         root.AddChild(Describe(f));
     return root.ToString();
 }
+
+std::string WriteErrorSummary(const std::string& reason)
+{
+    XmlObject root;
+    root.SetName("error");
+    root.SetText(reason);
+    return root.ToString();
+}

@@ -44,3 +44,7 @@ struct SummaryFunction {
 // Readers that parse "device", "function" or "slotNumber" as hexadecimal see the same
 // value for every number below 10.
 std::string WritePciSummary(std::vector<SummaryFunction> functions);
+
+// The summary when no function list can be made: a root "error" holding the reason as
+// its text and no structure, so every reader finds no function.
+std::string WriteErrorSummary(const std::string& reason);
