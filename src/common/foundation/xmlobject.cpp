@@ -226,6 +226,11 @@ XmlAttribute& XmlObject::SetAttribute(const std::string& name, const char* value
 
 XmlAttribute& XmlObject::SetAttribute(const std::string& name, const std::string& value)
 {
+    return SetParsedAttribute(name, value);
+}
+
+XmlAttribute& XmlObject::SetParsedAttribute(const std::string& name, std::string_view value)
+{
     return SetInList(attributes_, name, CutAtNonXmlChar(value));
 }
 

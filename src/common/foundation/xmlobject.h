@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/foundation/persistent.h"
@@ -214,6 +215,8 @@ private:
     void TakeFrom(XmlObject& other);
     void ReplaceWith(XmlObject& root);
     void AdoptChild(XmlObject& child);
+    // SetAttribute for a value the parser reads in place.
+    XmlAttribute& SetParsedAttribute(const std::string& name, std::string_view value);
     void DestroyChildren() noexcept;
 
     std::string name_;

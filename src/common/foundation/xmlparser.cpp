@@ -274,13 +274,24 @@ private:
             ScanUntil(p, limit, kQuote | tagEnd, quote);
             if (ended())
                 return;  // the value never closed: it is lost with the rest of the tag
-            DecodeEntitiesInto(value_, std::string_view(valueStart, static_cast<std::size_t>(p - valueStart)));
+            const std::string_view value = Decoded(valueStart, p);
             if (limit == nullptr)
-                element.SetAttribute(name_, value_);
+                element.SetParsedAttribute(name_, value);
             else
-                element.SetDeclarationAttribute(name_, value_);
+                element.SetDeclarationAttribute(name_, std::string(value));
             ++p;
         }
+    }
+
+    // The text from begin to end itself when it holds no entity reference, else its
+    // decoded copy in value_.
+    std::string_view Decoded(const char* begin, const char* end)
+    {
+        const std::string_view raw(begin, static_cast<std::size_t>(end - begin));
+        if (raw.find('&') == std::string_view::npos)
+            return raw;
+        DecodeEntitiesInto(value_, raw);
+        return value_;
     }
 
     // p at a character of content outside comments: passes over it and the plain
@@ -391,7 +402,7 @@ private:
     int commentDepth_ = 0;
     std::vector<Frame> frames_;
     std::string name_;   // scratch: the attribute name being read
-    std::string value_;  // scratch: its decoded value
+    std::string value_;  // scratch: its decoded value when it holds references
 };
 
 const char* XmlObject::Parse(const char* pos, XmlObject* parent, bool noNameTest, bool skip)
