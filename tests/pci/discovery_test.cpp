@@ -98,4 +98,25 @@ TEST(PciDiscovery, SpecialFunctionsAreRecordedAndTheFirstMarked)
     EXPECT_EQ(copy->GetRecords()[1].deviceId, 0x0005);
 }
 
+TEST(PciDiscovery, ARestoredComponentBringsBackItsDevicesAndTheSummary)
+{
+    PCITestComponent component;
+    const std::string summary = Summary({{"0"}, {"7"}});
+    ProcessPciSummary() = XmlObject(summary);
+    component.pciDiscoveryGeneric();
+    optstream out;
+    out.WritePointer(&component);
+    out.Close();
+
+    ProcessPciSummary() = XmlObject("<later/>");
+    iptstream in(out.Bytes(), StreamSource::Memory);
+    Persistent* restored = nullptr;
+    in.ReadPointer(restored);
+    std::unique_ptr<Persistent> owner(restored);
+    auto* copy = dynamic_cast<PCITestComponent*>(restored);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Names(*copy), (std::vector<std::string>{"pcibus0|PCI Bus 0", "pcibus7|PCI Bus 7"}));
+    EXPECT_EQ(ProcessPciSummary().ToString(), XmlObject(summary).ToString());
+}
+
 }  // namespace
