@@ -80,6 +80,7 @@ TEST(SystemIdentity, KernelVersionSupportAndShortNumbers)
     EXPECT_EQ(ParseUShort("  1A2Bxyz", 16), 0x1A2B);
     EXPECT_EQ(ParseUShort("12345", 16), 0);  // does not fit
     EXPECT_EQ(ParseUShort("zz", 16), 0);
+    EXPECT_EQ(ParseUShort("0X1f", 16), 0x1F);
     EXPECT_EQ(ParseUShort("65535", 10), 65535);
 }
 

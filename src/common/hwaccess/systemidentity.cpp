@@ -71,7 +71,8 @@ std::uint16_t ParseUShort(const std::string& text, int base)
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
-    if (base == 16 && text.compare(i, 2, "0x") == 0 && i + 2 < text.size() && DigitValue(text[i + 2]) < 16)
+    const bool prefixed = text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0;
+    if (base == 16 && prefixed && i + 2 < text.size() && DigitValue(text[i + 2]) < 16)
         i += 2;
     unsigned long value = 0;
     bool any = false;

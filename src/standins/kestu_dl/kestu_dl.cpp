@@ -36,6 +36,8 @@ KESTU_EXPORT const char* GetPCISummary()
         g_pciSummary = BuildPciSummary();
     } catch (const std::exception& e) {
         g_pciSummary = WriteErrorSummary(std::string("PCI summary failed: ") + e.what());
+    } catch (...) {
+        g_pciSummary = "<error>PCI summary failed</error>";  // nothing crosses the C interface
     }
     return g_pciSummary.c_str();
 }
