@@ -302,15 +302,18 @@ private:
         if (frame.runStart == nullptr)
             frame.runStart = p;
         constexpr unsigned char stops = kEnd | kMarker | kGt;
-        if (!frame.runHasText) {
-            frame.runHasText = !IsXmlSpace(static_cast<unsigned char>(*p));
-            for (++p; !frame.runHasText && (ClassOf(p) & stops) == 0; ++p)
-                frame.runHasText = (ClassOf(p) & kBlank) == 0;
+        const char* c = p + 1;
+        if (!frame.runHasText && IsXmlSpace(static_cast<unsigned char>(*p))) {
+            while ((ClassOf(c) & kBlank) != 0)
+                ++c;
+            frame.runHasText = (ClassOf(c) & stops) == 0;
         } else {
-            ++p;
+            frame.runHasText = true;
         }
-        while ((ClassOf(p) & stops) == 0)
-            ++p;
+        // Text runs can be long: the library's scan for the stops beats a byte loop.
+        if ((ClassOf(c) & stops) == 0)
+            c += std::strcspn(c, "<->");
+        p = c;
     }
 
     // At a "<": the first run of character data holding a non-blank becomes the text.
