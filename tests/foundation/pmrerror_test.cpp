@@ -23,6 +23,7 @@ const std::regex kTimeForm("[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{
 }  // namespace
 
 TEST(PmrErrorXml, PlainErrorForm) {
+    ASSERT_TRUE(InitTranslator("en"));  // no catalog of an earlier test in this process translates
     const PmrError error("Device not found");
     const XmlObject x = error.ToXml();
     EXPECT_EQ(x.GetName(), "error");

@@ -84,5 +84,5 @@ std::string PcidiagPath()
 
 std::string MachinePath(const std::string& name)
 {
-    return EnvOr("PCITEST_SOURCE_DIR", ".") + "/tests/machines/" + name;
+    return EnvOr("PCITEST_SOURCE_DIR", PCITEST_SOURCE_DIR) + "/tests/machines/" + name;
 }

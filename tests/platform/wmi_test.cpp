@@ -164,8 +164,8 @@ class SysfsSmbiosTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* source = std::getenv("PCITEST_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
+        const char* variable = std::getenv("PCITEST_SOURCE_DIR");
+        const char* source = variable != nullptr ? variable : PCITEST_SOURCE_DIR;
         std::ifstream in(fs::path(source) / "../shared/testdata/smbios/SuperMicro-X9DBL.bin", std::ios::binary);
         dump.assign(std::istreambuf_iterator<char>(in), {});
         ASSERT_GT(dump.size(), 0x20u);

@@ -21,7 +21,7 @@ namespace {
 std::string SourceDir()
 {
     const char* dir = std::getenv("PCITEST_SOURCE_DIR");
-    return dir != nullptr ? dir : ".";
+    return dir != nullptr ? dir : PCITEST_SOURCE_DIR;
 }
 
 SummaryFunction Sample()
