@@ -28,6 +28,8 @@ std::string ReadWholeFile(const std::string& path, const DescriptionLine* from, 
         content.append(piece, static_cast<std::size_t>(in.gcount()));
         if (content.size() > limit) fail("'" + path + "' is larger than " + std::to_string(limit) + " bytes");
     }
+    // A directory opens but does not read; neither it nor a half-read file is a description.
+    if (in.bad()) fail("cannot read '" + path + "'");
     return content;
 }
 

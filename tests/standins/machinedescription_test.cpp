@@ -116,4 +116,13 @@ TEST(MachineDescription, LoadsFromAFile) {
     EXPECT_THROW(LoadMachineDescription(file.path() + ".none"), MachineFormatError);
 }
 
+// A file that opens but cannot be read (a directory) is no empty description.
+TEST(MachineDescription, RefusesFilesThatDoNotRead) {
+    TempPath file("m.machine");
+    const std::string directory = file.path().substr(0, file.path().rfind('/'));
+    EXPECT_THROW(LoadMachineDescription(directory), MachineFormatError);
+    EXPECT_THROW(Machine("pci-dump " + directory + "\n"), MachineFormatError);
+    EXPECT_THROW(Machine("memory 0 16 file " + directory + "\n"), MachineFormatError);
+}
+
 }  // namespace
