@@ -291,6 +291,36 @@ TEST(DevicePersistence, CopyClonesTestsAndDiagnoses)
     EXPECT_NE(copy.FindDiagnosis("diag"), nullptr);
 }
 
+// A damaged file can name two devices alike; the second must not be dropped while a
+// later object of the stream still refers to it.
+TEST(DevicePersistence, AComponentStreamWithTwoDevicesOfOneNameIsRefused)
+{
+    fixture::Component component;
+    auto a = std::make_unique<ScriptedDevice>("devA", false);
+    auto b = std::make_unique<ScriptedDevice>("devB", false);
+    auto c = std::make_unique<ScriptedDevice>("devC", false);
+    c->AddTest(new ScriptedTest("linked", b.get()));
+    ASSERT_TRUE(component.InsertDevice(std::move(a)));
+    ASSERT_TRUE(component.InsertDevice(std::move(b)));
+    ASSERT_TRUE(component.InsertDevice(std::move(c)));
+    optstream out;
+    out.WritePointer(&component);
+    std::string bytes = out.Bytes();
+    const std::size_t at = bytes.find("devB");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, "devA");
+    ASSERT_EQ(bytes.find("devB"), std::string::npos);
+
+    std::unique_ptr<TestComponent> restored;
+    EXPECT_THROW(
+        {
+            iptstream in(bytes, StreamSource::Memory);
+            restored.reset(in.ReadOwnedPointer<TestComponent>());
+            in.Close();
+        },
+        std::runtime_error);
+}
+
 TEST(DeviceClock, ElapsedSecondsFromTheMonotonicClock)
 {
     const fixture::ManualClock clock;

@@ -1,5 +1,6 @@
 #include "common/testframework/testcomponent.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "common/foundation/debuglog.h"
@@ -103,8 +104,10 @@ void TestComponent::Serialize(ptstream& stream, bool storing, std::uint32_t /*ve
     in >> count;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::unique_ptr<Device> device(in.ReadOwnedPointer<Device>());
-        if (device) {
-            InsertDevice(std::move(device));
+        // A written set never holds two devices of one name; dropping the second would
+        // leave what the rest of the stream links to it dangling.
+        if (device && !InsertDevice(std::move(device))) {
+            throw std::runtime_error("the component stream holds two devices of one name");
         }
     }
     in >> name_;
