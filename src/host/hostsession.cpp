@@ -210,8 +210,11 @@ int HostSession::Send()
     const std::string reply = library_.Execute(command);
     out_ << reply << (reply.empty() || reply.back() != '\n' ? "\n" : "");
     const std::optional<ReplyElement> parsed = ParseReply(reply);
-    const bool failed = parsed && (EqualsNoCase(parsed->name, "error") ||
-                                   parsed->Attribute("currentState") == "failed");
+    // Only a passed state counts as success: a blocked or canceled test did not pass, and
+    // a result that carries an error is the component answering with an error.
+    const bool failed = parsed && (EqualsNoCase(parsed->name, "error") || parsed->Child("error") != nullptr ||
+                                   (parsed->HasAttribute("currentState") &&
+                                    parsed->Attribute("currentState") != "passed"));
     return failed ? kExitFailed : kExitPassed;
 }
 
