@@ -6,6 +6,7 @@
 
 #include "common/hwaccess/driverrequests.h"
 #include "common/hwaccess/healthrequests.h"
+#include "common/platform/smbioswmiprovider.h"
 #include "common/platform/systemregistry.h"
 #include "standins/descriptionline.h"
 #include "standins/kerneldriverchannel.h"
@@ -119,4 +120,9 @@ std::shared_ptr<SystemRegistry> CreateDefaultSystemRegistry() {
     const MachineSelection& selection = SelectedMachine();
     if (!selection.machine) return std::make_shared<KeySetRegistry>();
     return std::make_shared<KeySetRegistry>(selection.machine->registryKeys);
+}
+
+WmiProvider CreateDefaultSmbiosWmiProvider() {
+    if (!SelectedMachine().selected) return SysfsSmbiosProvider();
+    return [](std::vector<WmiObject>&) -> std::uint32_t { return kWmiGeneralFailure; };
 }

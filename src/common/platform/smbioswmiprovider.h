@@ -14,6 +14,11 @@ inline constexpr char kSmbiosWmiQuery[] = "select * from MSSmBios_RawSMBiosTable
 // smbios_entry_point. A missing or unknown table fails with kWmiGeneralFailure.
 WmiProvider SysfsSmbiosProvider(std::string directory = "/sys/firmware/dmi/tables");
 
+// The raw-table provider a process starts with: the kernel's tables on the real machine,
+// none on a simulated one (it must not see the host's). Supplied by the stand-in layer,
+// which knows the machines.
+WmiProvider CreateDefaultSmbiosWmiProvider();
+
 // The version an entry point gives: "_SM_" (2.x) bytes 6 and 7, "_SM3_" (3.x) bytes 7
 // and 8. False for anything else.
 bool SmbiosEntryPointVersion(const std::vector<std::uint8_t>& entryPoint, std::uint8_t& major, std::uint8_t& minor);

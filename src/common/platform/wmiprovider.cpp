@@ -46,7 +46,7 @@ struct ProviderTable {
 
     ProviderTable()
     {
-        providers[{NamespaceKey(kSmbiosWmiNamespace), QueryKey(kSmbiosWmiQuery)}] = SysfsSmbiosProvider();
+        providers[{NamespaceKey(kSmbiosWmiNamespace), QueryKey(kSmbiosWmiQuery)}] = CreateDefaultSmbiosWmiProvider();
     }
 };
 
