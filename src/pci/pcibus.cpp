@@ -1,11 +1,11 @@
 #include "pci/pcibus.h"
 
 #include "common/foundation/classregistry.h"
-#include "common/foundation/ptstream.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/testframework/copyinplace.h"
+#include "common/testframework/streamfield.h"
 #include "pci/bustests.h"
 
 PCITEST_REGISTER_CLASS(PCIBus)
@@ -17,21 +17,7 @@ PCIBus::PCIBus(const std::string& name) : Device(name, false) {}
 void PCIBus::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     Device::Serialize(stream, storing, version);
-    if (storing) {
-        optstream& out = stream.AsWriter();
-        out << static_cast<std::uint64_t>(records_.size());
-        for (pcidevice& record : records_)
-            out.WriteObject(record);
-        return;
-    }
-    iptstream& in = stream.AsReader();
-    std::uint64_t count = 0;
-    in >> count;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        pcidevice record;
-        in.ReadObject(record);
-        records_.push_back(record);
-    }
+    StreamObjects(stream, storing, records_);
 }
 
 void PCIBus::CopyFrom(const Persistent& other)

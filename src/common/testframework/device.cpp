@@ -64,25 +64,6 @@ void StreamOwnedPointers(ptstream& stream, bool storing, std::vector<std::unique
             list.emplace_back(entry);
 }
 
-void StreamInterfaces(ptstream& stream, bool storing, std::vector<Interface>& list)
-{
-    if (storing) {
-        optstream& out = stream.AsWriter();
-        out << static_cast<std::uint64_t>(list.size());
-        for (Interface& entry : list)
-            out.WriteObject(entry);
-        return;
-    }
-    iptstream& in = stream.AsReader();
-    std::uint64_t count = 0;
-    in >> count;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        Interface entry;
-        in.ReadObject(entry);
-        list.push_back(entry);
-    }
-}
-
 }  // namespace
 
 std::string StripTrailingDigits(const std::string& name)
@@ -132,7 +113,7 @@ void Device::Serialize(ptstream& stream, bool storing, std::uint32_t /*version*/
     StreamField(stream, storing, caption_);
     StreamField(stream, storing, description_);
     StreamOwnedPointers(stream, storing, tests_);
-    StreamInterfaces(stream, storing, interfaces_);
+    StreamObjects(stream, storing, interfaces_);
     StreamOwnedPointers(stream, storing, diagnoses_);
 }
 
