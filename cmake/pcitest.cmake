@@ -59,6 +59,7 @@ function(pcitest_gtest name)
   get_property(objlibs GLOBAL PROPERTY PCITEST_OBJECT_LIBS)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${objlibs} ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
       ENVIRONMENT "PCITEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

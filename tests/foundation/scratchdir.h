@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "testpaths.h"
+
 class ScratchDir {
 public:
     ScratchDir() {
@@ -54,6 +56,5 @@ private:
 
 // Fixture files of the foundation tests.
 inline std::filesystem::path FoundationFixture(const std::string& relative) {
-    const char* root = std::getenv("PCITEST_SOURCE_DIR");
-    return std::filesystem::path(root ? root : PCITEST_SOURCE_DIR) / "tests/foundation/fixtures" / relative;
+    return std::filesystem::path(TestSourceDir()) / "tests/foundation/fixtures" / relative;
 }

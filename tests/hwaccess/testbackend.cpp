@@ -8,6 +8,7 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
 #include "standins/devicebackends.h"
+#include "testpaths.h"
 
 namespace {
 
@@ -130,9 +131,7 @@ void InFreshProcess(const std::function<void()>& body) {
 }
 
 std::shared_ptr<SimMachine> TestMachine(const std::string& text) {
-    const char* source = std::getenv("PCITEST_SOURCE_DIR");
-    return ParseMachineDescription("test.machine", text,
-                                   std::string(source != nullptr ? source : PCITEST_SOURCE_DIR) + "/tests/machines");
+    return ParseMachineDescription("test.machine", text, TestSourceDir() + "/tests/machines");
 }
 
 std::string CaptureLog(const std::function<void()>& body) {

@@ -6,13 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+#include "testpaths.h"
 
-std::string EnvOr(const char* name, const char* fallback)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : fallback;
-}
+namespace {
 
 // Reads both pipes until both are closed, so neither child stream can fill and block.
 void Drain(int outFd, int errFd, ProcessResult& result)
@@ -84,5 +80,5 @@ std::string PcidiagPath()
 
 std::string MachinePath(const std::string& name)
 {
-    return EnvOr("PCITEST_SOURCE_DIR", PCITEST_SOURCE_DIR) + "/tests/machines/" + name;
+    return TestSourceDir() + "/tests/machines/" + name;
 }

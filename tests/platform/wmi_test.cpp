@@ -11,6 +11,7 @@
 
 #include "common/platform/smbioswmiprovider.h"
 #include "common/platform/wmiclass.h"
+#include "testpaths.h"
 
 namespace {
 
@@ -164,9 +165,7 @@ class SysfsSmbiosTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* variable = std::getenv("PCITEST_SOURCE_DIR");
-        const char* source = variable != nullptr ? variable : PCITEST_SOURCE_DIR;
-        std::ifstream in(fs::path(source) / "../shared/testdata/smbios/SuperMicro-X9DBL.bin", std::ios::binary);
+        std::ifstream in(fs::path(TestSourceDir()) / "../shared/testdata/smbios/SuperMicro-X9DBL.bin", std::ios::binary);
         dump.assign(std::istreambuf_iterator<char>(in), {});
         ASSERT_GT(dump.size(), 0x20u);
         std::uint32_t address = dump[0x18] | dump[0x19] << 8 | dump[0x1A] << 16 | static_cast<std::uint32_t>(dump[0x1B]) << 24;

@@ -13,16 +13,11 @@
 #include "standins/kestu_dl/simfunctions.h"
 #include "standins/kestu_dl/sysfsfunctions.h"
 #include "standins/simmachine.h"
+#include "testpaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string SourceDir()
-{
-    const char* dir = std::getenv("PCITEST_SOURCE_DIR");
-    return dir != nullptr ? dir : PCITEST_SOURCE_DIR;
-}
 
 SummaryFunction Sample()
 {
@@ -131,8 +126,8 @@ std::map<std::string, std::string> SummaryIdentifiers(const XmlObject& summary)
 
 TEST(PciSummary, SimulatedMachineListsTheDumpFunctionForFunction)
 {
-    const std::string dump = SourceDir() + "/tests/machines/tree-fujitsu-p8010.lspci";
-    auto machine = ParseMachineDescription("test", "pci-dump " + dump + "\n", SourceDir());
+    const std::string dump = TestSourceDir() + "/tests/machines/tree-fujitsu-p8010.lspci";
+    auto machine = ParseMachineDescription("test", "pci-dump " + dump + "\n", TestSourceDir());
     const XmlObject summary(WritePciSummary(ReadSimFunctions(*machine)));
     const auto expected = DumpIdentifiers(dump);
     ASSERT_EQ(expected.size(), 22u);
@@ -159,7 +154,7 @@ TEST(PciSummary, SimulatedSlotAndCaptionLinesReachTheSummary)
                                            "  caption \"Test card\"\n"
                                            "  slot 7\n"
                                            "end\n",
-                                           SourceDir());
+                                           TestSourceDir());
     const XmlObject summary(WritePciSummary(ReadSimFunctions(*machine)));
     const XmlObject* card = summary.SelectFirst("structure[$bus='2']");
     ASSERT_NE(card, nullptr);

@@ -11,6 +11,7 @@
 
 #include "common/smbios/smbiosversion.h"
 #include "common/smbios/smbioswalker.h"
+#include "testpaths.h"
 
 namespace smbiostest {
 
@@ -114,8 +115,7 @@ void EnterScratchDirectory(const std::string& name)
 
 std::string TestDataDir()
 {
-    const char* source = std::getenv("PCITEST_SOURCE_DIR");
-    return std::string(source ? source : PCITEST_SOURCE_DIR) + "/../shared/testdata/smbios";
+    return TestSourceDir() + "/../shared/testdata/smbios";
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)

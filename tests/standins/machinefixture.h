@@ -8,11 +8,11 @@
 #include "common/hwaccess/driverrequests.h"
 #include "common/platform/devicechannel.h"
 #include "standins/simmachine.h"
+#include "testpaths.h"
 
 // Machines for tests: descriptions given as text, the copied dumps in tests/machines.
 inline std::string MachinesDir() {
-    const char* source = std::getenv("PCITEST_SOURCE_DIR");
-    return std::string(source != nullptr ? source : PCITEST_SOURCE_DIR) + "/tests/machines";
+    return TestSourceDir() + "/tests/machines";
 }
 
 inline std::shared_ptr<SimMachine> Machine(const std::string& text) {

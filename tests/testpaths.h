@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdlib>
+#include <string>
+
+// The source tree the tests read fixtures from: ctest's PCITEST_SOURCE_DIR, else the tree
+// this build was configured from (a test program run by hand).
+inline std::string TestSourceDir()
+{
+    const char* variable = std::getenv("PCITEST_SOURCE_DIR");
+    return variable != nullptr ? variable : PCITEST_SOURCE_DIR;
+}
