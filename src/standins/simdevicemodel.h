@@ -31,6 +31,9 @@ public:
     }
     virtual bool PortRead(SimMachine&, uint32_t, uint32_t, uint32_t&, uint32_t&) { return false; }
     virtual bool PortWrite(SimMachine&, uint32_t, uint32_t, uint32_t, uint32_t&) { return false; }
+    // Physical memory the model decodes (a register block behind a BAR, a card's memory).
+    virtual bool MemoryRead(SimMachine&, uint64_t, uint8_t*, uint32_t, uint32_t&) { return false; }
+    virtual bool MemoryWrite(SimMachine&, uint64_t, const uint8_t*, uint32_t, uint32_t&) { return false; }
     // A device of the model's own, opened by name; null when the name is not the model's.
     virtual std::unique_ptr<DeviceChannel> Open(SimMachine&, const std::string&) { return nullptr; }
 };

@@ -135,18 +135,24 @@ uint32_t SimMachine::PortWrite(uint32_t port, uint32_t width, uint32_t value) {
 
 uint32_t SimMachine::MemoryRead(uint64_t address, uint8_t* out, uint32_t length) {
     Lock guard(lock_);
-    SimMemoryRegion* region = RegionOf(address, length);
-    uint32_t error = region != nullptr ? 0 : EFAULT;
-    if (region != nullptr) std::memcpy(out, region->bytes.data() + (address - region->base), length);
+    uint32_t error = 0;
+    if (!AskModels(models, [&](SimDeviceModel& m) { return m.MemoryRead(*this, address, out, length, error); })) {
+        SimMemoryRegion* region = RegionOf(address, length);
+        error = region != nullptr ? 0 : EFAULT;
+        if (region != nullptr) std::memcpy(out, region->bytes.data() + (address - region->base), length);
+    }
     trace_->Write([&] { return SpanLine("memory-read", address, length) + MachineTrace::Outcome(error, out, length); });
     return error;
 }
 
 uint32_t SimMachine::MemoryWrite(uint64_t address, const uint8_t* in, uint32_t length) {
     Lock guard(lock_);
-    SimMemoryRegion* region = RegionOf(address, length);
-    uint32_t error = region == nullptr ? EFAULT : region->readOnly ? EACCES : 0;
-    if (error == 0) std::memcpy(region->bytes.data() + (address - region->base), in, length);
+    uint32_t error = 0;
+    if (!AskModels(models, [&](SimDeviceModel& m) { return m.MemoryWrite(*this, address, in, length, error); })) {
+        SimMemoryRegion* region = RegionOf(address, length);
+        error = region == nullptr ? EFAULT : region->readOnly ? EACCES : 0;
+        if (error == 0) std::memcpy(region->bytes.data() + (address - region->base), in, length);
+    }
     trace_->Write([&] { return SpanLine("memory-write", address, length) + "= " + MachineTrace::Bytes(in, length) +
                   (error != 0 ? " error " + std::to_string(error) : ""); });
     return error;
