@@ -153,6 +153,9 @@ TEST_F(XmlQuery, GetValueThroughXPath) {
     EXPECT_EQ(tree.GetValue("/root/tc[@name='xyz2']/@useProcFs", "-", true), "2");
     EXPECT_EQ(tree.GetValue("//structure[property/@value='3']/@id", "-", true), "s1");
     EXPECT_EQ(tree.GetValue("/root/nosuch/@id", "-", true), "-");
+    // A path without an expression before its attribute selects no element.
+    EXPECT_EQ(tree.GetValue("@id", "-", true), "-");
+    EXPECT_EQ(tree.GetValue("x@id", "-", true), "-");
 }
 
 TEST(XmlMatches, ConditionForms) {

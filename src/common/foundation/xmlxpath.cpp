@@ -140,6 +140,8 @@ std::string XPathAttributeValue(const std::string& xmlText, const std::string& p
     const std::string attribute = path.substr(at + 1);
     // The character in front of the '@' is the '/' that separates it from the expression.
     const std::string expression = at == 0 ? std::string() : path.substr(0, at - 1);
+    // No expression selects no element (libxml2 would refuse to evaluate it).
+    if (expression.empty()) return defaultValue;
     DocHolder doc(ParseXmlMemory(xmlText));
     std::vector<xmlNodePtr> nodes = EvaluateXPath(expression, doc.get());
     std::string value = nodes.empty() ? defaultValue : GetNodeAttribute(attribute, nodes.front());
