@@ -207,6 +207,29 @@ TEST(XmlChildren, AssignmentKeepsAnElementInItsTree)
     EXPECT_TRUE(TreeIsLinked(root));
 }
 
+// SetXml follows the assignment rule: an element inside a tree stays linked in it, a
+// root starts again from depth 0.
+TEST(XmlChildren, SetXmlKeepsAnElementInItsTree)
+{
+    XmlObject root = Chain();
+    XmlObject& c = FirstChild(FirstChild(root));
+    c.SetXml("<?xml version='1.0'?><z><y><x/></y></z>");
+    EXPECT_EQ(c.GetParent(), &FirstChild(root));
+    EXPECT_EQ(c.GetDepth(), 2);
+    EXPECT_EQ(c.GetName(), "z");
+    EXPECT_TRUE(c.GetDeclarationAttributes().empty());
+    EXPECT_TRUE(TreeIsLinked(root));
+    EXPECT_EQ(root.ToString(), "<a>\n  <b>\n    <z>\n      <y>\n        <x/>\n      </y>\n    </z>\n  </b>\n</a>\n");
+
+    XmlObject alone;
+    alone.SetDepth(4);
+    alone.SetXml("<?xml version='1.0'?><z><y/></z>");
+    EXPECT_EQ(alone.GetDepth(), 0);
+    EXPECT_EQ(alone.GetParent(), nullptr);
+    EXPECT_EQ(alone.GetDeclarationAttribute("version"), "1.0");
+    EXPECT_TRUE(TreeIsLinked(alone));
+}
+
 TEST(XmlChildren, MovingOutOfATreeGivesARoot)
 {
     XmlObject root = Chain();

@@ -153,6 +153,10 @@ TEST_F(RomBufferTest, BiosBufferLoadsFilesIntoTheImage) {
     std::ofstream(path, std::ios::binary) << std::string(70000, 'z');
     EXPECT_TRUE(bios.LoadBinaryFile(path));
     EXPECT_EQ(image[0xffff], 'z');
+    // A copy from physical memory reads the memory again, over a loaded file image.
+    ASSERT_TRUE(bios.CopyPhysicalMemory());
+    EXPECT_EQ(image[0], 0xaa);
+    EXPECT_EQ(image[0xffff], 0xaa);
     std::remove(path.c_str());
     std::remove(path.substr(0, path.rfind('/')).c_str());
 

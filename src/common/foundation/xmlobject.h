@@ -46,8 +46,10 @@ public:
     XmlObject& operator=(XmlObject&& other);
     ~XmlObject() override;
 
-    // Empties the element and parses text into it. On a parse error the element keeps
-    // what was parsed before it.
+    // Empties the element and parses text into it. As with assignment, an element inside
+    // a tree keeps its parent link and depth (and takes no declaration attributes); a
+    // root starts again from depth 0. On a parse error the element keeps what was
+    // parsed before it.
     void SetXml(const std::string& text);
     // Empties everything but the parent link and depth.
     void Clear();

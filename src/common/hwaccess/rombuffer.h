@@ -43,6 +43,7 @@ public:
     explicit BIOS_Buffer(bool extraReference = false);
     virtual ~BIOS_Buffer();
 
+    // As ROMBuffer's: reads physical memory again, replacing a file image loaded before.
     bool CopyPhysicalMemory();
     // Fills the image from the start of a file; a file longer than the image gives its
     // first 64 KB, a shorter one leaves the rest of the image as it was.
