@@ -11,8 +11,9 @@ namespace {
 constexpr int kLockAttempts = 10;
 constexpr std::int16_t kLockRetryMs = 1000;
 
-// One attempt; EINTR is not a refusal, so it is retried at once.
-bool TryLock(int fd) {
+}  // namespace
+
+bool tryLockWholeFile(int fd) {
     int rc;
     do {
         rc = flock(fd, LOCK_EX | LOCK_NB);
@@ -20,11 +21,9 @@ bool TryLock(int fd) {
     return rc == 0;
 }
 
-}  // namespace
-
 bool lockWholeFile(int fd) {
     for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
-        if (TryLock(fd)) return true;
+        if (tryLockWholeFile(fd)) return true;
         if (errno != EWOULDBLOCK) return false;  // not lockable at all: go on without
         if (attempt < kLockAttempts) SleepMs(kLockRetryMs);
     }

@@ -6,3 +6,6 @@
 // all (the pause is SleepMs); after that the caller goes on without the lock (false).
 bool lockWholeFile(int fd);
 void unlockWholeFile(int fd);
+// One attempt that does not wait (EINTR is not a refusal and is retried at once);
+// false with errno EWOULDBLOCK when another holds the lock.
+bool tryLockWholeFile(int fd);

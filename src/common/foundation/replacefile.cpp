@@ -7,31 +7,13 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "common/foundation/descriptor.h"
 #include "common/foundation/filelock.h"
+#include "common/foundation/tempsibling.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting the result (a delayed write error shows here).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // Where the bytes must go: a symbolic link is followed to the file it names.
 fs::path ResolveTarget(const std::string& path) {
@@ -52,15 +34,66 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Writes the temporary file completely and durably; false leaves it to be removed.
-bool FillTemporary(Descriptor& temp, const std::string& bytes, mode_t mode) {
-    return WriteAll(temp.get(), bytes) && fchmod(temp.get(), mode) == 0 && fsync(temp.get()) == 0 &&
-           temp.Close();
-}
-
 void SyncDirectory(const fs::path& dir) {
     Descriptor d(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (d.get() >= 0) fsync(d.get());
+}
+
+// The directory (or its sticky bit) refuses this user a new file or the rename, while
+// the target itself may still be writable.
+bool DirectoryRefuses(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+enum class Outcome { kWritten, kFailed, kDirectoryRefused };
+
+// The atomic way: a temporary file beside the target, written completely and durably,
+// renamed over it.
+Outcome ReplaceThroughTemporary(const fs::path& target, const std::string& bytes, mode_t mode) {
+    TempSibling temp(target);
+    if (temp.Fd() < 0) return DirectoryRefuses(errno) ? Outcome::kDirectoryRefused : Outcome::kFailed;
+    const bool filled = WriteAll(temp.Fd(), bytes) && fchmod(temp.Fd(), mode) == 0 && fsync(temp.Fd()) == 0 &&
+                        temp.Close();
+    if (filled && rename(temp.Path().c_str(), target.c_str()) == 0) {
+        SyncDirectory(target.has_parent_path() ? target.parent_path() : fs::path("."));
+        return Outcome::kWritten;
+    }
+    const int error = errno;
+    temp.Remove();
+    return filled && DirectoryRefuses(error) ? Outcome::kDirectoryRefused : Outcome::kFailed;
+}
+
+// The existing regular file overwritten where it is. Its space is reserved first, so
+// that a full disk is found before the old content is touched wherever the file
+// system can reserve; every write is still checked.
+bool WriteInPlace(const fs::path& target, const std::string& bytes) {
+    Descriptor out(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (out.get() < 0) return false;
+    const auto size = static_cast<off_t>(bytes.size());
+    if (size > 0 && posix_fallocate(out.get(), 0, size) != 0) return false;
+    return WriteAll(out.get(), bytes) && ftruncate(out.get(), size) == 0 && fsync(out.get()) == 0 && out.Close();
+}
+
+// A character device or a FIFO takes the bytes as written, as opening the path for
+// writing would give them; a FIFO without a reader is refused rather than waited on.
+bool WriteToDevice(const fs::path& target, const std::string& bytes) {
+    Descriptor out(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (out.get() < 0) return false;
+    const int flags = fcntl(out.get(), F_GETFL);
+    return flags >= 0 && fcntl(out.get(), F_SETFL, flags & ~O_NONBLOCK) == 0 && WriteAll(out.get(), bytes) &&
+           out.Close();
+}
+
+bool ReplaceRegularFile(const fs::path& target, const std::string& bytes, bool exists, mode_t mode) {
+    RemoveLeftoverTemporaries(target);
+    // Other processes that lock the target wait until the new content is in place.
+    Descriptor lock(exists ? open(target.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    const bool locked = lock.get() >= 0 && lockWholeFile(lock.get());
+    const Outcome outcome = ReplaceThroughTemporary(target, bytes, mode);
+    const bool ok = outcome == Outcome::kWritten ||
+                    (outcome == Outcome::kDirectoryRefused && exists && WriteInPlace(target, bytes));
+    if (locked) unlockWholeFile(lock.get());
+    return ok;
 }
 
 }  // namespace
@@ -69,22 +102,11 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     const fs::path target = ResolveTarget(path);
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && (!S_ISREG(existing.st_mode) || access(target.c_str(), W_OK) != 0)) return false;
+    if (exists && access(target.c_str(), W_OK) != 0) return false;
+    if (exists && (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode))) return WriteToDevice(target, bytes);
+    // A directory or a socket cannot be opened for writing; a block device would have
+    // its first bytes overwritten, which is never what a save means.
+    if (exists && !S_ISREG(existing.st_mode)) return false;
     const mode_t mode = exists ? (existing.st_mode & 07777) : (S_IRUSR | S_IWUSR);
-
-    // Other processes that lock the target wait until the new content is in place.
-    Descriptor lock(exists ? open(target.c_str(), O_RDONLY | O_CLOEXEC) : -1);
-    const bool locked = lock.get() >= 0 && lockWholeFile(lock.get());
-
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    Descriptor out(mkostemp(temp.data(), O_CLOEXEC));
-    bool ok = out.get() >= 0;
-    if (ok) {
-        ok = FillTemporary(out, bytes, mode) && rename(temp.c_str(), target.c_str()) == 0;
-        if (!ok) unlink(temp.c_str());
-    }
-    if (ok) SyncDirectory(dir);
-    if (locked) unlockWholeFile(lock.get());
-    return ok;
+    return ReplaceRegularFile(target, bytes, exists, mode);
 }
