@@ -8,32 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/platform/waitclock.h"
 #include "common/platform/windowsnamedsemaphore.h"
+#include "fakewaitclock.h"
 
 namespace {
-
-// Time passes only in pauses, so a 300 s wait ends at once.
-class FakeClock : public WaitClock {
-public:
-    std::uint64_t NowMs() override { return now; }
-    void Pause(std::uint32_t ms) override
-    {
-        now += ms;
-        pauses++;
-    }
-    std::uint64_t now = 1000;
-    int pauses = 0;
-};
-
-class ScopedClock {
-public:
-    explicit ScopedClock(WaitClock* clock) : previous_(SetWaitClock(clock)) {}
-    ~ScopedClock() { SetWaitClock(previous_); }
-
-private:
-    WaitClock* previous_;
-};
 
 // A name no other test process uses; its lock file is removed at the end.
 class NamedSemaphoreTest : public ::testing::Test {

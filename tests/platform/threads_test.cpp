@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 
 #include <unistd.h>
 
+#include "common/foundation/debuglog.h"
 #include "common/platform/thread.h"
 #include "common/platform/threadphomanagerwindows.h"
+#include "fakewaitclock.h"
 
 namespace {
 
@@ -53,6 +56,19 @@ public:
         }
     }
     std::atomic<bool> entered{false};
+};
+
+// Spins without a cancellation point until released.
+class BusyThread : public Thread {
+public:
+    void Run() override
+    {
+        entered = true;
+        while (!released.load()) {
+        }
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
 };
 
 void WaitUntil(const std::atomic<bool>& flag)
@@ -105,8 +121,32 @@ TEST(Thread, StopEndsABlockedBodyBeforeReturning)
     EndlessThread thread;
     ASSERT_TRUE(thread.Start());
     WaitUntil(thread.entered);
-    thread.Stop();
+    EXPECT_TRUE(thread.Stop());
     EXPECT_FALSE(thread.IsFinished());  // Run never returned
+}
+
+// A body that reaches no cancellation point cannot be ended: Stop says so after its
+// bounded wait instead of waiting for ever, and the thread runs on until it returns.
+TEST(Thread, StopOfABodyThatCannotBeEndedIsReportedNotAwaited)
+{
+    BusyThread thread;
+    ASSERT_TRUE(thread.Start());
+    WaitUntil(thread.entered);
+    {
+        FakeClock clock;
+        ScopedClock installed(&clock);
+        const bool wasEnabled = ExchangeDebugEnabled(1);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(thread.Stop());
+        const std::string log = testing::internal::GetCapturedStderr();
+        ExchangeDebugEnabled(wasEnabled);
+        EXPECT_NE(log.find("unable to terminate. (errcode = 110)"), std::string::npos) << log;
+        EXPECT_GE(clock.now - 1000, 5000u);
+    }
+    EXPECT_FALSE(thread.IsFinished());
+    thread.released = true;
+    thread.Join();
+    EXPECT_TRUE(thread.IsFinished());
 }
 
 TEST(ThreadPhoManager, StartWhileRunningStartsNoSecondThread)

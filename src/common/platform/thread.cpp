@@ -16,11 +16,9 @@ bool Thread::Start()
     return manager_->Start(this);
 }
 
-void Thread::Stop()
+bool Thread::Stop()
 {
-    if (manager_) {
-        manager_->Terminate();
-    }
+    return manager_ && manager_->Terminate();
 }
 
 void Thread::Join()

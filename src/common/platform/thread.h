@@ -18,8 +18,9 @@ public:
     virtual void Run() = 0;
 
     bool Start();
-    // Ends the thread at its next cancellation point and waits until it has.
-    void Stop();
+    // Ends the thread at its next cancellation point, waiting a bounded time for it;
+    // false when it did not end (it runs on, see ThreadPhoManagerWindows) or none ran.
+    bool Stop();
     // Waits until the thread, and the manager's bookkeeping after Run, have ended.
     void Join();
     bool IsFinished() const { return finished_.load(); }

@@ -1,10 +1,16 @@
 #include "common/platform/threadphomanagerwindows.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "common/foundation/debuglog.h"
+#include "common/platform/waitclock.h"
 
 namespace {
+
+// How long a cancelled thread is given to reach a cancellation point and unwind.
+constexpr std::uint32_t kTerminateWaitMs = 5000;
+constexpr std::uint32_t kJoinPollMs = 10;
 
 unsigned HandleText(pthread_t thread)
 {
@@ -38,13 +44,16 @@ bool ThreadPhoManagerWindows::TerminateThread()
     if (!thread_) {
         return true;
     }
+    const unsigned handle = HandleText(*thread_);
     int error = pthread_cancel(*thread_);
+    if (error == 0 && !JoinWithin(kTerminateWaitMs)) {
+        error = ETIMEDOUT;
+    }
     if (error != 0) {
-        LogMessage("ERROR: Thread %x: unable to terminate. (errcode = %d)\n", HandleText(*thread_), error);
+        LogMessage("ERROR: Thread %x: unable to terminate. (errcode = %d)\n", handle, error);
         return false;
     }
-    LogMessage("Thread %x terminated.\n", HandleText(*thread_));
-    JoinHeld();
+    LogMessage("Thread %x terminated.\n", handle);
     return true;
 }
 
@@ -63,6 +72,24 @@ void* ThreadPhoManagerWindows::ThreadProc(void* manager)
 {
     static_cast<ThreadPhoManagerWindows*>(manager)->ThreadMain();
     return nullptr;
+}
+
+bool ThreadPhoManagerWindows::JoinWithin(std::uint32_t ms)
+{
+    if (pthread_equal(*thread_, pthread_self())) {
+        JoinHeld();
+        return true;
+    }
+    WaitClock& clock = CurrentWaitClock();
+    const std::uint64_t start = clock.NowMs();
+    while (pthread_tryjoin_np(*thread_, nullptr) != 0) {
+        if (clock.NowMs() - start >= ms) {
+            return false;
+        }
+        clock.Pause(kJoinPollMs);
+    }
+    thread_.reset();
+    return true;
 }
 
 void ThreadPhoManagerWindows::JoinHeld()
