@@ -14,48 +14,12 @@
 #include "common/smbios/smbiossources.h"
 #include "common/smbios/smbiosstruct.h"
 #include "smbios_machine.h"
+#include "smbios_reference.h"
 #include "smbios_test_util.h"
 
 using namespace smbiostest;
 
 namespace {
-
-// One "Handle ..." section of the reference decoding.
-struct ReferenceStructure {
-    unsigned handle = 0;
-    unsigned type = 0;
-    unsigned length = 0;
-    std::map<std::string, std::string> fields;           // "\tKey: value"
-    std::map<std::string, std::set<std::string>> lists;  // "\tKey:" then "\t\titem" lines
-};
-
-std::vector<ReferenceStructure> ReadReference(const std::string& path)
-{
-    std::vector<ReferenceStructure> sections;
-    std::ifstream in(path);
-    std::string line;
-    std::string listKey;
-    while (std::getline(in, line)) {
-        ReferenceStructure s;
-        if (std::sscanf(line.c_str(), "Handle 0x%X, DMI type %u, %u bytes", &s.handle, &s.type, &s.length) == 3) {
-            sections.push_back(s);
-            listKey.clear();
-            continue;
-        }
-        if (sections.empty() || line.empty() || line[0] != '\t')
-            continue;
-        if (line.rfind("\t\t", 0) == 0) {
-            sections.back().lists[listKey].insert(line.substr(2));
-            continue;
-        }
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        listKey = line.substr(1, colon - 1);
-        sections.back().fields[listKey] = colon + 2 <= line.size() ? line.substr(colon + 2) : "";
-    }
-    return sections;
-}
 
 std::string RightTrimmed(std::string s)
 {
@@ -164,11 +128,10 @@ void CompareBios(const XmlObject& record, const ReferenceStructure& ref, const s
     for (const XmlObject* child : record.ChildrenNamed("structure"))
         group = child;
     ASSERT_NE(group, nullptr) << what;
-    const std::set<std::string>& lines = ref.lists.at("Characteristics");
     for (const auto& [name, line] : kCharacteristicLines) {
         const std::string value = Value(*group, name);
         const bool set = value == "Yes" || value == "Allowed";
-        EXPECT_EQ(set, lines.count(line) == 1) << what << " " << name << " = " << value;
+        EXPECT_EQ(set, ref.ListHas("Characteristics", line)) << what << " " << name << " = " << value;
     }
 }
 
@@ -308,8 +271,7 @@ TEST_P(DmidecodeComparison, BiosSystemBoardAndChassisFieldsMatchTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(RealTables, DmidecodeComparison,
-                         ::testing::Values("Asus-UX307LA", "Gigabyte-GA-MA74GMT-S2", "Lenovo-ThinkPad-T480",
-                                           "Lenovo-ThinkPad-W510", "MSI-MS-7816", "SuperMicro-X9DBL"),
+                         ::testing::ValuesIn(RealTableNames()),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                              std::string name = param.param;
                              std::replace(name.begin(), name.end(), '-', '_');

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 class SmbiosStringTable;
 class SmbiosStruct;
@@ -20,6 +21,21 @@ void DecodeBiosInformation(const SmbiosStruct&, const SmbiosStringTable&, int, X
 void DecodeSystemInformation(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
 void DecodeBaseBoardInformation(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
 void DecodeSystemEnclosure(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodeProcessorInformation(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodeCacheInformation(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodePortConnectorInformation(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodeSystemSlots(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodePhysicalMemoryArray(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodeMemoryDevice(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodeMemoryArrayMappedAddress(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+void DecodeMemoryDeviceMappedAddress(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
+
+// Text builders of the processor and cache records: the family name of a family code
+// (names untranslated, "Unknown" and "Other (NNh)" translated); a cache-size word given
+// as its low and high bytes ("1.5MB", "256KB"); the names of an SRAM-type byte's set bits.
+std::string GetProcessorFamilyName(uint8_t family);
+std::string FormatCacheSize(uint8_t low, uint8_t high);
+std::string FormatSramTypes(uint8_t types);
 
 // The maker's types 193 to 198.
 void DecodeOtherRomInfo(const SmbiosStruct&, const SmbiosStringTable&, int, XmlObject&);
