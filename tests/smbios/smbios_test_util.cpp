@@ -34,6 +34,17 @@ std::vector<uint8_t> Structure(uint8_t type, uint16_t handle, const std::vector<
     return bytes;
 }
 
+std::vector<uint8_t> Fields(std::size_t length)
+{
+    return std::vector<uint8_t>(length - 4, 0);
+}
+
+void Put(std::vector<uint8_t>& fields, std::size_t offset, uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        fields.at(offset - 4 + static_cast<std::size_t>(i)) = static_cast<uint8_t>(value >> (8 * i));
+}
+
 XmlObject Decode(const std::vector<uint8_t>& table, uint8_t major, uint8_t minor)
 {
     SetSmbiosVersion(major, minor);

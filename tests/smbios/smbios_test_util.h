@@ -13,6 +13,11 @@ namespace smbiostest {
 std::vector<uint8_t> Structure(uint8_t type, uint16_t handle, const std::vector<uint8_t>& fields,
                                const std::vector<std::string>& strings = {});
 
+// The fields of a structure of that length (header included), all zero, and a writer of
+// a little-endian value of width bytes at a structure offset (at least 4) into them.
+std::vector<uint8_t> Fields(std::size_t length);
+void Put(std::vector<uint8_t>& fields, std::size_t offset, uint64_t value, int width = 1);
+
 // The document root after walking the bytes as a table without an entry point, with
 // the table version set first.
 XmlObject Decode(const std::vector<uint8_t>& table, uint8_t major = 3, uint8_t minor = 0);
