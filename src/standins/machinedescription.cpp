@@ -224,30 +224,13 @@ private:
 
     void KernelDriver(const DescriptionLine& line) { m_.kernelDriverPresent = Presence(line); }
 
-    void HealthStatement(const DescriptionLine& line) {
-        const std::string& key = line.words[0];
-        if (key == "version") {
-            line.ExpectWords(4, 4);
-            m_.health.major = static_cast<uint16_t>(line.Number(1, 0xFFFF));
-            m_.health.minor = static_cast<uint16_t>(line.Number(2, 0xFFFF));
-            m_.health.build = static_cast<uint16_t>(line.Number(3, 0xFFFF));
-        } else if (key == "slot") {
-            line.ExpectWords(3, 3);
-            PciAddress at = Address(line, 1);
-            if (at.domain != 0) line.Fail("the health driver sees PCI domain 0 only");
-            m_.health.slots[at] = static_cast<uint8_t>(line.Number(2, 0xFF));
-        } else {
-            line.Fail("unknown key '" + key + "' in a health-driver block");
-        }
-    }
-
     void HealthDriver(const DescriptionLine& line) {
         if (line.words.size() > 1) {
             m_.health.present = Presence(line);
             return;
         }
         m_.health.present = true;
-        Block(line, [&](const DescriptionLine& inner) { HealthStatement(inner); });
+        Block(line, [&](const DescriptionLine& inner) { ReadHealthStatement(m_.health, inner); });
     }
 
     void Refuse(const DescriptionLine& line) {

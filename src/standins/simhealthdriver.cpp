@@ -1,7 +1,10 @@
 #include "standins/simhealthdriver.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 #include "standins/blockio.h"
 
@@ -11,6 +14,30 @@ namespace {
 
 // The driver's answer when nobody knows the function's slot.
 constexpr uint8_t kNoSlot = 255;
+
+constexpr uint16_t kLedSpdType = 1504;
+constexpr uint32_t kLedSpdRead = 0x206, kLedSpdWrite = 0x207;
+constexpr std::size_t kTableHeader = 16;   // the data-table request's fixed part
+constexpr std::size_t kReplyHeader = 2;    // reply data follows the echoed data type
+constexpr std::size_t kLedSpdCommand = 32;
+constexpr std::size_t kLedSpdReply = 10;   // status at 2, value at 6
+constexpr uint32_t kLedSpdUnknown = 1;     // status: no such address
+
+// The reply for a request: the exact key, then the key with either selector open.
+std::deque<std::vector<uint8_t>>* TableReplies(SimHealthDriver& health, uint16_t type, int index, int subIndex) {
+    using Key = SimHealthDriver::TableKey;
+    constexpr int any = SimHealthDriver::kAny;
+    for (const Key& key : {Key{type, index, subIndex}, Key{type, index, any}, Key{type, any, subIndex}, Key{type, any, any}}) {
+        auto found = health.tables.find(key);
+        if (found != health.tables.end()) return &found->second;
+    }
+    return nullptr;
+}
+
+std::string Selectors(int index, int subIndex) {
+    return " index " + MachineTrace::Hex(static_cast<uint64_t>(index)) + " sub " +
+           MachineTrace::Hex(static_cast<uint64_t>(subIndex));
+}
 
 }  // namespace
 
@@ -29,10 +56,23 @@ uint32_t SimHealthDriverChannel::Control(uint32_t code, const void* input, uint3
         return ReadPhysical(input, inputSize, output, outputSize, returned);
     case kHealthSlotNumberCode:
         return Slot(input, inputSize, output, outputSize, returned);
+    case kHealthDataTableCode:
+        return DataTable(input, inputSize, output, outputSize, returned);
+    case kHealthSdrInfoCode:
+    case kHealthSdrExtensionCode:
+        return Sdr(code, input, inputSize, output, outputSize, returned);
+    case kHealthControlByteCode:
+        return ControlByte(input, inputSize, output, outputSize, returned);
+    case kHealthThresholdCode:
+        return Threshold(input, inputSize, output, outputSize, returned);
     default:
-        machine_->trace().Write("health-request " + MachineTrace::Hex(code) + " error " + std::to_string(EOPNOTSUPP));
-        return EOPNOTSUPP;
+        return Refuse("health-request " + MachineTrace::Hex(code));
     }
+}
+
+uint32_t SimHealthDriverChannel::Refuse(const std::string& what) {
+    machine_->trace().Write(what + " error " + std::to_string(EOPNOTSUPP));
+    return EOPNOTSUPP;
 }
 
 uint32_t SimHealthDriverChannel::Version(void* output, uint32_t outputSize, uint32_t& returned) {
@@ -89,4 +129,108 @@ uint32_t SimHealthDriverChannel::Slot(const void* input, uint32_t inputSize, voi
     block.Set<HealthSlotBlock::Slot>(slot);
     machine_->trace().Write("health-slot " + MachineTrace::Address(at) + " = " + std::to_string(slot));
     return GiveBlock(block, output, outputSize, returned);
+}
+
+uint32_t SimHealthDriverChannel::DataTable(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                                           uint32_t& returned) {
+    if (input == nullptr || inputSize < kTableHeader || output == nullptr || outputSize < kReplyHeader) return EINVAL;
+    const auto* in = static_cast<const uint8_t*>(input);
+    auto* out = static_cast<uint8_t*>(output);
+    uint16_t type = LoadLittleEndian<uint16_t>(in);
+    if (type == kLedSpdType) {
+        // The command block travels by address, as the driver's own form has it.
+        const auto* command = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(LoadLittleEndian<uint64_t>(in + 8)));
+        if (command == nullptr || LoadLittleEndian<uint16_t>(in + 2) < kLedSpdCommand) return EINVAL;
+        return LedSpd(command, out, outputSize, returned);
+    }
+    std::lock_guard<std::recursive_mutex> guard(machine_->lock());
+    int index = in[8], subIndex = in[9];
+    std::string what = "health-table " + std::to_string(type) + Selectors(index, subIndex);
+    auto* replies = TableReplies(machine_->health, type, index, subIndex);
+    if (replies == nullptr) return Refuse(what);
+    std::vector<uint8_t> reply = replies->front();
+    if (replies->size() > 1) replies->pop_front();
+    std::size_t room = std::min<std::size_t>(outputSize - kReplyHeader, LoadLittleEndian<uint16_t>(in + 2));
+    std::size_t n = std::min(room, reply.size());
+    std::memset(out, 0, outputSize);
+    StoreLittleEndian<uint16_t>(out, type);
+    std::memcpy(out + kReplyHeader, reply.data(), n);
+    returned = static_cast<uint32_t>(kReplyHeader + room);
+    machine_->trace().Write([&] { return what + " = " + MachineTrace::Bytes(reply.data(), static_cast<uint32_t>(n)); });
+    return 0;
+}
+
+uint32_t SimHealthDriverChannel::LedSpd(const uint8_t* command, uint8_t* output, uint32_t outputSize,
+                                        uint32_t& returned) {
+    if (outputSize < kLedSpdReply) return EINVAL;
+    uint32_t operation = LoadLittleEndian<uint32_t>(command);
+    uint16_t first = LoadLittleEndian<uint16_t>(command + 4), second = LoadLittleEndian<uint16_t>(command + 6);
+    if (operation != kLedSpdRead && operation != kLedSpdWrite) return Refuse("health-led-spd " + MachineTrace::Hex(operation));
+    bool write = operation == kLedSpdWrite;
+    // A write carries its value in the second selector's high byte.
+    uint32_t address = (static_cast<uint32_t>(write ? second & 0xFF : second) << 16) | first;
+    std::lock_guard<std::recursive_mutex> guard(machine_->lock());
+    auto& values = machine_->health.ledSpd;
+    uint32_t status = 0, value = 0;
+    if (write) {
+        value = second >> 8;
+        values[address] = static_cast<uint8_t>(value);
+    } else if (auto found = values.find(address); found != values.end()) {
+        value = found->second;
+    } else {
+        status = kLedSpdUnknown;
+    }
+    std::memset(output, 0, outputSize);
+    StoreLittleEndian<uint16_t>(output, kLedSpdType);
+    StoreLittleEndian<uint32_t>(output + 2, status);
+    StoreLittleEndian<uint32_t>(output + 6, value);
+    returned = kLedSpdReply;
+    machine_->trace().Write([&] {
+        return std::string("health-led-spd ") + (write ? "write " : "read ") + MachineTrace::Hex(address) +
+               (status != 0 ? " unknown" : " = " + MachineTrace::Hex(value));
+    });
+    return 0;
+}
+
+uint32_t SimHealthDriverChannel::Sdr(uint32_t code, const void* input, uint32_t inputSize, void* output,
+                                     uint32_t outputSize, uint32_t& returned) {
+    bool info = code == kHealthSdrInfoCode;
+    std::lock_guard<std::recursive_mutex> guard(machine_->lock());
+    const std::vector<uint8_t>& reply = info ? machine_->health.sdrInfo : machine_->health.sdrExtension;
+    std::string what = info ? "health-sdr-info" : "health-sdr-extension " +
+        MachineTrace::Bytes(static_cast<const uint8_t*>(input), input == nullptr ? 0 : inputSize);
+    if (reply.empty()) return Refuse(what);
+    if (output == nullptr || outputSize < reply.size()) return EINVAL;
+    std::memcpy(output, reply.data(), reply.size());
+    returned = static_cast<uint32_t>(reply.size());
+    machine_->trace().Write([&] { return what + " = " + MachineTrace::Bytes(reply.data(), returned); });
+    return 0;
+}
+
+uint32_t SimHealthDriverChannel::ControlByte(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                                             uint32_t& returned) {
+    if (input == nullptr || inputSize < 1 || output == nullptr || outputSize < 1) return EINVAL;
+    uint8_t control = *static_cast<const uint8_t*>(input);
+    *static_cast<uint8_t*>(output) = control;
+    returned = 1;
+    machine_->trace().Write([&] { return "health-control " + MachineTrace::Hex(control); });
+    return 0;
+}
+
+uint32_t SimHealthDriverChannel::Threshold(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                                           uint32_t& returned) {
+    constexpr std::size_t kLimit = 9;
+    if (input == nullptr || inputSize <= kLimit || output == nullptr || outputSize < kReplyHeader + inputSize)
+        return EINVAL;
+    auto* out = static_cast<uint8_t*>(output);
+    std::memset(out, 0, outputSize);
+    std::memcpy(out + kReplyHeader, input, inputSize);
+    int limit = machine_->health.thresholdLimit;
+    if (limit != SimHealthDriver::kAny) out[kReplyHeader + kLimit] = static_cast<uint8_t>(limit);
+    returned = static_cast<uint32_t>(kReplyHeader + inputSize);
+    machine_->trace().Write([&] {
+        return "health-threshold " + MachineTrace::Bytes(static_cast<const uint8_t*>(input), inputSize) + " = " +
+               MachineTrace::Bytes(out + kReplyHeader, inputSize);
+    });
+    return 0;
 }

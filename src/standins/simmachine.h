@@ -12,6 +12,7 @@
 
 #include "standins/hardwareaccess.h"
 #include "standins/machinetrace.h"
+#include "standins/simhealthstate.h"
 #include "standins/simdevicemodel.h"
 
 // One PCI function of a simulated machine.
@@ -32,12 +33,6 @@ struct SimMemoryRegion {
     std::vector<uint8_t> bytes;
     bool readOnly = false;
     uint64_t end() const { return base + bytes.size(); }
-};
-
-struct SimHealthDriver {
-    bool present = false;
-    uint16_t major = 0, minor = 0, build = 0;
-    std::map<PciAddress, uint8_t> slots;  // slot number per function (domain 0)
 };
 
 // A machine made from a description: what its drivers answer, and the registry of its

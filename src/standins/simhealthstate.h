@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "standins/hardwareaccess.h"
+
+// What a simulated health driver answers, as its description gives it.
+struct SimHealthDriver {
+    // A data-table reply is chosen by the data type and the low bytes of the request's
+    // index and sub-index; kAny matches every selector.
+    static constexpr int kAny = -1;
+    struct TableKey {
+        uint16_t type = 0;
+        int index = kAny, subIndex = kAny;
+        auto operator<=>(const TableKey&) const = default;
+    };
+
+    bool present = false;
+    uint16_t major = 0, minor = 0, build = 0;
+    std::map<PciAddress, uint8_t> slots;  // slot number per function (domain 0)
+    // Successive replies per key; the last one stays.
+    std::map<TableKey, std::deque<std::vector<uint8_t>>> tables;
+    // Data type 1504: value per address (second selector << 16 | first selector).
+    std::map<uint32_t, uint8_t> ledSpd;
+    std::vector<uint8_t> sdrInfo;
+    std::vector<uint8_t> sdrExtension;
+    // The limit the threshold request answers with, instead of echoing the one asked.
+    int thresholdLimit = kAny;
+};
+
+struct DescriptionLine;
+// Reads one line of a description's health-driver block into `health`; fails on a line
+// it does not know.
+void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line);

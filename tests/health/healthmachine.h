@@ -1,0 +1,67 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "standins/simmachine.h"
+
+// The health tests' machines. Every test runs in a process of its own (the availability
+// answer, the facade and the SMBIOS document are decided once per process), in a
+// directory of its own that holds its sysconf.xml and diagconfig.xml.
+class HealthTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A server with the machine id 0xA2B3 in its SMBIOS table and a health driver whose
+    // block holds `healthLines`; `extra` lines follow the block. Its journal is kept,
+    // from after the SMBIOS document was built.
+    std::shared_ptr<SimMachine> UseMachine(const std::string& healthLines, const std::string& extra = "");
+    // The same description without the SMBIOS table (machine id unknown).
+    std::shared_ptr<SimMachine> UseMachineWithoutId(const std::string& healthLines);
+    void WriteFile(const std::string& name, const std::string& content) const;
+    // The journal lines so far that start with `prefix`.
+    std::vector<std::string> Journal(const std::string& prefix = "") const;
+    // The pauses asked of the injectable sleep, in milliseconds.
+    static std::vector<int> Sleeps();
+
+private:
+    std::shared_ptr<SimMachine> Install(const std::string& text);
+    std::string directory_, previous_;
+};
+
+// The description lines that place a minimal SMBIOS table with a server id record.
+std::string SmbiosWithMachineId(const std::string& serverId);
+
+// The debug log written between the two calls.
+void StartLogCapture();
+std::string StopLogCapture();
+
+template <typename Body>
+std::string CaptureHealthLog(Body body) {
+    StartLogCapture();
+    body();
+    return StopLogCapture();
+}
+
+#include "common/health/windowshealthdriverfacadeimpl.h"
+#include "common/hwaccess/osdevice.h"
+
+// A facade whose devices record every request block they carry (as it left the caller
+// and as it came back), placed in the repository before anything asks for the facade.
+class RecordingFacade : public WindowsHealthDriverFacadeImpl {
+public:
+    struct Sent {
+        std::vector<uint8_t> before, after;
+        uint32_t kind() const;
+        uint32_t field(std::size_t offset) const;  // a 32-bit field as sent
+    };
+    static RecordingFacade& Install();
+    OsDevice* openDevice(uint32_t kind) override;
+    void closeDevice(OsDevice* device) override;
+    std::vector<Sent> sent;
+    std::vector<uint32_t> openedKinds;
+};
