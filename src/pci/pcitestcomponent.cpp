@@ -13,6 +13,8 @@
 #include "common/hwaccess/siblinglibrary.h"
 #include "common/testframework/copyinplace.h"
 #include "common/testframework/exports.h"
+#include "pci/hotplugcontroller.h"
+#include "pci/hotplugslotdevice.h"
 #include "pci/pcibus.h"
 #include "pci/pcisummary.h"
 
@@ -74,6 +76,10 @@ std::string PCITestComponent::Catalog()
     catalog.SetName("catResult");
     LogMessage("hotplug: Catalog().\n");
     AppendCatalogEntry<PCIBus>(catalog, "pcibus", "PCI Bus");
+    if (dvmIsFactory()) {
+        AppendCatalogEntry<HotPlugController>(catalog, "HotplugController", "PCI Hotplug Controllers");
+        AppendCatalogEntry<hotplugslotdevice>(catalog, "HOTPLUGPCISLOT", "PCI Hotplug Slot");
+    }
     return catalog.ToString();
 }
 
@@ -93,10 +99,14 @@ std::string PCITestComponent::ID()
     FetchPciSummary();
     DeleteDevices();
     pciDiscoveryGeneric();
-    // In factory mode the other device classes are discovered after the buses, in this
-    // order: hot-plug controllers, option cards, PCI Express cards, riser cards, expander
-    // slots, the test card, and last the hot-plug slots (they read the data file the
-    // controller discovery writes). This component offers none of them yet.
+    // In factory mode the other device classes follow the buses in this order: hot-plug
+    // controllers, option cards, PCI Express cards, riser cards, expander slots, the test
+    // card, and last the hot-plug slots (they read the data file the controller discovery
+    // has just written).
+    if (dvmIsFactory()) {
+        HotplugPCIDiscovery();
+        HotplugPCISlotDiscovery();
+    }
 
     XmlObject result;
     result.SetName("idResult");

@@ -22,6 +22,11 @@ public:
     // Adds one bus device per run of summary functions with the same bus number; the
     // answer is always empty.
     std::string pciDiscoveryGeneric();
+    // Factory mode: the hot-plug controllers of configuration space, written to the
+    // hot-plug data file, with one device for all of them.
+    void HotplugPCIDiscovery();
+    // Factory mode: one slot device per slot of the hot-plug data file.
+    void HotplugPCISlotDiscovery();
 
 private:
     void FetchPciSummary();

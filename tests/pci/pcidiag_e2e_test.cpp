@@ -89,7 +89,7 @@ TEST_F(PcidiagE2E, CatalogOffersTheBusClassWithTheTestsOfTheMode)
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const XmlObject catalog = Reply(result, "catResult");
         const auto devices = catalog.ChildrenNamed("device");
-        ASSERT_EQ(devices.size(), 1u);
+        ASSERT_EQ(devices.size(), c.mode == Mode::Factory ? 3u : 1u);  // the hot-plug classes in factory mode
         const XmlObject& bus = *devices.front();
         EXPECT_EQ(bus.GetAttribute("name"), "pcibus");
         EXPECT_EQ(bus.GetAttribute("class"), "PCI");
@@ -122,6 +122,41 @@ TEST_F(PcidiagE2E, DiscoveryMakesOneBusDevicePerBusOfTheMachine)
             EXPECT_EQ(ChildNames(*device, "test"), c.tests);
         }
     }
+}
+
+TEST_F(PcidiagE2E, FactoryDiscoveryDescribesTheHotplugControllersAndSlots)
+{
+    SetMode(Mode::Factory);
+    const ProcessResult result = Run("hotplug-two.machine", {"--xml", "id"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const XmlObject id = Reply(result, "idResult");
+    const Names names = ChildNames(id, "device");
+    const Names hotplug(names.begin(), names.begin() + 5);
+    EXPECT_EQ(hotplug, (Names{"HOTPLUGPCISLOT0", "HOTPLUGPCISLOT1", "HOTPLUGPCISLOT2", "HOTPLUGPCISLOT3",
+                              "HotplugController0"}));
+    Names captions, uses;
+    for (const XmlObject* device : id.ChildrenNamed("device")) {
+        if (device->GetAttribute("class") != "HOTPLUGPCISLOT")
+            continue;
+        captions.push_back(device->GetAttribute("caption") + "|" + device->SelectFirst("structure")->GetAttribute("caption"));
+        uses.push_back(device->ChildrenNamed("structure")[1]->GetAttribute("caption"));
+    }
+    EXPECT_EQ(captions, (Names{"Physical Slot 3|PCI Hotplug Controller 1", "Physical Slot 4|PCI Hotplug Controller 1",
+                               "Physical Slot 6|PCI Hotplug Controller 2", "Physical Slot 5|PCI Hotplug Controller 2"}));
+    EXPECT_EQ(uses, (Names{"Slot Use Status = In Use", "Slot Use Status = Empty", "Slot Use Status = In Use",
+                           "Slot Use Status = Empty"}));
+    const XmlObject* controller = id.SelectFirst("device", "@name='HotplugController0'");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetAttribute("caption"), "PCI Hotplug Controllers");
+    Names summary;
+    for (const XmlObject* slot : controller->ChildrenNamed("structure").back()->ChildrenNamed("structure"))
+        summary.push_back(slot->GetAttribute("caption"));
+    EXPECT_EQ(summary, (Names{"Controller 1 - Physical Slot 3", "Controller 1 - Physical Slot 4",
+                              "Controller 2 - Physical Slot 6", "Controller 2 - Physical Slot 5"}));
+    EXPECT_TRUE(fs::exists(dir_ / "pcihotplug.xml"));
+
+    const XmlObject catalog = Reply(Run("hotplug-two.machine", {"--xml", "catalog"}), "catResult");
+    EXPECT_EQ(ChildNames(catalog, "device"), (Names{"pcibus", "HotplugController", "HOTPLUGPCISLOT"}));
 }
 
 TEST_F(PcidiagE2E, AMachineThatDoesNotLoadIsAnIdReplyWithoutDevices)

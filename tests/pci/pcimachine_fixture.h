@@ -1,11 +1,9 @@
 #pragma once
-// The simulated machine every in-process test of the PCI component reads. The kernel
-// driver is opened once per process, so the backend is set before any test runs.
+// The simulated machine the in-process tests of the PCI component start with. The
+// backend is set before any test runs; a test may put another machine in its place.
 #include <gtest/gtest.h>
 
-#include "common/platform/devicechannel.h"
-#include "standins/devicebackends.h"
-#include "standins/simmachine.h"
+#include "machineswitch.h"
 
 inline constexpr const char* kBusTestMachine = R"(
 # pcibus0: healthy
@@ -44,6 +42,7 @@ class PciMachineEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        SetDeviceBackend(std::make_shared<SimDeviceBackend>(ParseMachineDescription("bus tests", kBusTestMachine, ".")));
+        CurrentTestMachine() = ParseMachineDescription("bus tests", kBusTestMachine, ".");
+        SetDeviceBackend(std::make_shared<MachineSwitchBackend>());
     }
 };

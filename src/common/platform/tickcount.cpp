@@ -2,9 +2,11 @@
 
 #include <ctime>
 
+#include "common/platform/waitclock.h"
+
 std::uint32_t dvmGetTickCount()
 {
-    return static_cast<std::uint32_t>(MonotonicMs());
+    return static_cast<std::uint32_t>(CurrentWaitClock().NowMs());
 }
 
 std::uint64_t MonotonicMs()

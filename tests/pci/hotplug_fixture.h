@@ -1,0 +1,73 @@
+#pragma once
+// In-process hot-plug tests: a factory-mode scratch directory (the hot-plug data file is
+// written there), a simulated machine with its journal, and a clock that only moves when
+// the code pauses or reads it, so no test waits for real.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/platform/waitclock.h"
+#include "pci/pcitestcomponent.h"
+#include "standins/models/shpccontroller.h"
+
+class FakeWaitClock : public WaitClock {
+public:
+    std::uint64_t now = 0;
+    std::uint64_t step = 0;  // added after every reading
+    std::uint64_t pauses = 0;
+    std::uint64_t NowMs() override
+    {
+        const std::uint64_t reading = now;
+        now += step;
+        return reading;
+    }
+    void Pause(std::uint32_t ms) override
+    {
+        now += ms;
+        ++pauses;
+    }
+};
+
+class HotplugTest : public ::testing::Test {
+public:
+    using Operator = std::function<std::string(const XmlObject& prompt)>;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Puts the description in place of the current machine; relative files come from
+    // tests/machines.
+    void UseMachine(const std::string& description);
+    void UseMachineFile(const std::string& name);
+    // Every slot of every controller, in order.
+    std::vector<ShpcSlotView> Slots() const;
+    // The journal lines written since the last call.
+    std::vector<std::string> NewJournalLines();
+    // The process's component, made through the exported interface (devices are named
+    // uniquely in its set) with a host callback; removed again at the end of the test.
+    PCITestComponent& Component();
+    // The operator: given a prompt ("diagPrompt" element), the value to answer; an empty
+    // text gives no answer. Without one every prompt goes unanswered.
+    static void SetOperator(Operator answer);
+    // The prompts the component sent, oldest first.
+    static std::vector<XmlObject> Prompts();
+    std::string ReadDataFile() const;
+    void WriteDataFile(const std::string& text) const;
+
+    FakeWaitClock clock;
+    std::filesystem::path dir;
+
+private:
+    std::filesystem::path previousDir_;
+    WaitClock* previousClock_ = nullptr;
+    std::size_t journalRead_ = 0;
+};
+
+// A description of a controller on 03:00.0 with registers at 0xfe8ff000, the block's
+// own lines given.
+std::string ControllerMachine(const std::string& lines);
