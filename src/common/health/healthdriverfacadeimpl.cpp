@@ -5,6 +5,7 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/health/healthgateway.h"
+#include "common/health/model/metadataregistry.h"
 
 namespace {
 
@@ -33,9 +34,14 @@ bool ReadTable(HealthDriverFacadeImpl* facade, std::uint32_t type, std::uint32_t
 
 }  // namespace
 
-HealthDriverFacadeImpl::HealthDriverFacadeImpl() = default;
+HealthDriverFacadeImpl::HealthDriverFacadeImpl() : registry_(std::make_unique<MetaDataRegistry>()) {
+    SetCurrentMetaDataRegistry(registry_.get());
+}
 
-HealthDriverFacadeImpl::~HealthDriverFacadeImpl() = default;
+HealthDriverFacadeImpl::~HealthDriverFacadeImpl() {
+    // The process-wide reference never outlives the registry it names.
+    if (CurrentMetaDataRegistry() == registry_.get()) SetCurrentMetaDataRegistry(nullptr);
+}
 
 OsDevice* HealthDriverFacadeImpl::openDevice(std::uint32_t) { return nullptr; }
 

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "common/health/healthdriverfacade.h"
 #include "common/platform/mutex.h"
 
+class MetaDataRegistry;
 class OsDevice;
 
 // The portable facade: every request goes through openDevice, which opens nothing
@@ -32,6 +34,10 @@ public:
     // Closes and deletes a device from openDevice; null is ignored.
     virtual void closeDevice(OsDevice* device) = 0;
 
+    // This facade's own registry, made by its constructor.
+    MetaDataRegistry& registry() const { return *registry_; }
+
 private:
     Mutex mutex_;
+    std::unique_ptr<MetaDataRegistry> registry_;
 };
