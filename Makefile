@@ -3,10 +3,12 @@ MAKEFLAGS += --no-print-directory
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+RELEASE_BUILD ?= build-release
+CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test sanitize tsan bench clean
+.PHONY: all deps configure build run test sanitize tsan release clang bench fuzz clean
 
 all: build
 
@@ -39,6 +41,22 @@ tsan: deps
 	TSAN_OPTIONS="$${TSAN_OPTIONS:-} suppressions=$(CURDIR)/tests/testframework/concurrency/tsan.supp" \
 	    $(TSAN_BUILD)/bin/testframework_concurrency_tests
 
+# A Release tree configured as if no optional package were installed, and all its tests:
+# a package made required by mistake, or a warning only an optimised build raises, fails
+# here.
+HIDE_OPTIONAL = $(foreach p,$(shell scripts/optional-packages),-DCMAKE_DISABLE_FIND_PACKAGE_$(p)=ON)
+release: deps
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release $(HIDE_OPTIONAL) $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	cd $(RELEASE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tree with clang, the project's second compiler.
+clang: deps
+	@scripts/install-deps --clang
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 bench:
 	@scripts/install-deps --bench
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -49,7 +67,7 @@ bench:
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	@command -v clang++ >/dev/null || { echo "make fuzz needs clang (apt-get install clang)"; exit 1; }
+	@scripts/install-deps --fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPCITEST_LIBFUZZER=ON -DPCITEST_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@for f in $(FUZZ_BUILD)/bin/*_fuzz; do \
@@ -58,4 +76,4 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD)

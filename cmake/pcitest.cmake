@@ -1,6 +1,12 @@
 # Shared compile settings and the helper every subsystem uses.
 set(PCITEST_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wformat=2)
+# g++ 12's flow-based bounds and overlap warnings misfire inside libstdc++ once inlined at
+# -O3 (string concatenation, vector resize and insert); ASan catches the real faults.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND PCITEST_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow
+       -Wno-stringop-overread)
+endif()
 if(PCITEST_WERROR)
   list(APPEND PCITEST_WARNINGS -Werror)
 endif()

@@ -200,7 +200,8 @@ TEST(XmlChildren, AssignmentKeepsAnElementInItsTree)
     XmlObject& y = FirstChild(root);
     y = std::move(root);
     EXPECT_EQ(root.ToString(), "<z>\n  <z>\n    <y/>\n  </z>\n</z>\n");
-    root = root;
+    XmlObject& self = root;
+    root = self;
     EXPECT_TRUE(TreeIsLinked(root));
     root.AddChild(std::move(root));
     EXPECT_EQ(ChildNames(root), (Strings{"z", "z"}));
