@@ -6,6 +6,7 @@
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/copyinplace.h"
 #include "common/testframework/serializefield.h"
+#include "pci/hotplugcontrollertests.h"
 #include "pci/hotplugdiscovery.h"
 
 PCITEST_REGISTER_CLASS(HotPlugController)
@@ -41,7 +42,10 @@ void HotPlugController::DoID(XmlObject& element, bool catalog)
 void HotPlugController::AddTests(XmlObject& element)
 {
     LogMessage("hotplug: Adding tests.\n");
-    (void)element;
+    AddTestWithXml(new PCIHotplugTest(this), element);
+    AddTestWithXml(new HotplugLEDCountTest(this), element);
+    AddTestWithXml(new PCIHotplugLEDRandomTest(this), element);
+    AddTestWithXml(new PushbuttonHotplugTest(this), element);
 }
 
 void HotPlugController::AddSlotInfo(XmlObject& element)

@@ -13,6 +13,7 @@
 #include "common/testframework/serializefield.h"
 #include "pci/hotplugaccess.h"
 #include "pci/hotplugdatafile.h"
+#include "pci/hotplugslottests.h"
 #include "pci/restorepciconfig.h"
 
 PCITEST_REGISTER_CLASS(hotplugslotdevice)
@@ -103,6 +104,8 @@ void hotplugslotdevice::DoID(XmlObject& element, bool catalog)
     }
     if (!dvmIsFactory())
         return;
+    AddTestWithXml(new PCIHotplugLEDTest(this), element);
+    AddTestWithXml(new PCIHotplugSlotPowerTest(this), element);
     AddTestWithXml(new RestorePciConfig(this), element);
 }
 

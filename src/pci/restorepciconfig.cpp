@@ -6,14 +6,9 @@
 PCITEST_REGISTER_CLASS(RestorePciConfig)
 
 RestorePciConfig::RestorePciConfig(Device* device)
-    : PciTest("RestorePciConfig", device, "Restore PCI configuration",
-              "Restore PCI configuration of card installed in hotplug slot", false)
+    : HotplugOperatorTest("RestorePciConfig", device, "Restore PCI configuration",
+                          "Restore PCI configuration of card installed in hotplug slot")
 {
-    quick = false;
-    complete = false;
-    interactive = true;
-    localOnly = true;
-    singleThread = true;
 }
 
 bool RestorePciConfig::Run(XmlObject& /*command*/)

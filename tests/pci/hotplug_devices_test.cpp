@@ -211,12 +211,13 @@ TEST_F(HotplugDevices, CatalogAndDiscoveryShowTheDevicesElementByElement)
     EXPECT_TRUE(children(controller).empty());
     EXPECT_EQ(attributes(slot), (Names{"name=HOTPLUGPCISLOT", "class=HOTPLUGPCISLOT", "caption=PCI Hotplug Slot",
                                        "description=PCI Hotplug Slot", "category=System|PCI", "diagnosable=0"}));
-    EXPECT_EQ(children(slot), (Names{"test:RestorePciConfig"}));
+    EXPECT_EQ(children(slot), (Names{"test:PCIHotplugLEDTest", "test:PCIHotplugSlotPowerTest", "test:RestorePciConfig"}));
 
     XmlObject found(Slot("HOTPLUGPCISLOT1").ToXml(false));
     EXPECT_EQ(attributes(found), (Names{"name=HOTPLUGPCISLOT1", "class=HOTPLUGPCISLOT", "caption=Physical Slot 2",
                                         "description=PCI Hotplug Slot 2", "category=System|PCI", "diagnosable=0"}));
-    EXPECT_EQ(children(found), (Names{"structure:HOTPLUGPCISLOT", "structure:slotInstallStatus", "test:RestorePciConfig"}));
+    EXPECT_EQ(children(found), (Names{"structure:HOTPLUGPCISLOT", "structure:slotInstallStatus", "test:PCIHotplugLEDTest",
+                                      "test:PCIHotplugSlotPowerTest", "test:RestorePciConfig"}));
     EXPECT_EQ(found.SelectFirst("structure")->GetAttribute("caption"), "PCI Hotplug Controller 1");
     EXPECT_EQ(found.ChildrenNamed("structure")[1]->GetAttribute("caption"), "Slot Use Status = Empty");
     XmlObject inUse(Slot("HOTPLUGPCISLOT0").ToXml(false));
@@ -224,7 +225,8 @@ TEST_F(HotplugDevices, CatalogAndDiscoveryShowTheDevicesElementByElement)
 
     XmlObject described(Component().FindDevice("HotplugController0")->ToXml(false));
     EXPECT_EQ(attributes(described)[0], "name=HotplugController0");
-    EXPECT_EQ(children(described).back(), "structure:HOTPLUGPCISLOT");
+    EXPECT_EQ(children(described), (Names{"test:HotplugTest", "test:HotplugLEDCountTest", "test:PCIHotplugLEDRandomTest",
+                                          "test:PushbuttonHotplugTest", "structure:HOTPLUGPCISLOT"}));
     EXPECT_EQ(described.ChildrenNamed("structure").back()->ChildrenNamed("structure").size(), 2u);
 }
 

@@ -1,0 +1,283 @@
+// The operator tests of the hot-plug controller and slots, answered as an operator would
+// answer them from what the simulated controller shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/foundation/xmlobject.h"
+#include "common/testframework/random.h"
+#include "hotplug_fixture.h"
+#include "pci/hotplugcontrollertests.h"
+#include "pci/hotplugslotdevice.h"
+
+namespace {
+
+constexpr std::uint32_t kOn = 1, kOff = 3;
+
+std::string SlotLines(int count, const char* kind = "occupied")
+{
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += std::string("  slot ") + kind + "\n";
+    return lines;
+}
+
+class HotplugOperator : public HotplugTest {
+protected:
+    void Discover(const std::string& machine)
+    {
+        UseMachine(machine);
+        Component().DeleteDevices();
+        Component().HotplugPCIDiscovery();
+        Component().HotplugPCISlotDiscovery();
+        for (Device* device : Component().GetDevices())
+            device->ToXml(false);
+    }
+    // The result element of one run through the harness.
+    XmlObject Run(const std::string& device, const std::string& test, const std::string& parameters = "")
+    {
+        XmlObject command("<runTest device='" + device + "' test='" + test + "' retries='0' " + parameters + "/>");
+        return XmlObject(Component().FindDevice(device)->RunTest(command));
+    }
+    static std::string State(const XmlObject& result) { return result.GetAttribute("currentState"); }
+    static std::string Error(const XmlObject& result)
+    {
+        const XmlObject* error = result.SelectFirst("error");
+        return error != nullptr ? error->GetAttribute("caption") : "";
+    }
+    // Counts the lit indicators of one colour (or both) as the operator sees them.
+    std::uint32_t Lit(bool amber, bool green) const
+    {
+        std::uint32_t count = 0;
+        for (const ShpcSlotView& slot : Slots())
+            count += (amber && slot.attention == kOn ? 1 : 0) + (green && slot.power == kOn ? 1 : 0);
+        return count;
+    }
+    // The operator's count for the question asked: as an option's position.
+    std::string Answer(const XmlObject& prompt, int offBy) const
+    {
+        const std::string text = prompt.GetAttribute("text", prompt.GetText());
+        const bool amber = text.find("AMBER") != std::string::npos;
+        const bool green = text.find("GREEN") != std::string::npos;
+        const std::uint32_t count = amber || green ? Lit(amber, green) : Lit(true, true);
+        // The count test's options are Cancel, 1, ..., N; the random test's 1, ..., 2N, Cancel.
+        const int position = amber || green ? static_cast<int>(count) : static_cast<int>(count) - 1;
+        return std::to_string(position + offBy);
+    }
+};
+
+TEST(HotplugCountDraw, PartsOneAndTwoLightEverySlotWithAnAnswerOffered)
+{
+    for (std::int32_t seed = 0; seed < 1760; seed += 7) {
+        cRandomNumber random(seed);
+        for (std::uint32_t slots = 1; slots <= 8; ++slots)
+            for (std::uint32_t first = 1; first <= slots; ++first) {
+                const std::uint32_t second = std::max<std::uint32_t>(DrawSecondCount(random, slots, first), 1);
+                ASSERT_GE(second + first, slots) << seed << " " << slots << " " << first;
+                ASSERT_LE(second, slots) << seed << " " << slots << " " << first;
+            }
+    }
+}
+
+TEST_F(HotplugOperator, TheLedTestPassesOnYesAndResetsTheIndicatorsEitherWay)
+{
+    for (const char* answer : {"0", "1"}) {
+        Discover(ControllerMachine(SlotLines(1) + SlotLines(1, "empty")));
+        std::vector<std::uint32_t> seen;
+        SetOperator([&](const XmlObject&) {
+            seen.push_back(Lit(true, true));
+            return std::string(answer);
+        });
+        const XmlObject result = Run("HotplugController0", "HotplugTest");
+        EXPECT_EQ(seen, (std::vector<std::uint32_t>{4})) << answer;
+        EXPECT_EQ(State(result), answer == std::string("0") ? "passed" : "failed");
+        EXPECT_EQ(Error(result), answer == std::string("0") ? "" : "User failed hotplug PCI LED test.");
+        EXPECT_EQ(Slots()[0].power, kOn);  // enabled: power back on
+        EXPECT_EQ(Slots()[0].attention, kOff);
+        EXPECT_EQ(Slots()[1].power, kOff);  // disabled: dark
+    }
+}
+
+TEST_F(HotplugOperator, TheCountTestPassesATruthfulOperatorAndFailsOneOffByOne)
+{
+    struct Case {
+        int slots;
+        int offBy;
+        const char* state;
+    } cases[] = {{1, 0, "passed"}, {4, 0, "passed"}, {4, 1, "failed"}, {1, -1, "failed"}};
+    for (const Case& c : cases) {
+        Discover(ControllerMachine(SlotLines(c.slots)));
+        int asked = 0;
+        SetOperator([&](const XmlObject& prompt) {
+            ++asked;
+            EXPECT_EQ(prompt.ChildrenNamed("option").size() + prompt.ChildrenNamed("button").size(),
+                      static_cast<std::size_t>(c.slots + 1));
+            return Answer(prompt, c.offBy);
+        });
+        const XmlObject result = Run("HotplugController0", "HotplugLEDCountTest");
+        EXPECT_EQ(State(result), c.state) << c.slots << " " << c.offBy;
+        EXPECT_EQ(asked, c.offBy == 0 ? 4 : 1) << c.slots;
+        for (const ShpcSlotView& slot : Slots()) {
+            EXPECT_EQ(slot.power, kOn);  // both on after a pass; reset (power on) after a failure
+            EXPECT_EQ(slot.attention, c.offBy == 0 ? kOn : kOff);
+        }
+    }
+}
+
+TEST_F(HotplugOperator, TheRandomTestOffersTwiceTheSlotsAndWantsThePositionOfTheCount)
+{
+    for (int offBy : {0, 1}) {
+        Discover(ControllerMachine(SlotLines(3)));
+        std::vector<std::string> options;
+        SetOperator([&](const XmlObject& prompt) {
+            for (auto child = prompt.ChildrenBegin(); child != prompt.ChildrenEnd(); ++child)
+                options.push_back(child->GetAttribute("caption", child->GetText()));
+            return Answer(prompt, offBy);
+        });
+        const XmlObject result = Run("HotplugController0", "PCIHotplugLEDRandomTest");
+        EXPECT_EQ(State(result), offBy == 0 ? "passed" : "failed");
+        EXPECT_EQ(options.size(), 7u);
+        for (const ShpcSlotView& slot : Slots()) {
+            EXPECT_EQ(slot.power, kOn);
+            EXPECT_EQ(slot.attention, kOff);
+        }
+    }
+}
+
+TEST_F(HotplugOperator, WithoutSlotsTheOperatorTestsEndFailed)
+{
+    Discover("function 00:00.0\nend\n");
+    SetOperator([](const XmlObject&) { return std::string("0"); });
+    Component().InsertDevice(std::make_unique<HotPlugController>("HotplugController"));
+    Component().FindDevice("HotplugController0")->ToXml(false);
+    for (const char* test : {"HotplugLEDCountTest", "PCIHotplugLEDRandomTest", "PushbuttonHotplugTest"})
+        EXPECT_EQ(State(Run("HotplugController0", test, "PushbuttonTimeout='0'")), "failed") << test;
+}
+
+TEST_F(HotplugOperator, ThePushbuttonTestWaitsForEveryPressWithinTheExtensions)
+{
+    struct Case {
+        const char* label;
+        std::string presses;
+        std::string timeout;
+        const char* state;
+        std::vector<std::uint32_t> attention;
+    } cases[] = {
+        {"T = 0, nobody presses", "", "0", "failed", {kOn, kOn, kOn, kOn}},
+        {"presses inside the extensions", "  press 1 50000\n  press 2 65000\n  press 3 80000\n  press 4 95000\n", "60",
+         "passed", {kOff, kOff, kOff, kOff}},
+        {"one slot never pressed", "  press 1 10000\n  press 2 20000\n  press 4 30000\n", "30", "failed",
+         {kOff, kOff, kOn, kOff}},
+        {"a press after the extension ran out", "  press 1 10000\n  press 2 31000\n", "30", "failed",
+         {kOff, kOn, kOn, kOn}},
+    };
+    for (const Case& c : cases) {
+        Discover(ControllerMachine(SlotLines(4) + c.presses));
+        clock.now = 0;
+        clock.step = 25;  // each reading of the clock passes 25 ms: the sweep never pauses
+        SetOperator([](const XmlObject&) { return std::string("0"); });
+        const XmlObject result = Run("HotplugController0", "PushbuttonHotplugTest", "PushbuttonTimeout='" + c.timeout + "'");
+        clock.step = 0;
+        EXPECT_EQ(State(result), c.state) << c.label;
+        std::vector<std::uint32_t> attention;
+        for (const ShpcSlotView& slot : Slots())
+            attention.push_back(slot.attention);
+        EXPECT_EQ(attention, c.attention) << c.label;
+    }
+}
+
+TEST_F(HotplugOperator, ThePushbuttonDeadlineHoldsAcrossAWrapOfTheTickCount)
+{
+    Discover(ControllerMachine(SlotLines(1) + "  press 1 0x100001000\n"));
+    clock.now = 0xFFFFF000;  // 4 s before the 32-bit tick count wraps; the press 4 s after
+    clock.step = 25;
+    SetOperator([](const XmlObject&) { return std::string("0"); });
+    EXPECT_EQ(State(Run("HotplugController0", "PushbuttonHotplugTest", "PushbuttonTimeout='30'")), "passed");
+    clock.step = 0;
+    EXPECT_LT(clock.now, 0x100000000u + 30000);
+}
+
+TEST_F(HotplugOperator, ATimeoutAboveSixtyIsRefusedBeforeTheRun)
+{
+    Discover(ControllerMachine(SlotLines(1)));
+    int asked = 0;
+    SetOperator([&](const XmlObject&) { return ++asked, std::string("0"); });
+    const XmlObject result = Run("HotplugController0", "PushbuttonHotplugTest", "PushbuttonTimeout='61'");
+    EXPECT_NE(State(result), "passed");
+    EXPECT_NE(result.ToString().find("Parameter outside acceptable range"), std::string::npos) << result.ToString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(Slots()[0].attention, kOff);
+}
+
+TEST_F(HotplugOperator, ACancelBetweenTriesEndsTheRun)
+{
+    Discover(ControllerMachine(SlotLines(2)));
+    SetOperator([&](const XmlObject&) {
+        Component().FindDevice("HotplugController0")->FindTest("HotplugTest")->Cancel();
+        return std::string("1");
+    });
+    XmlObject command("<runTest device='HotplugController0' test='HotplugTest' retries='3'/>");
+    const XmlObject result(Component().FindDevice("HotplugController0")->RunTest(command));
+    EXPECT_EQ(State(result), "canceled");
+    EXPECT_EQ(Prompts().size(), 1u);
+}
+
+TEST_F(HotplugOperator, ThePowerTestProtectsOccupiedSlotsAndChecksTheStateReadBack)
+{
+    struct Case {
+        const char* label;
+        const char* slot;  // the slot line's kind and options
+        const char* parameters;
+        const char* state;
+        const char* error;
+        std::uint32_t slotState;  // after the run
+        std::uint32_t commands;
+    } cases[] = {
+        {"occupied, on", "occupied", "on='1'", "failed", "Hot Plug PCI slot is occupied", 2, 0},
+        {"occupied, on, override", "occupied", "on='1' override='1'", "passed", "", 2, 1},
+        {"occupied, verify", "occupied", "verify='1' off='1'", "failed", "Hot Plug PCI Power state change failed", 2,
+         0},
+        {"occupied, verify only", "occupied", "verify='1'", "passed", "", 2, 0},
+        {"empty, on", "empty", "on='1'", "passed", "", 1, 1},
+        {"empty, off", "empty", "off='1'", "passed", "", 3, 1},
+        {"empty, nothing chosen", "empty", "", "failed", "Hot Plug PCI Power state change failed", 3, 0},
+        {"empty, power fault", "empty power-fault", "on='1'", "failed", "Hot Plug PCI Power state change failed", 3,
+         1},
+    };
+    for (const Case& c : cases) {
+        Discover(ControllerMachine(std::string("  slot ") + c.slot + "\n"));
+        const XmlObject result = Run("HOTPLUGPCISLOT0", "PCIHotplugSlotPowerTest", c.parameters);
+        EXPECT_EQ(State(result), c.state) << c.label;
+        EXPECT_EQ(Error(result), c.error) << c.label;
+        EXPECT_EQ(Slots()[0].state, c.slotState) << c.label;
+        EXPECT_EQ(Slots()[0].commands, c.commands) << c.label;
+    }
+}
+
+TEST_F(HotplugOperator, TheIndicatorTestsOutcomeIsItsLastCommand)
+{
+    struct Case {
+        const char* label;
+        const char* parameters;
+        const char* machine;
+        const char* state;
+        std::uint32_t power, attention;
+    } cases[] = {
+        {"green on", "greenLED='1' on='1'", "", "passed", kOn, kOff},
+        {"both on, on and off", "greenLED='1' amberLED='1' on='1' off='1'", "", "passed", kOn, kOn},
+        {"amber off", "amberLED='1' off='1'", "", "passed", kOn, kOff},
+        {"green off", "greenLED='1' off='1'", "", "passed", kOff, kOff},
+        {"no LED chosen", "on='1'", "", "failed", kOn, kOff},
+        {"the controller refuses", "greenLED='1' amberLED='1' on='1'", "  command-status 4\n", "failed", kOn, kOn},
+    };
+    for (const Case& c : cases) {
+        Discover(ControllerMachine(std::string(c.machine) + "  slot occupied\n"));
+        const XmlObject result = Run("HOTPLUGPCISLOT0", "PCIHotplugLEDTest", c.parameters);
+        EXPECT_EQ(State(result), c.state) << c.label;
+        EXPECT_EQ(Error(result), std::string(c.state) == "passed" ? "" : "Hotplug PCI LED state change failed") << c.label;
+        EXPECT_EQ(Slots()[0].power, c.power) << c.label;
+        EXPECT_EQ(Slots()[0].attention, c.attention) << c.label;
+    }
+}
+
+}  // namespace
