@@ -159,6 +159,47 @@ TEST_F(PcidiagE2E, FactoryDiscoveryDescribesTheHotplugControllersAndSlots)
     EXPECT_EQ(ChildNames(catalog, "device"), (Names{"pcibus", "HotplugController", "HOTPLUGPCISLOT"}));
 }
 
+TEST_F(PcidiagE2E, HotplugTestsRunWithTheAnswersOfAFileAndShowInTheJournal)
+{
+    struct Case {
+        const char* device;
+        const char* test;
+        std::vector<std::string> parameters;
+        const char* answers;
+        int exitCode;
+        const char* shown;  // in the output or the journal
+    } cases[] = {
+        {"HotplugController0", "HotplugTest", {}, "0\n", 0, "shpc 0000:03:00.0 slot 4 command 0x10: state disabled power on attention on"},
+        {"HotplugController0", "HotplugTest", {}, "1\n", 1, "User failed hotplug PCI LED test."},
+        {"HotplugController0", "PushbuttonHotplugTest", {"PushbuttonTimeout=0"}, "0\n", 1,
+         "User failed hotplug PCI pushbutton test."},
+        {"HotplugController0", "PushbuttonHotplugTest", {"PushbuttonTimeout=61"}, "0\n", 1,
+         "Parameter outside acceptable range"},
+        {"HOTPLUGPCISLOT1", "PCIHotplugLEDTest", {"greenLED=1", "on=1"}, "", 0,
+         "shpc 0000:03:00.0 slot 2 command 0x4: state disabled power on attention off"},
+        {"HOTPLUGPCISLOT0", "PCIHotplugSlotPowerTest", {"off=1"}, "", 1, "Hot Plug PCI slot is occupied"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        SetMode(Mode::Factory);
+        std::ofstream(dir_ / "answers.txt") << c.answers;
+        std::vector<std::string> arguments = {"--machine", MachinePath("hotplug.machine"), "--answers",
+                                              (dir_ / "answers.txt").string(), "--retries", "0",
+                                              "run", c.device, c.test};
+        arguments.insert(arguments.end(), c.parameters.begin(), c.parameters.end());
+        const std::string journal = (dir_ / "journal.txt").string();
+        const ProcessResult result = RunProcess(PcidiagPath(), arguments, dir_.string(),
+                                                {{"CORVANE", ""}, {"JEXADIAGS_CD", ""}, {"JEXADIAGS_MACHINE", ""},
+                                                 {"JEXADIAGS_MACHINE_TRACE", journal}});
+        const std::string label = std::string(c.device) + " " + c.test + " " + c.answers;
+        EXPECT_EQ(result.exitCode, c.exitCode) << label << result.out << result.err;
+        std::ifstream in(journal);
+        const std::string seen = result.out + result.err +
+                                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        EXPECT_NE(seen.find(c.shown), std::string::npos) << label << "\n" << result.out << result.err;
+    }
+}
+
 TEST_F(PcidiagE2E, AMachineThatDoesNotLoadIsAnIdReplyWithoutDevices)
 {
     // The reason names the file, markup characters and all; the summary must still parse.
