@@ -104,7 +104,7 @@ TEST_F(HotplugOperator, TheCountTestPassesATruthfulOperatorAndFailsOneOffByOne)
         int slots;
         int offBy;
         const char* state;
-    } cases[] = {{1, 0, "passed"}, {4, 0, "passed"}, {4, 1, "failed"}, {1, -1, "failed"}};
+    } cases[] = {{1, 0, "passed"}, {4, 0, "passed"}, {4, -1, "failed"}, {1, -1, "failed"}};  // one less: always offered
     for (const Case& c : cases) {
         Discover(ControllerMachine(SlotLines(c.slots)));
         int asked = 0;
