@@ -209,6 +209,22 @@ protected:
         ASSERT_EQ(Value(root_, "majorVersion"), std::to_string(entryPoint_.major)) << "not the physical way";
     }
 
+    // The reference structures that get a record: memory controllers and modules only in
+    // tables older than 2.1, OEM strings only when there is exactly one.
+    std::vector<const ReferenceStructure*> Recorded() const
+    {
+        const bool before21 = entryPoint_.major < 2 || (entryPoint_.major == 2 && entryPoint_.minor < 1);
+        std::vector<const ReferenceStructure*> recorded;
+        for (const ReferenceStructure& s : reference_) {
+            if ((s.type == 5 || s.type == 6) && !before21)
+                continue;
+            if (s.type == 11 && (s.fields.count("String 1") == 0 || s.fields.count("String 2") == 1))
+                continue;
+            recorded.push_back(&s);
+        }
+        return recorded;
+    }
+
     std::vector<uint8_t> image_;
     std::vector<ReferenceStructure> reference_;
     SmbiosEntryPoint entryPoint_;
@@ -239,24 +255,26 @@ TEST_P(DmidecodeComparison, EveryStructureHasTheReferenceHandleTypeAndLength)
     }
     EXPECT_EQ(ours, expected);
 
-    // The document holds one record per structure, in table order.
+    // The document holds one record per structure that gets one, in table order.
     const std::vector<const XmlObject*> records = Records(root_);
-    ASSERT_EQ(records.size(), reference_.size());
+    const std::vector<const ReferenceStructure*> recorded = Recorded();
+    ASSERT_EQ(records.size(), recorded.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         char handle[8];
-        std::snprintf(handle, sizeof handle, "%04X", reference_[i].handle);
+        std::snprintf(handle, sizeof handle, "%04X", recorded[i]->handle);
         EXPECT_EQ(records[i]->GetAttribute("refnum"), handle) << i;
-        EXPECT_EQ(records[i]->GetAttribute("type"), std::to_string(reference_[i].type)) << i;
+        EXPECT_EQ(records[i]->GetAttribute("type"), std::to_string(recorded[i]->type)) << i;
     }
 }
 
 TEST_P(DmidecodeComparison, BiosSystemBoardAndChassisFieldsMatchTheReference)
 {
     const std::vector<const XmlObject*> records = Records(root_);
-    ASSERT_EQ(records.size(), reference_.size());
+    const std::vector<const ReferenceStructure*> recorded = Recorded();
+    ASSERT_EQ(records.size(), recorded.size());
     std::set<unsigned> compared;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const ReferenceStructure& ref = reference_[i];
+        const ReferenceStructure& ref = *recorded[i];
         const std::string what = GetParam() + " handle " + records[i]->GetAttribute("refnum");
         switch (ref.type) {
         case 0: CompareBios(*records[i], ref, what); break;

@@ -46,7 +46,8 @@ TEST(SmbiosDocument, IsBuiltOnceAndHandedOutAsCopies)
         for (auto it = second.AttributesBegin(); it != second.AttributesEnd(); ++it)
             attributes.push_back(it->GetName() + "=" + it->GetValue());
         return Check(second.ToString() == text, "the second copy differs from the first") +
-               Check(Records(second).size() == 115, "records: " + std::to_string(Records(second).size())) +
+               Check(Records(second).size() == kServerTableRecords,
+                     "records: " + std::to_string(Records(second).size())) +
                Check(attributes == std::vector<std::string>{
                                        "name=SMBIOS", "caption=SMBIOS Information",
                                        "description=System Management BIOS (or SMBIOS) reports various computer "
@@ -72,7 +73,8 @@ TEST(SmbiosDocument, RequestsFromSeveralThreadsGetTheSameDocument)
         const XmlObject document(texts[0]);
         return Check(std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return t == texts[0]; }),
                      "the threads' texts differ") +
-               Check(Records(document).size() == 115, "records: " + std::to_string(Records(document).size()));
+               Check(Records(document).size() == kServerTableRecords,
+                     "records: " + std::to_string(Records(document).size()));
     });
 }
 
@@ -152,7 +154,7 @@ TEST(SmbiosDocument, AHolderThatDiesDoesNotKeepTheLock)
         PlaceServerTable();
         // Hangs here (and the test times out) if the dead holder kept the lock.
         return Check(locked, "the holder did not take the lock") +
-               Check(Records(GetSmbiosDocument()).size() == 115, "document");
+               Check(Records(GetSmbiosDocument()).size() == kServerTableRecords, "document");
     });
 }
 

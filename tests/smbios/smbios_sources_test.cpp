@@ -16,7 +16,6 @@ using namespace smbiostest;
 namespace {
 
 const std::string kDump = "/SuperMicro-X9DBL.bin";  // 2.7, 115 structures
-constexpr std::size_t kStructures = 115;
 
 // Answers the raw-table query with its provider until the test ends.
 class WmiOverride {
@@ -99,7 +98,7 @@ TEST_F(TableSources, ATableInsideTheBiosAreaIsDecodedThereAfterTheEntryPoint)
                                                              "minorVersion", "maxStructureSize", "entryPointRev",
                                                              "structTableLen", "structTableAddr", "structCount"}));
     EXPECT_EQ(Value(root, "structTableAddr"), "999424");
-    EXPECT_EQ(Records(root).size(), kStructures);
+    EXPECT_EQ(Records(root).size(), kServerTableRecords);
     EXPECT_EQ(GetSmbiosVersion().major, 2);
     EXPECT_EQ(GetSmbiosVersion().minor, 7);
 }
@@ -107,9 +106,9 @@ TEST_F(TableSources, ATableInsideTheBiosAreaIsDecodedThereAfterTheEntryPoint)
 TEST_F(TableSources, ATableOutsideOrAcrossTheAreaIsReadFromPhysicalMemory)
 {
     PlaceDump(machine_, dump_, 0x7FF00000);
-    EXPECT_EQ(Records(Load()).size(), kStructures);
+    EXPECT_EQ(Records(Load()).size(), kServerTableRecords);
     PlaceDump(machine_, dump_, 0xFFF00, 0x20000);  // starts in the area, ends past it
-    EXPECT_EQ(Records(Load()).size(), kStructures);
+    EXPECT_EQ(Records(Load()).size(), kServerTableRecords);
 }
 
 TEST_F(TableSources, AFailedPhysicalWayFallsBackToTheProvider)
@@ -143,7 +142,7 @@ TEST_F(TableSources, ATableDumpServesAsTheBiosAreaOfAMachineDescription)
     machine_.memory = described->memory;
     const XmlObject root = Load();
     EXPECT_EQ(Value(root, "structTableAddr"), "983072");
-    EXPECT_EQ(Records(root).size(), kStructures);
+    EXPECT_EQ(Records(root).size(), kServerTableRecords);
     EXPECT_EQ(root.GetValue("structure[@#name='BOARDINFO']/property[@name='product']/@value"), "X9DBL-3F/X9DBL-iF");
 }
 

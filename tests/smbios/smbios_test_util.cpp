@@ -90,6 +90,23 @@ std::string Value(const XmlObject& element, const std::string& name, const std::
     return found[0]->GetAttribute(attribute, "<no attribute>");
 }
 
+std::vector<std::string> PropertyValues(const XmlObject& element, const std::string& name,
+                                        const std::string& attribute)
+{
+    std::vector<std::string> values;
+    for (const XmlObject* p : Properties(element, name))
+        values.push_back(p->GetAttribute(attribute));
+    return values;
+}
+
+std::vector<std::string> RootChildren(const XmlObject& root)
+{
+    std::vector<std::string> names;
+    for (auto it = root.ChildrenBegin(); it != root.ChildrenEnd(); ++it)
+        names.push_back(it->GetName() == "structure" ? it->GetAttribute("name") : it->GetName() + ":" + it->GetText());
+    return names;
+}
+
 std::vector<std::string> PropertyNames(const XmlObject& element)
 {
     std::vector<std::string> names;

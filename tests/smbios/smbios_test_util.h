@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,6 +34,12 @@ std::vector<const XmlObject*> Properties(const XmlObject& element, const std::st
 // The value (or another attribute) of the only property of that name; "<absent>" when there is
 // none and "<several>" when there are more.
 std::string Value(const XmlObject& element, const std::string& name, const std::string& attribute = "value");
+// That attribute of every property of that name, in order.
+std::vector<std::string> PropertyValues(const XmlObject& element, const std::string& name,
+                                        const std::string& attribute = "value");
+// The root's children in order: a record as its "name", any other element as its
+// element name, a colon and its text ("error:record type: 10, ...").
+std::vector<std::string> RootChildren(const XmlObject& root);
 // The names of the element's property children, in order.
 std::vector<std::string> PropertyNames(const XmlObject& element);
 
@@ -43,6 +50,10 @@ void InFreshProcess(const std::function<std::string()>& body);
 std::string Check(bool ok, const std::string& what);
 // Makes a new empty directory the current one for the rest of the process.
 void EnterScratchDirectory(const std::string& name);
+
+// The records the SuperMicro-X9DBL table gives: one per structure but its OEM-strings
+// structure, which holds two strings and so names no product.
+constexpr std::size_t kServerTableRecords = 114;
 
 // $PCITEST_SOURCE_DIR/../shared/testdata/smbios.
 std::string TestDataDir();

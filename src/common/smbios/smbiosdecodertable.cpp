@@ -1,5 +1,14 @@
 #include "common/smbios/smbiosdecoder.h"
 
+#include "common/smbios/smbiosbatterysecurity.h"
+#include "common/smbios/smbioseventlog.h"
+#include "common/smbios/smbiosmanagement.h"
+#include "common/smbios/smbiosmemoryerror.h"
+#include "common/smbios/smbiosmemorymodule.h"
+#include "common/smbios/smbiosoemstrings.h"
+#include "common/smbios/smbiosonboarddevices.h"
+#include "common/smbios/smbiosprobes.h"
+
 namespace {
 
 struct DecoderRow {
@@ -7,20 +16,46 @@ struct DecoderRow {
     SmbiosTypeDecoder decoder;
 };
 
-// Types without a row yet are dumped raw.
+// Types without a row are dumped raw.
 constexpr DecoderRow kDecoderTable[] = {
     {0, DecodeBiosInformation},
     {1, DecodeSystemInformation},
     {2, DecodeBaseBoardInformation},
     {3, DecodeSystemEnclosure},
     {4, DecodeProcessorInformation},
+    {5, DecodeMemoryControllerInformation},
+    {6, DecodeMemoryModuleInformation},
     {7, DecodeCacheInformation},
     {8, DecodePortConnectorInformation},
     {9, DecodeSystemSlots},
+    {10, DecodeOnBoardDevicesInformation},
+    {11, DecodeProductIdInformation},
+    {12, DecodeSystemConfigurationOptions},
+    {13, DecodeBiosLanguageInformation},
+    {14, DecodeGroupAssociations},
+    {15, DecodeSystemEventLog},
     {16, DecodePhysicalMemoryArray},
     {17, DecodeMemoryDevice},
+    {18, DecodeMemoryErrorInformation},
     {19, DecodeMemoryArrayMappedAddress},
     {20, DecodeMemoryDeviceMappedAddress},
+    {21, DecodeBuiltInPointingDevice},
+    {22, DecodePortableBattery},
+    {23, DecodeAutomaticSystemReset},
+    {24, DecodeHardwareSecurity},
+    {25, DecodeSystemPowerControls},
+    {26, DecodeVoltageProbe},
+    {27, DecodeCoolingDevice},
+    {28, DecodeTemperatureProbe},
+    {29, DecodeElectricalCurrentProbe},
+    {30, DecodeOutOfBandRemoteAccess},
+    {31, DecodeBootIntegrityServices},
+    {32, DecodeSystemBootInformation},
+    {33, DecodeMemoryErrorInformation},
+    {34, DecodeManagementDevice},
+    {35, DecodeManagementDeviceComponent},
+    {38, DecodeIpmiDeviceInformation},
+    {39, DecodePowerSupplyInfo},
     {193, DecodeOtherRomInfo},
     {194, DecodeSuperIOEnableDisable},
     {195, DecodeServerSystemId},

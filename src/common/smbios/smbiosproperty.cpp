@@ -25,17 +25,16 @@ void AppendProperty(XmlObject& record, const std::string& name, const std::strin
     record.AddChild(std::move(property));
 }
 
-// digits = 4, 8 or 16: the number zero-filled to that many upper-case hex digits, then "h".
+const std::string kNoText;
+
+}  // namespace
+
 std::string FormatHex(uint64_t number, int digits)
 {
     char text[24];
     std::snprintf(text, sizeof text, "%0*" PRIX64 "h", digits, number);
     return text;
 }
-
-const std::string kNoText;
-
-}  // namespace
 
 std::string FormatDecimal(uint32_t number)
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/foundation/translator.h"
 
@@ -29,6 +30,9 @@ void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::st
                        const std::string& description, const std::string& value, const std::string& raw);
 void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
                        const std::string& description, const std::string& value, uint32_t raw);
+
+// The number in at least that many upper-case hex digits (zero-filled), then "h".
+std::string FormatHex(uint64_t number, int digits);
 
 // "%04Xh", "%08Xh" and sixteen upper-case hex digits then "h"; no raw.
 void AddHex16Property(XmlObject& record, const std::string& name, const std::string& caption, uint64_t number);
@@ -58,4 +62,15 @@ std::array<std::string, N> TranslatedTable(const char* const (&entries)[N])
     for (std::size_t i = 0; i < N; ++i)
         table[i] = entries[i][0] ? Translate(entries[i]) : std::string();
     return table;
+}
+
+// A process-wide name table filled on the first use that finds it empty, so it keeps the
+// locale of that moment; callers hold the document's build lock.
+template <std::size_t N>
+void FillNamesOnce(std::vector<std::string>& names, const char* const (&entries)[N])
+{
+    if (!names.empty())
+        return;
+    const auto table = TranslatedTable(entries);
+    names.assign(table.begin(), table.end());
 }

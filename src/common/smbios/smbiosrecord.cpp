@@ -35,10 +35,17 @@ void AddSmbiosStructureHeader(XmlObject& record, const SmbiosStruct& structure, 
 
 std::string FormatTranslatedNumber(const std::string& pattern, long long number)
 {
+    return FormatTranslatedNumbers(pattern, {number});
+}
+
+std::string FormatTranslatedNumbers(const std::string& pattern, std::initializer_list<long long> numbers)
+{
     try {
         boost::format format(pattern);
         format.exceptions(boost::io::all_error_bits ^ (boost::io::too_many_args_bit | boost::io::too_few_args_bit));
-        return (format % number).str();
+        for (long long number : numbers)
+            format % number;
+        return format.str();
     } catch (const boost::io::format_error&) {
         return pattern;
     }

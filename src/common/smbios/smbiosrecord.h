@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <string>
 
 class SmbiosStruct;
@@ -18,3 +19,4 @@ void SetHandleAttribute(XmlObject& record, const SmbiosStruct& structure);
 // Fills a translated pattern with one number. A catalog's pattern is not trusted to match
 // the argument: a mismatch gives the pattern filled as far as it goes, never a crash.
 std::string FormatTranslatedNumber(const std::string& pattern, long long number);
+std::string FormatTranslatedNumbers(const std::string& pattern, std::initializer_list<long long> numbers);
