@@ -14,6 +14,7 @@
 #include <set>
 
 #include "common/smbios/smbiosentrypoint.h"
+#include "common/smbios/smbiosversion.h"
 #include "common/smbios/smbioswalker.h"
 #include "smbios_reference.h"
 #include "smbios_test_util.h"
@@ -409,9 +410,301 @@ const char kStringRule[] = "trailing blanks removed; string 0 and blank strings 
 const char kHandleRule[] = "handles as four digits and h";
 const char kBadIndexRule[] = "codes past a name table show \"Undetermined\"";
 
+// ---- repeated properties, counted lists, probes ----
+
+// The values of a repeated property, in order, as one text.
+std::string Joined(const std::vector<std::string>& values)
+{
+    std::string text;
+    for (const std::string& value : values)
+        text += (text.empty() ? "" : " | ") + value;
+    return text;
+}
+
+// A string field the reference leaves out when it is string 0.
+Expectation StringOrNone(const std::string& key)
+{
+    const Expectation string = String(key);
+    return [key, string](const ReferenceStructure& ref) -> Accepted {
+        return ref.Field(key) ? string(ref) : One("Not available");
+    };
+}
+
+// A number the reference prints in decimal ("50 bytes", "3") or with 0x, as our hex form.
+Expectation HexOf(const std::string& key, int digits)
+{
+    return Mapped(key, [digits](const std::string& text) {
+        const bool hex = text.rfind("0x", 0) == 0;
+        return One(Hex(Number(hex ? text.substr(2) : text, hex ? 16 : 10), digits) + "h");
+    });
+}
+
+// "Key 1", "Key 2" ... as far as the reference numbers them, each mapped.
+Expectation Numbered(const std::string& key, std::function<std::string(const std::string&)> map)
+{
+    return [key, map](const ReferenceStructure& ref) -> Accepted {
+        std::vector<std::string> values;
+        for (int n = 1; const std::string* text = ref.Field(key + " " + std::to_string(n)); ++n)
+            values.push_back(map(*text));
+        return values.empty() ? kAbsent : One(Joined(values));
+    };
+}
+
+std::string StringText(const std::string& text)
+{
+    const std::string trimmed = RightTrimmed(text);
+    return trimmed.empty() || trimmed == "Not Specified" ? "Not available" : trimmed;
+}
+
+// The reference's on-board device types; those it names past Sound are codes our table
+// does not have.
+std::string OnBoardType(const std::string& status, const std::string& type)
+{
+    static const std::map<std::string, std::string> kInvalid = {{"PATA Controller", "invalid (08h)"},
+                                                                {"SATA Controller", "invalid (09h)"},
+                                                                {"SAS Controller", "invalid (0ah)"}};
+    const auto it = kInvalid.find(type);
+    return status + ", " + (it == kInvalid.end() ? type : it->second);
+}
+
+// Each on-board device's lines, in order.
+Accepted OnBoardDevices(const ReferenceStructure& ref, bool description)
+{
+    std::vector<std::string> values;
+    const std::vector<std::string>& types = ref.Repeated("Type");
+    const std::vector<std::string>& status = ref.Repeated("Status");
+    const std::vector<std::string>& descriptions = ref.Repeated("Description");
+    for (std::size_t i = 0; i < types.size(); ++i)
+        values.push_back(description ? StringText(descriptions.at(i)) : OnBoardType(status.at(i), types[i]));
+    return One(Joined(values));
+}
+
+// The reference's event log type names (codes 01h to 17h, then the ranges).
+std::string LogType(const std::string& text)
+{
+    static const std::map<std::string, std::string> kOurs = {
+        {"Single-bit ECC memory error", "Single-bit ECC Memory Error"},
+        {"Multi-bit ECC memory error", "Multi-bit ECC Memory Error"},
+        {"Parity memory error", "Parity Memory Error"},
+        {"Bus timeout", "Bus Time-out"},
+        {"I/O channel block", "I/O Channel Check"},
+        {"Software NMI", "Software NMI"},
+        {"POST memory resize", "POST Memory Resize"},
+        {"POST error", "POST Error"},
+        {"PCI parity error", "PCI Parity Error"},
+        {"PCI system error", "PCI System Error"},
+        {"CPU failure", "CPU Failure"},
+        {"EISA failsafe timer timeout", "EISA FailSafe Timer Time-out"},
+        {"Correctable memory log disabled", "Correctable Memory Log Disabled"},
+        {"Logging disabled", "Logging Disabled For Specific Event Type"},
+        {"System limit exceeded", "System Limit Exceeded, e.g. Voltage or Temperature"},
+        {"Asynchronous hardware timer expired", "Asynchronous Hardware Timer Expired"},
+        {"System configuration information", "System Configuration Info"},
+        {"Hard disk information", "Hard-disk Info"},
+        {"System reconfigured", "System Reconfigured"},
+        {"Uncorrectable CPU-complex error", "Uncorrectable CPU-complex Error"},
+        {"Log area reset/cleared", "Log Area Reset/Cleared"},
+        {"System boot", "System Boot"},
+        {"OEM-specific", "OEM Type"},
+        {"End of log", "End of Log"}};
+    const auto it = kOurs.find(text);
+    return it == kOurs.end() ? "<unmapped " + text + ">" : it->second;
+}
+
+// The data format codes the reference names; it calls every code from 80h on OEM-specific.
+Accepted LogDataFormat(const std::string& text)
+{
+    static const std::map<std::string, unsigned> kCodes = {{"None", 0},
+                                                           {"Handle", 1},
+                                                           {"Multiple-event", 2},
+                                                           {"Multiple-event handle", 3},
+                                                           {"POST results bitmap", 4},
+                                                           {"System management", 5},
+                                                           {"Multiple-event system management", 6}};
+    std::vector<std::string> codes;
+    if (text == "OEM-specific") {
+        for (unsigned code = 0x80; code <= 0xFF; ++code)
+            codes.push_back(Hex(code, 4) + "h");
+        return codes;
+    }
+    const auto it = kCodes.find(text);
+    return One(it == kCodes.end() ? "<unmapped " + text + ">" : Hex(it->second, 4) + "h");
+}
+
+// The k-th descriptor's data format, for every k a descriptor count can reach.
+void LogDataFormatRules(std::vector<FieldRule>& rules)
+{
+    static const std::vector<std::string> kNames = [] {
+        std::vector<std::string> names;
+        for (int k = 0; k < 256; ++k)
+            names.push_back("logDataFormatType#" + std::to_string(k));
+        return names;
+    }();
+    for (int k = 0; k < 256; ++k)
+        rules.push_back({15, kNames[k].c_str(), "value", Mapped("Data Format " + std::to_string(k + 1), LogDataFormat),
+                         "the data format's code"});
+}
+
+// The reference's log access method names, as our code.
+Accepted LogAccessMethod(const std::string& text)
+{
+    static const std::map<std::string, unsigned> kCodes = {
+        {"Indexed I/O, one 8-bit index port, one 8-bit data port", 0},
+        {"Indexed I/O, two 8-bit index ports, one 8-bit data port", 1},
+        {"Indexed I/O, one 16-bit index port, one 8-bit data port", 2},
+        {"Memory-mapped physical 32-bit address", 3},
+        {"General-purpose non-volatile data functions", 4}};
+    const auto it = kCodes.find(text);
+    return One(it == kCodes.end() ? "<unmapped " + text + ">" : Hex(it->second, 4) + "h");
+}
+
+// "Valid, Not Full": bit 0 valid, bit 1 full.
+Accepted LogStatus(const std::string& text)
+{
+    const unsigned valid = text.rfind("Valid", 0) == 0 ? 1 : 0;
+    const unsigned full = text.find(", Full") != std::string::npos ? 2 : 0;
+    return One(Hex(valid | full, 4) + "h");
+}
+
+// "Type 1" or "No Header".
+Accepted LogHeaderFormat(const std::string& text)
+{
+    return One(Hex(text == "No Header" ? 0 : Number(text.substr(5)), 4) + "h");
+}
+
+// The packed SBDS date: years since 1980, month and day.
+Accepted SbdsDate(const std::string& text)
+{
+    unsigned year = 0, month = 0, day = 0;
+    if (std::sscanf(text.c_str(), "%u-%u-%u", &year, &month, &day) != 3)
+        return One("<unreadable " + text + ">");
+    return One(Hex(((year - 1980) << 9) | (month << 5) | day, 4) + "h");
+}
+
+Accepted MaximumError(const std::string& text)
+{
+    return One((text == "Unknown" ? std::string("255") : std::to_string(Number(text))) + " percent");
+}
+
+// The four two-bit statuses, reassembled in our order.
+Accepted SecuritySettings(const ReferenceStructure& ref)
+{
+    const char* const order[][2] = {{"Front Panel Reset Status", "Front Panel Reset Status: "},
+                                    {"Administrator Password Status", "Administrator Password Status: "},
+                                    {"Keyboard Password Status", "Keyboard Password Status: "},
+                                    {"Power-On Password Status", "Power-on Password Status: "}};
+    std::string text;
+    for (const auto& [key, label] : order)
+        text += (text.empty() ? "" : ", ") + std::string(label) + *ref.Field(key);
+    return One(text);
+}
+
+// A name the reference marks "<OUT OF SPEC>" is a code without a name: the empty entry of
+// code 0 or, past the table, "Undetermined" (the raw tells which).
+std::vector<std::string> OutOfSpec(const std::string& text, std::initializer_list<const char*> ours)
+{
+    if (text != "<OUT OF SPEC>")
+        return {text};
+    return std::vector<std::string>(ours.begin(), ours.end());
+}
+
+Accepted LocationAndStatus(const ReferenceStructure& ref)
+{
+    std::vector<std::string> texts;
+    for (const std::string& location : OutOfSpec(*ref.Field("Location"), {"", "Undetermined"}))
+        for (const std::string& status : OutOfSpec(*ref.Field("Status"), {"", "Undetermined"}))
+            texts.push_back("Location: " + location + ", Status: " + status);
+    return texts;
+}
+
+Accepted CoolingTypeAndStatus(const ReferenceStructure& ref)
+{
+    std::vector<std::string> texts;
+    std::vector<std::string> types = OutOfSpec(*ref.Field("Type"), {""});
+    if (*ref.Field("Type") == "<OUT OF SPEC>") {
+        for (unsigned code = 0x0A; code < 0x20; ++code) {
+            char invalid[16];
+            std::snprintf(invalid, sizeof invalid, "invalid (%02xh)", code);
+            if (code != 0x10 && code != 0x11)
+                types.push_back(invalid);
+        }
+    }
+    if (*ref.Field("Type") == "Passive Cooling")
+        types = {"invalid (11h)"};
+    for (const std::string& type : types)
+        for (const std::string& status : OutOfSpec(*ref.Field("Status"), {"", "invalid (07h)"}))
+            texts.push_back("Device Type: " + type + ", Status: " + status);
+    return texts;
+}
+
+// A probe's reading: the reference scales the word (value = word / divisor in its unit);
+// ours is the word in hexadecimal, 8000h "Unknown".
+Expectation Reading(const std::string& key, double divisor)
+{
+    return Mapped(key, [divisor](const std::string& text) {
+        if (text == "Unknown" || text == "Unknown Or Non-rotating")
+            return One("Unknown");
+        const long word = std::lround(std::stod(text) * divisor);
+        return One(Hex(static_cast<unsigned long long>(word) & 0xFFFF, 4) + "h");
+    });
+}
+
+// Of a probe of each kind: maximum, minimum, resolution, tolerance, accuracy and nominal
+// value, with the divisors the reference's units need.
+void ProbeRules(std::vector<FieldRule>& rules, unsigned type, double level, double resolution)
+{
+    const char kRule[] = "readings as the stored word in hexadecimal, 8000h \"Unknown\"";
+    rules.push_back({type, "probeDescription", "value", String("Description"), kStringRule});
+    rules.push_back({type, "probeLocationAndStatus", "value", LocationAndStatus,
+                     "location and status in one text; a code without a name shows nothing or \"Undetermined\""});
+    rules.push_back({type, "probeMaximumValue", "value", Reading("Maximum Value", level), kRule});
+    rules.push_back({type, "probeMinimumValue", "value", Reading("Minimum Value", level), kRule});
+    rules.push_back({type, "probeResolution", "value", Reading("Resolution", resolution), kRule});
+    rules.push_back({type, "probeTolerance", "value", Reading("Tolerance", level), kRule});
+    rules.push_back({type, "probeAccuracy", "value", Reading("Accuracy", 100), kRule});
+    rules.push_back({type, "oemSpecific", "value", HexOf("OEM-specific Information", 8), nullptr});
+    rules.push_back({type, "probeNominalValue", "value", Reading("Nominal Value", level), kRule});
+}
+
+// The reference shows a handle only when it is not FFFFh.
+Expectation HandleOrNone(const std::string& key)
+{
+    return [key](const ReferenceStructure& ref) -> Accepted {
+        const std::string* text = ref.Field(key);
+        return text ? HandleText(*text) : One("FFFFh");
+    };
+}
+
+// The reference halves the slave address (a 7-bit address); ours is the byte.
+Accepted SlaveAddress(const std::string& text)
+{
+    const unsigned address = static_cast<unsigned>(Number(text.substr(2), 16));
+    return std::vector<std::string>{Hex(address << 1, 2) + "h", Hex((address << 1) | 1, 2) + "h"};
+}
+
+// "0x0000000000000CA2 (I/O)": the reference clears the I/O flag in bit 0 and puts the
+// address's own low bit there; ours keeps the stored quad word.
+Accepted BaseAddress(const std::string& text)
+{
+    const unsigned long long address = Number(text.substr(2, 16), 16) & ~1ull;
+    const bool io = text.find("(I/O)") != std::string::npos;
+    return One(Hex(address | (io ? 1 : 0), 16) + "h");
+}
+
+// The rows written out, with those made by rule (each probe kind, each descriptor).
+std::vector<FieldRule> WithGeneratedRules(std::vector<FieldRule> rules)
+{
+    // Voltages in V and mV, temperatures in degrees C, currents in A and mA.
+    ProbeRules(rules, 26, 1000, 10);
+    ProbeRules(rules, 28, 10, 1000);
+    ProbeRules(rules, 29, 1000, 10);
+    LogDataFormatRules(rules);
+    return rules;
+}
+
 const std::vector<FieldRule>& Rules()
 {
-    static const std::vector<FieldRule> kRules = {
+    static const std::vector<FieldRule> kRules = WithGeneratedRules({
         // Processor information.
         {4, "socket", "value", String("Socket Designation"), kStringRule},
         {4, "family", "value",
@@ -610,8 +903,193 @@ const std::vector<FieldRule>& Rules()
          "a position of 0 is shown as 0; the reference leaves it out"},
         {20, "InterleaveDataDepth", "value", Position("Interleaved Data Depth", false),
          "a depth of 0 is shown as 0; the reference leaves it out"},
-    };
+        // On-board devices: every device in order.
+        {10, "deviceType*", "value", [](const ReferenceStructure& ref) { return OnBoardDevices(ref, false); },
+         "status and type in one text; codes from 08h on are reported as invalid"},
+        {10, "deviceDescription*", "value", [](const ReferenceStructure& ref) { return OnBoardDevices(ref, true); },
+         kStringRule},
+        // OEM strings: a record only for a structure of exactly one string.
+        {11, "productID", "value", String("String 1"), kStringRule},
+        // System configuration options.
+        {12, "sysConfigOptionStrings*", "value", Numbered("Option", StringText), kStringRule},
+        // BIOS language.
+        {13, "installableLanguages", "value", Same("Installable Languages"), nullptr},
+        {13, "currentLanguage", "value", String("Currently Installed Language"), kStringRule},
+        // Group associations.
+        {14, "associationGroupName", "value", String("Name"), kStringRule},
+        {14, "associatedItemHandle*", "value",
+         [](const ReferenceStructure& ref) -> Accepted {
+             std::vector<std::string> handles;
+             for (const std::string& item : ref.List("Items"))
+                 handles.push_back(HandleText(item.substr(0, item.find(' '))).value().front());
+             return One(Joined(handles));
+         },
+         kHandleRule},
+        {14, "associatedItemType*", "value", [](const ReferenceStructure&) -> Accepted { return std::nullopt; },
+         "the reference names the item's structure type, not its code"},
+        // System event log.
+        {15, "logAreaLength", "value", HexOf("Area Length", 4), "lengths and offsets in hexadecimal"},
+        {15, "logHdrStartOffset", "value", HexOf("Header Start Offset", 4), nullptr},
+        {15, "logDataStartOffset", "value", HexOf("Data Start Offset", 4), nullptr},
+        {15, "logAccessMethod", "value", Mapped("Access Method", LogAccessMethod), "the access method's code"},
+        {15, "logStatus", "value", Mapped("Status", LogStatus), "the status byte: bit 0 valid, bit 1 full"},
+        {15, "logChangeToken", "value", HexOf("Change Token", 8), nullptr},
+        {15, "logAccessMethodAddr", "value", HexOf("Access Address", 8), nullptr},
+        {15, "logHdrFormat", "value", Mapped("Header Format", LogHeaderFormat), "the header format's code"},
+        {15, "logType*", "value", Numbered("Descriptor", LogType), "the log type names of our table"},
+        // Memory errors, 32-bit layout.
+        {18, "errorType", "value", Same("Type"), nullptr},
+        {18, "errorGranularity", "value", Same("Granularity"), nullptr},
+        {18, "errorOperation", "value", Same("Operation"), nullptr},
+        {18, "vendorECCSyndrome", "value",
+         Mapped("Vendor Syndrome",
+                [](const std::string& s) { return One(s == "Unknown" ? s : Hex(Number(s.substr(2), 16), 16) + "h"); }),
+         "the syndrome in sixteen digits"},
+        {18, "memArrayErrAddress", "value",
+         Mapped("Memory Array Address",
+                [](const std::string& s) { return One(s == "Unknown" ? s : Hex(Number(s.substr(2), 16), 8)); }),
+         "addresses without 0x"},
+        {18, "devErrorAddress", "value",
+         Mapped("Device Address",
+                [](const std::string& s) { return One(s == "Unknown" ? s : Hex(Number(s.substr(2), 16), 8)); }),
+         "addresses without 0x"},
+        {18, "errorResolution", "value",
+         Mapped("Resolution", [](const std::string& s) { return One(s == "Unknown" ? s : Hex(Number(s), 8) + "h"); }),
+         "the resolution in hexadecimal"},
+        // Built-in pointing devices.
+        {21, "pointingDeviceType", "value", Same("Type"), nullptr},
+        {21, "pointingDeviceInterfaceType", "value",
+         Worded("Interface", {{"Bus Mouse DB-9", "Bus Mouse DB-9"}, {"Bus Mouse Micro DIN", "Bus Mouse micro-DIN"}}),
+         nullptr},
+        {21, "pointingDeviceButtons", "value", HexOf("Buttons", 4), "the button count in hexadecimal"},
+        // Portable batteries (the SBDS forms of these tables).
+        {22, "batteryLocation", "value", String("Location"), kStringRule},
+        {22, "batteryManufacturer", "value", String("Manufacturer"), kStringRule},
+        {22, "batteryMfgDate", "value", StringOrNone("Manufacture Date"),
+         "the reference leaves string 0 out, which shows \"Not available\""},
+        {22, "batterySerialNo", "value", StringOrNone("Serial Number"),
+         "the reference leaves string 0 out, which shows \"Not available\""},
+        {22, "batteryDevName", "value", String("Name"), kStringRule},
+        {22, "deviceChemistry", "value",
+         [](const ReferenceStructure& ref) -> Accepted {
+             const std::string* chemistry = ref.Field("Chemistry");
+             return One(chemistry ? *chemistry : "Unknown");
+         },
+         "the reference leaves the chemistry out when it is Unknown and an SBDS chemistry is given"},
+        {22, "designCapacity", "value",
+         Mapped("Design Capacity", [](const std::string& s) { return One(Hex(Number(s), 4) + "h"); }),
+         "the multiplied capacity in hexadecimal"},
+        {22, "designVoltage", "value",
+         Mapped("Design Voltage", [](const std::string& s) { return One(Hex(Number(s), 4) + "h"); }),
+         "the voltage in hexadecimal"},
+        {22, "sbdsVersion", "value", String("SBDS Version"), kStringRule},
+        {22, "batteryDataMaxError", "value", Mapped("Maximum Error", MaximumError),
+         "the byte in percent; the reference calls FFh \"Unknown\""},
+        {22, "sbdsSerialNo", "value", Mapped("SBDS Serial Number", [](const std::string& s) {
+             return One(Hex(Number(s, 16), 4) + "h");
+         }),
+         nullptr},
+        {22, "sbdsMfgDate", "value", Mapped("SBDS Manufacture Date", SbdsDate), "the packed date word"},
+        {22, "sbdsDevChemistry", "value", String("SBDS Chemistry"), kStringRule},
+        {22, "designCapacityMultiplier", "value", [](const ReferenceStructure&) -> Accepted { return std::nullopt; },
+         "the reference folds the multiplier into the capacity"},
+        {22, "oemSpecific", "value", HexOf("OEM-specific Information", 8), nullptr},
+        // Hardware security.
+        {24, "hardwareSecuritySettings", "value", SecuritySettings, "the four statuses in one text, front panel first"},
+        // Probes: voltages in V, temperatures in degrees C, currents in A.
+        // (rows added by ProbeRules)
+        // Cooling devices.
+        {27, "tempProbeHandle", "value", HandleOrNone("Temperature Probe Handle"), kHandleRule},
+        {27, "devTypeAndStatus", "value", CoolingTypeAndStatus,
+         "type and status in one text; codes without a name are reported as invalid"},
+        {27, "coolingUnitGroup", "value",
+         Mapped("Cooling Unit Group",
+                [](const std::string& s) { return One(Hex(s == "None" ? 0 : Number(s), 4) + "h"); }),
+         "the group in hexadecimal"},
+        {27, "oemSpecific", "value", HexOf("OEM-specific Information", 8), nullptr},
+        {27, "coolingNominalSpeed", "value",
+         Mapped("Nominal Speed",
+                [](const std::string& s) {
+                    return One(s == "Unknown Or Non-rotating" ? "Unknown" : Hex(Number(s), 4) + "h");
+                }),
+         "the speed word in hexadecimal, 8000h \"Unknown\""},
+        // System boot.
+        {32, "BootStatus", "value", Worded("Status", {{"No errors detected", "No Error"}}), nullptr},
+        // Management devices and their components.
+        {34, "mgmtDeviceDescription", "value",
+         [](const ReferenceStructure& ref) -> Accepted {
+             const Accepted text = String("Description")(ref);
+             return ref.length == 0x10 && text ? One(text->front().substr(5)) : text;
+         },
+         "the reference mends a length of 10h to 0Bh, so its description begins with the record's last five "
+         "bytes; ours takes the length as it stands"},
+        {34, "mgmtDeviceType", "value",
+         Worded("Type", {{"LM75", "National Semiconductor LM75"},
+                         {"LM78", "National Semiconductor LM78"},
+                         {"LM79", "National Semiconductor LM79"},
+                         {"LM80", "National Semiconductor LM80"},
+                         {"LM81", "National Semiconductor LM81"},
+                         {"ADM9240", "Analog Devices ADM9240"},
+                         {"DS1780", "Dallas Semiconductor DS1780"},
+                         {"MAX1617", "Maxim 1617"},
+                         {"GL518SM", "Genesys GL518SM"},
+                         {"W83781D", "Winbond W83781D"},
+                         {"HT82H791", "Holtek HT82h791"}}),
+         "device names with their makers"},
+        {34, "mgmtDeviceAddress", "value", HexOf("Address", 8), nullptr},
+        {34, "mgmtDeviceAddressType", "value", Same("Address Type"), nullptr},
+        {35, "mgmtDevComponentDescription", "value", String("Description"), kStringRule},
+        {35, "mgmtDeviceHandle", "value", HandleOrNone("Management Device Handle"), kHandleRule},
+        {35, "mgmtDevComponentHandle", "value", HandleOrNone("Component Handle"), kHandleRule},
+        {35, "mgmtDevThresholdHandle", "value", HandleOrNone("Threshold Handle"), kHandleRule},
+        // IPMI device.
+        {38, "InterfaceType", "value",
+         Worded("Interface Type",
+                {{"KCS (Keyboard Control Style)", "KCS: Keyboard Controller Style"},
+                 {"SMIC (Server Management Interface Chip)", "SMIC: Server Management Interface Chip"},
+                 {"BT (Block Transfer)", "BT: Block Transfer"},
+                 {"SSIF (SMBus System Interface)", "SSIF: SMBus System Interface"}}),
+         nullptr},
+        {38, "IPMISpecRev", "value", Same("Specification Version"), nullptr},
+        {38, "I2CSlaveAddr", "value", Mapped("I2C Slave Address", SlaveAddress), "the address byte as stored"},
+        {38, "NVStorageDevAddr", "value",
+         Mapped("NV Storage Device",
+                [](const std::string& s) { return One(s == "Not Present" ? "Unavailable" : Hex(Number(s), 2) + "h"); }),
+         "the address in hexadecimal"},
+        {38, "BaseAddress", "value", Mapped("Base Address", BaseAddress), "the stored quad word, I/O flag included"},
+        {38, "BaseAddressMapping", "value",
+         Mapped("Base Address", [](const std::string& s) {
+             return One(s.find("(I/O)") != std::string::npos ? "IO" : "Memory");
+         }),
+         nullptr},
+        {38, "RegisterSpacing", "value", Same("Register Spacing"), nullptr},
+        {38, "IntrPolarity", "value", Same("Interrupt Polarity"), nullptr},
+        {38, "IntrTrigMode", "value", Same("Interrupt Trigger Mode"), nullptr},
+        {38, "IntNumber", "value",
+         [](const ReferenceStructure& ref) -> Accepted {
+             const std::string* number = ref.Field("Interrupt Number");
+             return One(number ? *number : "Unspecified");
+         },
+         "interrupt 0 is \"Unspecified\""},
+        // System power supplies.
+        {39, "PowerUnitGroup", "value", Same("Power Unit Group"), nullptr},
+        {39, "Location", "value", String("Location"), kStringRule},
+        {39, "DeviceName", "value", String("Name"), kStringRule},
+        {39, "Manufacturer", "value", String("Manufacturer"), kStringRule},
+        {39, "SerialNumber", "value", String("Serial Number"), kStringRule},
+        {39, "AssetTagNumber", "value", String("Asset Tag"), kStringRule},
+        {39, "ModelPartNumber", "value", String("Model Part Number"), kStringRule},
+        {39, "RevisionLevel", "value", String("Revision"), kStringRule},
+    });
     return kRules;
+}
+
+// A property the record repeats: "name*" is all its values in order, joined; "name#k" is
+// its k-th occurrence (from 0).
+std::string PropertyName(const FieldRule& rule)
+{
+    const std::string name = rule.property;
+    return name.substr(0, name.find_first_of("*#"));
 }
 
 std::string Shown(const XmlObject& record, const FieldRule& rule, bool& present)
@@ -620,13 +1098,22 @@ std::string Shown(const XmlObject& record, const FieldRule& rule, bool& present)
         present = record.FindAttribute(rule.property + 1) != nullptr;
         return present ? record.GetAttribute(rule.property + 1) : "";
     }
-    const std::vector<const XmlObject*> found = Properties(record, rule.property);
+    const std::string name = PropertyName(rule);
+    const std::vector<const XmlObject*> found = Properties(record, name);
     present = !found.empty();
+    if (rule.property[name.size()] == '*')
+        return Joined(PropertyValues(record, name, rule.attribute));
+    if (rule.property[name.size()] == '#') {
+        const std::size_t k = std::stoul(rule.property + name.size() + 1);
+        present = k < found.size();
+        return present ? found[k]->GetAttribute(rule.attribute) : "";
+    }
     return found.size() == 1 ? found[0]->GetAttribute(rule.attribute) : "<several>";
 }
 
 struct Tally {
     std::map<unsigned, int> structures;
+    std::map<unsigned, int> fieldsOfType;
     int fields = 0;
     int notShownByReference = 0;
 };
@@ -639,7 +1126,7 @@ void CompareRecord(const XmlObject& record, const ReferenceStructure& ref, const
     for (const FieldRule& rule : Rules()) {
         if (rule.type != ref.type)
             continue;
-        ruled.insert(rule.property);
+        ruled.insert(PropertyName(rule));
         const Accepted accepted = rule.expected(ref);
         bool present = false;
         const std::string shown = Shown(record, rule, present);
@@ -651,6 +1138,8 @@ void CompareRecord(const XmlObject& record, const ReferenceStructure& ref, const
             continue;
         }
         ++tally.fields;
+        if (!accepted->empty())
+            ++tally.fieldsOfType[ref.type];
         if (accepted->empty()) {
             EXPECT_FALSE(present) << field << " shows " << shown;
             continue;
@@ -663,6 +1152,14 @@ void CompareRecord(const XmlObject& record, const ReferenceStructure& ref, const
         EXPECT_TRUE(ruled.count(name)) << what << " property " << name << " has no rule";
     ++tally.structures[ref.type];
 }
+
+// The standard types that have no decoder and so are dumped raw.
+const std::set<unsigned> kStandardWithoutDecoder = [] {
+    std::set<unsigned> types = {36, 37};
+    for (unsigned type = 40; type < 128; ++type)
+        types.insert(type);
+    return types;
+}();
 
 XmlObject DecodeImage(const std::vector<uint8_t>& image)
 {
@@ -688,14 +1185,18 @@ TEST(DmidecodeAgreement, EveryFieldOfEveryStructureOfTheMappedTypes)
         const std::vector<ReferenceStructure> reference = ReadReference(base + ".dmidecode.txt");
         const XmlObject root = DecodeImage(ReadFile(base + ".bin"));
         const std::vector<const XmlObject*> records = Records(root);
-        ASSERT_EQ(records.size(), reference.size()) << name;
+        const std::vector<const ReferenceStructure*> recorded =
+            RecordedStructures(reference, GetSmbiosVersion().major, GetSmbiosVersion().minor);
+        ASSERT_EQ(records.size(), recorded.size()) << name;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            const ReferenceStructure& ref = reference[i];
-            if (!mapped.count(ref.type))
-                continue;
+            const ReferenceStructure& ref = *recorded[i];
             const std::string what = name + " handle " + records[i]->GetAttribute("refnum");
             ASSERT_EQ(records[i]->GetAttribute("type"), std::to_string(ref.type)) << what;
-            CompareRecord(*records[i], ref, what, tally);
+            const bool dumped = records[i]->GetAttribute("name").rfind("SMBSTRUCT", 0) == 0 && ref.type != 38;
+            EXPECT_FALSE(dumped && ref.type < 128 && kStandardWithoutDecoder.count(ref.type) == 0)
+                << what << " is dumped raw";
+            if (mapped.count(ref.type))
+                CompareRecord(*records[i], ref, what, tally);
         }
     }
     // Every mapped type occurs in the tables, so no rule goes untried.
@@ -706,6 +1207,9 @@ TEST(DmidecodeAgreement, EveryFieldOfEveryStructureOfTheMappedTypes)
         structures += count;
     std::cout << "compared " << structures << " structures, " << tally.fields << " fields; " << tally.notShownByReference
               << " fields the reference does not show\n";
+    for (const auto& [type, count] : tally.structures)
+        std::cout << "type " << type << ": " << count << " structures, " << tally.fieldsOfType[type]
+                  << " fields shown by both\n";
 }
 
 }  // namespace

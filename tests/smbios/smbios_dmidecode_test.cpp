@@ -209,22 +209,6 @@ protected:
         ASSERT_EQ(Value(root_, "majorVersion"), std::to_string(entryPoint_.major)) << "not the physical way";
     }
 
-    // The reference structures that get a record: memory controllers and modules only in
-    // tables older than 2.1, OEM strings only when there is exactly one.
-    std::vector<const ReferenceStructure*> Recorded() const
-    {
-        const bool before21 = entryPoint_.major < 2 || (entryPoint_.major == 2 && entryPoint_.minor < 1);
-        std::vector<const ReferenceStructure*> recorded;
-        for (const ReferenceStructure& s : reference_) {
-            if ((s.type == 5 || s.type == 6) && !before21)
-                continue;
-            if (s.type == 11 && (s.fields.count("String 1") == 0 || s.fields.count("String 2") == 1))
-                continue;
-            recorded.push_back(&s);
-        }
-        return recorded;
-    }
-
     std::vector<uint8_t> image_;
     std::vector<ReferenceStructure> reference_;
     SmbiosEntryPoint entryPoint_;
@@ -257,7 +241,8 @@ TEST_P(DmidecodeComparison, EveryStructureHasTheReferenceHandleTypeAndLength)
 
     // The document holds one record per structure that gets one, in table order.
     const std::vector<const XmlObject*> records = Records(root_);
-    const std::vector<const ReferenceStructure*> recorded = Recorded();
+    const std::vector<const ReferenceStructure*> recorded =
+        RecordedStructures(reference_, entryPoint_.major, entryPoint_.minor);
     ASSERT_EQ(records.size(), recorded.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         char handle[8];
@@ -270,7 +255,8 @@ TEST_P(DmidecodeComparison, EveryStructureHasTheReferenceHandleTypeAndLength)
 TEST_P(DmidecodeComparison, BiosSystemBoardAndChassisFieldsMatchTheReference)
 {
     const std::vector<const XmlObject*> records = Records(root_);
-    const std::vector<const ReferenceStructure*> recorded = Recorded();
+    const std::vector<const ReferenceStructure*> recorded =
+        RecordedStructures(reference_, entryPoint_.major, entryPoint_.minor);
     ASSERT_EQ(records.size(), recorded.size());
     std::set<unsigned> compared;
     for (std::size_t i = 0; i < records.size(); ++i) {

@@ -25,6 +25,13 @@ bool ReferenceStructure::ListHas(const std::string& key, const std::string& item
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
+const std::vector<std::string>& ReferenceStructure::Repeated(const std::string& key) const
+{
+    static const std::vector<std::string> kNone;
+    const auto it = repeated.find(key);
+    return it == repeated.end() ? kNone : it->second;
+}
+
 std::vector<ReferenceStructure> ReadReference(const std::string& path)
 {
     std::vector<ReferenceStructure> sections;
@@ -48,9 +55,26 @@ std::vector<ReferenceStructure> ReadReference(const std::string& path)
         if (colon == std::string::npos)
             continue;
         listKey = line.substr(1, colon - 1);
-        sections.back().fields[listKey] = colon + 2 <= line.size() ? line.substr(colon + 2) : "";
+        const std::string value = colon + 2 <= line.size() ? line.substr(colon + 2) : "";
+        sections.back().fields[listKey] = value;
+        sections.back().repeated[listKey].push_back(value);
     }
     return sections;
+}
+
+std::vector<const ReferenceStructure*> RecordedStructures(const std::vector<ReferenceStructure>& sections,
+                                                          unsigned major, unsigned minor)
+{
+    const bool before21 = major < 2 || (major == 2 && minor < 1);
+    std::vector<const ReferenceStructure*> recorded;
+    for (const ReferenceStructure& s : sections) {
+        if ((s.type == 5 || s.type == 6) && !before21)
+            continue;
+        if (s.type == 11 && (!s.Field("String 1") || s.Field("String 2")))
+            continue;
+        recorded.push_back(&s);
+    }
+    return recorded;
 }
 
 const std::vector<std::string>& RealTableNames()
