@@ -10,6 +10,7 @@
 #include "common/platform/systemregistry.h"
 #include "standins/descriptionline.h"
 #include "standins/kerneldriverchannel.h"
+#include "standins/machinehub.h"
 #include "standins/simhealthdriver.h"
 
 namespace {
@@ -103,8 +104,14 @@ std::unique_ptr<DeviceChannel> UnavailableDeviceBackend::Open(const std::string&
 }
 
 const MachineSelection& SelectedMachine() {
-    static const MachineSelection selection =
-        LoadMachineSelection(std::getenv(kMachineVariable), std::getenv(kTraceVariable));
+    static const MachineSelection selection = [] {
+        // A machine another library of the process loaded (or a test offered) comes first.
+        if (std::shared_ptr<SimMachine> shared = ShareProcessMachine(nullptr))
+            return MachineSelection{true, shared, ""};
+        MachineSelection own = LoadMachineSelection(std::getenv(kMachineVariable), std::getenv(kTraceVariable));
+        if (own.machine) own.machine = ShareProcessMachine(own.machine);
+        return own;
+    }();
     return selection;
 }
 

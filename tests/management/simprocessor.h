@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "standins/models/managementprocessor.h"
+#include "standins/simmachine.h"
+
+// The process's simulated machine for a test: parsed from `description` (file names
+// relative to tests/management/fixtures), offered to every library of the process and
+// made the component's hardware. Sleeps are counted instead of slept.
+struct SimProcessor {
+    std::shared_ptr<SimMachine> machine;
+    ManagementProcessorModel* model = nullptr;
+};
+SimProcessor UseMachine(const std::string& description);
+
+// The milliseconds slept since the last UseMachine or ResetSleeps.
+std::uint64_t SleptMs();
+void CountSleeps();
+
+// Loads the hub and the channel library's stand-in of this build.
+void LoadBuiltLibraries();
+
+// The channel library as the build made it, loaded by its path.
+std::string TkrciPath();
