@@ -1,6 +1,8 @@
 #include "simprocessor.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -8,6 +10,7 @@
 
 #include "common/foundation/systime.h"
 #include "common/platform/devicechannel.h"
+#include "common/platform/waitclock.h"
 #include "standins/devicebackends.h"
 #include "standins/machinehub.h"
 #include "testpaths.h"
@@ -22,12 +25,31 @@ void CountingSleep(std::int16_t ms)
         g_slept += static_cast<std::uint64_t>(ms);
 }
 
+// Real time plus the pauses asked for, which pass at once (a real millisecond each, so
+// a wait for another test process's semaphore still yields).
+class CountingClock : public WaitClock {
+public:
+    std::uint64_t NowMs() override
+    {
+        using namespace std::chrono;
+        return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) +
+               g_slept;
+    }
+    void Pause(std::uint32_t ms) override
+    {
+        g_slept += ms;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
 }  // namespace
 
 void CountSleeps()
 {
+    static CountingClock clock;
     g_slept = 0;
     SetSleepFunction(&CountingSleep);
+    SetWaitClock(&clock);
 }
 
 std::uint64_t SleptMs() { return g_slept; }

@@ -257,8 +257,10 @@ void ManagementProcessorModel::ParseLine(const DescriptionLine& line)
 
 void ManagementProcessorModel::Finish(const DescriptionLine&)
 {
-    // The table: its header first, the end record last.
+    // The table: its header first, itself a record (type 0, 112 bytes) so that a walk
+    // from offset 0 passes over it; the end record last.
     kvap::PlatDefTableHeader header;
+    header.Set<kvap::platdefrecord::Length16>(static_cast<std::uint8_t>(header.size() / 16));
     header.Set<kvap::platdefheader::MajorVersion>(platMajor_);
     header.Set<kvap::platdefheader::MinorVersion>(platMinor_);
     header.Set<kvap::platdefheader::RecordCount>(static_cast<std::uint32_t>(records_.size()));
@@ -403,14 +405,15 @@ std::uint32_t ManagementProcessorModel::Send(SimMachine& machine, std::uint32_t 
     std::vector<std::uint8_t> reply = Answer(request);
     Patch(reply, request);
     auto& queue = channels_[channel];
+    std::vector<std::uint8_t>& last = lastReplies_[command];
     if (TakeFault("stale-reply", command)) {
-        std::vector<std::uint8_t> stale = lastReply_.empty() ? reply : lastReply_;
-        if (lastReply_.empty())
+        std::vector<std::uint8_t> stale = last.empty() ? reply : last;
+        if (last.empty())
             StoreLittleEndian(stale.data() + kvap::Sequence::offset,
                               static_cast<std::uint16_t>(Get<kvap::Sequence>(request) - 1));
         queue.push_back(std::move(stale));
     }
-    lastReply_ = reply;
+    last = reply;
     if (!TakeFault("lost-reply", command))
         queue.push_back(std::move(reply));
     return 0;

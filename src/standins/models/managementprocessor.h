@@ -124,6 +124,6 @@ private:
     bool initialized_ = false;
     std::uint32_t nextChannel_ = 1;
     std::map<std::uint32_t, std::deque<std::vector<std::uint8_t>>> channels_;
-    std::vector<std::uint8_t> lastReply_;
+    std::map<std::uint16_t, std::vector<std::uint8_t>> lastReplies_;  // by command
     std::deque<std::vector<std::uint8_t>> requests_;
 };

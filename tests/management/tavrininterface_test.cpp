@@ -1,0 +1,325 @@
+// The channel interface against the simulated management processor.
+#include "common/management/tavrininterface.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "common/foundation/pmrerror.h"
+#include "simprocessor.h"
+
+namespace {
+
+std::string Processor(unsigned generation, unsigned major, unsigned minor, const std::string& extra = "",
+                      unsigned application = 0)
+{
+    return "port 0x1205 1 0x08\n"
+           "device management-processor\n  generation " + std::to_string(generation) + "\n  firmware " +
+           std::to_string(major) + " " + std::to_string(minor) + "\n  application " + std::to_string(application) +
+           "\n" + extra + "end\n";
+}
+
+TEST(TavrinInterface, WithoutAProcessorTheProbeAnswersAtOnce)
+{
+    CountSleeps();
+    LoadBuiltLibraries();  // the stand-in, with no simulated machine: no processor
+    const auto start = std::chrono::steady_clock::now();
+    TavrinInterface mp;
+    // Only the semaphore, which other test processes may hold for a moment, is waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(mp.HasIOBitsAccess());
+    EXPECT_EQ(mp.GetFirmwareMajor(), 0u);
+    EXPECT_EQ(mp.GetFirmwareMinor(), 0u);
+    EXPECT_EQ(mp.GetHardwareGeneration(), 0u);
+    EXPECT_EQ(mp.GetChannelHandle(), nullptr);
+}
+
+struct Capability {
+    unsigned generation, major, minor, application;
+    bool ioBits, app4, app4Major2, level126, level128;
+};
+
+void PrintTo(const Capability& c, std::ostream* os)
+{
+    *os << "gen" << c.generation << "_fw" << c.major << "_" << c.minor << "_app" << c.application;
+}
+
+class TavrinCapability : public ::testing::TestWithParam<Capability> {};
+
+TEST_P(TavrinCapability, GenerationAndFirmwareBoundaries)
+{
+    const Capability& c = GetParam();
+    SimProcessor sim = UseMachine(Processor(c.generation, c.major, c.minor, "", c.application));
+    TavrinInterface mp;
+    EXPECT_EQ(mp.HasIOBitsAccess(), c.ioBits);
+    EXPECT_EQ(mp.GetHardwareGeneration(), c.generation);
+    EXPECT_EQ(mp.GetFirmwareMajor(), c.major);
+    EXPECT_EQ(mp.GetFirmwareMinor(), c.minor);
+    EXPECT_EQ(mp.IsApplication4(), c.app4);
+    EXPECT_EQ(mp.IsApplication4Major2(), c.app4Major2);
+    EXPECT_EQ(mp.IsFirmwareLevel126(), c.level126);
+    EXPECT_EQ(mp.IsFirmwareLevel128(), c.level128);
+    EXPECT_EQ(sim.model->OpenChannels(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, TavrinCapability,
+    ::testing::Values(Capability{2, 1, 29, 0, false, false, false, false, false},
+                      Capability{2, 1, 30, 0, true, false, false, false, false},
+                      Capability{2, 2, 0, 0, true, false, false, false, false},
+                      Capability{1, 9, 9, 0, false, false, false, false, false},
+                      Capability{3, 1, 0x19, 0, true, false, false, false, false},
+                      Capability{3, 1, 0x1A, 0, true, false, false, true, false},
+                      Capability{3, 1, 0x1C, 0, true, false, false, true, true},
+                      Capability{4, 1, 0, 4, true, true, false, true, true},
+                      Capability{4, 2, 0, 4, true, true, true, true, true},
+                      Capability{4, 2, 0, 5, true, false, true, false, false},
+                      Capability{4, 1, 0x1B, 3, true, false, false, true, false}),
+    [](const auto& param) {
+        const Capability& c = param.param;
+        return "gen" + std::to_string(c.generation) + "_fw" + std::to_string(c.major) + "_" +
+               std::to_string(c.minor) + "_app" + std::to_string(c.application);
+    });
+
+TEST(TavrinInterface, ExchangeFailuresReportTheirStatus)
+{
+    SimProcessor sim = UseMachine(Processor(3, 2, 0, "  fault send-full 1 0x72\n  fault close 1\n"));
+    TavrinInterface mp(7);
+    EXPECT_EQ(mp.GetInitValue(), 7);
+    // A close failure after a good reply fails the command.
+    kvap::GetStatusRequest status(kvap::kGetStatus);
+    kvap::GetStatusReply statusReply;
+    EXPECT_NE(mp.SendKVAPPacket(statusReply, status), 0u);
+    EXPECT_EQ(statusReply.Get<kvap::getstatus::HardwareGeneration>(), 3u);
+    // A full send queue ends the exchange after one send, without re-creation.
+    kvap::I2cPacket request(kvap::kI2c), reply;
+    const std::size_t before = sim.model->Requests().size();
+    EXPECT_EQ(mp.SendKVAPPacket(reply, request), 20u);
+    EXPECT_EQ(mp.GetChannelHandle(), nullptr);
+    EXPECT_EQ(sim.model->Requests().size(), before);
+    EXPECT_EQ(mp.SendKVAPPacket(statusReply, status), 0u);
+    EXPECT_EQ(sim.model->OpenChannels(), 0u);
+}
+
+TEST(TavrinInterface, ChannelCreationIsRetried)
+{
+    SimProcessor sim = UseMachine(Processor(3, 2, 0, "  fault create 5\n"));
+    TavrinInterface mp(0);
+    kvap::GetStatusRequest request(kvap::kGetStatus);
+    kvap::GetStatusReply reply;
+    EXPECT_EQ(mp.SendKVAPPacket(reply, request), 0u);  // the sixth try creates it
+    EXPECT_GE(SleptMs(), 5u * 2000u);
+}
+
+TEST(TavrinInterface, ChannelCreationGivesUp)
+{
+    SimProcessor sim = UseMachine(Processor(3, 2, 0, "  fault create 10\n"));
+    TavrinInterface mp(0);
+    kvap::GetStatusRequest request(kvap::kGetStatus);
+    kvap::GetStatusReply reply;
+    EXPECT_NE(mp.SendKVAPPacket(reply, request), 0u);
+    EXPECT_EQ(mp.GetChannelHandle(), nullptr);
+    EXPECT_TRUE(sim.model->Requests().empty());
+}
+
+TEST(TavrinInterface, RepliesAreJudgedByTheInterfacesRule)
+{
+    // A reply without the reply bit is taken whatever its sequence; a stale reply is
+    // passed over for the answer behind it; a reply that claims more than its buffer is not taken.
+    SimProcessor sim = UseMachine(Processor(3, 2, 0,
+                                            "  fault no-reply-bit 1 0x02\n  fault wrong-sequence 1 0x02\n"
+                                            "  fault stale-reply 1 0x72\n  fault bad-size 1 0x88\n"));
+    TavrinInterface mp(0);
+    kvap::GetStatusRequest request(kvap::kGetStatus);
+    request.SetSequence(0x10);
+    kvap::GetStatusReply reply;
+    EXPECT_EQ(mp.SendKVAPPacket(reply, request), 0u);
+    EXPECT_EQ(reply.sequence(), 0x11);
+    kvap::I2cPacket i2c(kvap::kI2c), i2cReply;
+    i2c.SetSequence(0x20);
+    EXPECT_EQ(mp.SendKVAPPacket(i2cReply, i2c), 0u);
+    EXPECT_EQ(i2cReply.sequence(), 0x20);
+    kvap::IoBitsPacket io(kvap::kIoBits), ioReply;
+    EXPECT_NE(mp.SendKVAPPacket(ioReply, io), 0u);
+    EXPECT_EQ(sim.model->OpenChannels(), 0u);
+}
+
+TEST(TavrinInterface, GpiPortThroughPortsOrIoBits)
+{
+    {
+        UseMachine(Processor(2, 1, 0, "  io-bits 2 5 0x01\n"));  // firmware too old: ports
+        TavrinInterface mp;
+        ASSERT_FALSE(mp.HasIOBitsAccess());
+        EXPECT_EQ(mp.ReadGpiPort(0x05, 0x1200), 0x08);
+    }
+}
+
+TEST(TavrinInterface, IoBitsOperationsAndIndices)
+{
+    SimProcessor sim = UseMachine(Processor(3, 2, 0, "  io-bits 2 5 0x01\n  io-bits 3 0x25 0x03\n  io-bits 10 5 0x0a\n"));
+    TavrinInterface mp;
+    ASSERT_TRUE(mp.HasIOBitsAccess());
+    EXPECT_EQ(mp.ReadGpiPort(0x05, 0x1200), 0x01);
+    EXPECT_EQ(mp.ReadPortOp3(0x25, 0x1200), 0x03);   // unmasked
+    EXPECT_EQ(mp.ReadPortOp10(0x25, 0x1200), 0x0a);  // masked to 5
+    mp.WriteGpoPort(0x13, 0x1200, 0x44);
+    const auto& last = sim.model->Requests().back();
+    EXPECT_EQ(LoadLittleEndian<std::uint32_t>(last.data() + 8), 4u);
+    EXPECT_EQ(LoadLittleEndian<std::uint32_t>(last.data() + 12), 3u);
+    EXPECT_EQ(last[27], 0x44);
+    try {
+        mp.ReadMemIdByte(9);
+        ADD_FAILURE() << "an unknown index read";
+    } catch (const PmrError& e) {
+        EXPECT_EQ(e.caption, "IO bits access : bad index");
+    }
+}
+
+struct Loopback {
+    unsigned generation;
+    bool fails;
+};
+
+class TavrinLoopback : public ::testing::TestWithParam<Loopback> {};
+
+TEST_P(TavrinLoopback, DamagedPacketsFailFromGenerationThree)
+{
+    UseMachine(Processor(GetParam().generation, 2, 0, "  loopback 0 1 10 10 2 0\n"));
+    TavrinInterface mp;
+    if (GetParam().fails) {
+        EXPECT_THROW(mp.TestNetworkLoopback(1, 10), PmrError);
+    } else {
+        EXPECT_EQ(mp.TestNetworkLoopback(1, 10).Get<kvap::loopback::Bad>(), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, TavrinLoopback, ::testing::Values(Loopback{2, false}, Loopback{3, true}),
+                         [](const auto& param) { return "gen" + std::to_string(param.param.generation); });
+
+TEST(TavrinInterface, LoginAndItsLimits)
+{
+    UseMachine(Processor(3, 2, 0, "  login \"admin\" \"pw\" 1 2 3\n"));
+    TavrinInterface mp;
+    EXPECT_TRUE(mp.LoginLogoutWithPassword(1, "admin", "pw"));
+    EXPECT_FALSE(mp.LoginLogoutWithPassword(1, "admin", "wrong"));
+    EXPECT_THROW(mp.LoginLogoutWithPassword(1, std::string(25, 'a'), "pw"), std::invalid_argument);
+    EXPECT_THROW(mp.LoginLogoutWithPassword(1, "admin", std::string(25, 'p')), std::invalid_argument);
+}
+
+TEST(TavrinInterface, EepromResetCliAndI2c)
+{
+    SimProcessor sim = UseMachine(Processor(3, 2, 0,
+                                            "  eeprom 0a 0b\n  i2c-registers 1 0xa0 00 5a\n  i2c-power 2 0x40 0xe1 0x77\n"));
+    TavrinInterface mp;
+    std::vector<std::uint8_t> bytes{0xff};
+    ASSERT_TRUE(mp.ReadBMuEeprom(bytes));
+    ASSERT_EQ(bytes.size(), 129u);  // appended
+    EXPECT_EQ(bytes[1], 0x0a);
+    bytes.erase(bytes.begin());
+    bytes[5] = 0x55;
+    EXPECT_TRUE(mp.WriteBMuEeprom(bytes));
+    EXPECT_EQ(sim.model->OwnEeprom()[5], 0x55);
+    EXPECT_THROW(mp.WriteBMuEeprom(std::vector<std::uint8_t>(127)), std::out_of_range);
+    EXPECT_TRUE(mp.ResetFactoryDefaultsUsers());
+    EXPECT_TRUE(mp.SetCLI_Configuration(1, 2, 3, 4));
+
+    EXPECT_TRUE(mp.isDsEepromInstall(1, 0xa0));
+    EXPECT_FALSE(mp.isDsEepromInstall(1, 0xa2));
+    std::uint8_t value = 0;
+    EXPECT_TRUE(mp.ReadI2cByte(0xa0, 1, 1, value));
+    EXPECT_EQ(value, 0x5a);
+    EXPECT_TRUE(mp.I2cWriteReadByte(1, 0xa0, {1}, value));
+    EXPECT_EQ(value, 0x5a);
+    EXPECT_EQ(mp.I2cQueryE1E1(2, 0x40), 0x77);
+    EXPECT_EQ(mp.I2cQueryE1E1(2, 0x42), 0);
+    EXPECT_THROW(mp.I2cWriteReadByte(1, 0xa0, std::vector<std::uint8_t>(33), value), std::invalid_argument);
+    EXPECT_TRUE(mp.I2cSendA5(1, 0xa0, 0x11));
+    const auto& last = sim.model->Requests().back();
+    EXPECT_EQ(last[23], 2);
+    EXPECT_EQ(last[25], 0xA5);
+    EXPECT_EQ(last[26], 0x11);
+}
+
+TEST(TavrinInterface, AssetTagNeedsTheSmbiosFeature)
+{
+    // This machine's SMBIOS document has no type 219: nothing is sent.
+    SimProcessor sim = UseMachine(Processor(3, 2, 0, "  asset-tag \"T\"\n"));
+    TavrinInterface mp;
+    const std::size_t before = sim.model->Requests().size();
+    std::string tag;
+    EXPECT_FALSE(mp.ReadAssetTagThrough_wOVA(tag));
+    EXPECT_FALSE(mp.WriteAssetTagThrough_wOVA("X"));
+    EXPECT_FALSE(mp.LockAssetTagThrough_wOVA(1));
+    EXPECT_EQ(sim.model->Requests().size(), before);
+}
+
+TEST(TavrinPlatDef, TableWalkAndRecords)
+{
+    SimProcessor sim = UseMachine(Processor(3, 2, 0,
+                                            "  platdef-record 4 0x11 01\n  platdef-record 7 0x22 02 03\n"
+                                            "  platdef-record 4 0x33 04\n"));
+    TavrinInterface mp(0);
+    std::vector<std::uint16_t> ids{9};
+    ASSERT_TRUE(mp.GetAPMLDeviceRecordIDByType(4, ids));
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0x11, 0x33}));
+    ASSERT_TRUE(mp.GetAPMLDeviceRecordIDByType(0xFF, ids));
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0xFFFF}));
+    ASSERT_TRUE(mp.GetAPMLDeviceRecordIDByTypeAlt(7, ids));
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0x22}));
+    std::uint8_t record[128] = {};
+    ASSERT_TRUE(mp.GetFanPWMDevicePlatDef(0x22, record));
+    EXPECT_EQ(record[4], 0x02);
+    EXPECT_TRUE(mp.PatchFanPWMPlatDefBit(0x22, 4, 3, true));
+    EXPECT_TRUE(mp.PatchFanPWMPlatDef(0x22, 5, 0x99));
+    ASSERT_TRUE(mp.GetFanPWMDevicePlatDef(0x22, record));
+    EXPECT_EQ(record[4], 0x0A);
+    EXPECT_EQ(record[5], 0x99);
+    EXPECT_TRUE(mp.PatchFanPWMPlatDefBit(0x22, 4, 1, false));
+    ASSERT_TRUE(mp.GetFanPWMDevicePlatDef(0x22, record));
+    EXPECT_EQ(record[4], 0x08);
+    EXPECT_FALSE(mp.GetFanPWMDevicePlatDef(0x44, record));
+    EXPECT_EQ(sim.model->OpenChannels(), 0u);
+}
+
+TEST(TavrinPlatDef, ALoopingListEnds)
+{
+    UseMachine(Processor(3, 2, 0,
+                         "  platdef-record 4 0x11 01\n  platdef-record 4 0x22 02\n  platdef-record 4 0x33 03\n"
+                         "  platdef-list-page 1\n  platdef-list-loops\n"));
+    TavrinInterface mp(0);
+    std::vector<std::uint16_t> ids;
+    EXPECT_FALSE(mp.GetAPMLDeviceRecordIDByTypeAlt(4, ids));
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0x11, 0x22, 0x33}));
+}
+
+TEST(TavrinPlatDef, AZeroLengthRecordEndsTheWalk)
+{
+    UseMachine(Processor(3, 2, 0, "  platdef-record 4 0x11 01\n  platdef-raw 04 00 22 00\n"));
+    TavrinInterface mp(0);
+    std::vector<std::uint16_t> ids;
+    EXPECT_TRUE(mp.GetAPMLDeviceRecordIDByType(4, ids));
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{0x11, 0x22}));
+}
+
+struct ListFailures {
+    unsigned failures;
+    bool done;
+};
+
+class TavrinListRetries : public ::testing::TestWithParam<ListFailures> {};
+
+TEST_P(TavrinListRetries, FiveRetriesThenFalse)
+{
+    UseMachine(Processor(3, 2, 0,
+                         "  platdef-record 4 0x11 01\n  fault reply-status " + std::to_string(GetParam().failures) +
+                             " 0x200\n"));
+    TavrinInterface mp(0);
+    std::vector<std::uint16_t> ids;
+    EXPECT_EQ(mp.GetAPMLDeviceRecordIDByTypeAlt(4, ids), GetParam().done);
+    EXPECT_EQ(ids.size(), GetParam().done ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, TavrinListRetries, ::testing::Values(ListFailures{5, true}, ListFailures{6, false}),
+                         [](const auto& param) { return std::to_string(param.param.failures); });
+
+}  // namespace
