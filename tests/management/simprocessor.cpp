@@ -46,10 +46,11 @@ public:
 
 void CountSleeps()
 {
-    static CountingClock clock;
+    // Never destroyed: code that runs at exit may still ask the clock.
+    static CountingClock* const clock = new CountingClock;
     g_slept = 0;
     SetSleepFunction(&CountingSleep);
-    SetWaitClock(&clock);
+    SetWaitClock(clock);
 }
 
 std::uint64_t SleptMs() { return g_slept; }
