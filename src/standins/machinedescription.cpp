@@ -95,6 +95,9 @@ private:
         if (key == "port") return Port(line);
         if (key == kKernelDriverName) return KernelDriver(line);
         if (key == kHealthDriverName) return HealthDriver(line);
+        if (key == "event-log") return Block(line, [&](const DescriptionLine& inner) {
+            ReadEventLogStatement(m_.health.eventLog, inner);
+        });
         if (key == "refuse") return Refuse(line);
         if (key == "registry-key") return RegistryKey(line);
         if (key == "device") return Device(line);

@@ -65,6 +65,8 @@ uint32_t SimHealthDriverChannel::Control(uint32_t code, const void* input, uint3
         return ControlByte(input, inputSize, output, outputSize, returned);
     case kHealthThresholdCode:
         return Threshold(input, inputSize, output, outputSize, returned);
+    case kHealthEventLogCode:
+        return EventLog(input, inputSize, output, outputSize, returned);
     default:
         return Refuse("health-request " + MachineTrace::Hex(code));
     }
@@ -232,5 +234,18 @@ uint32_t SimHealthDriverChannel::Threshold(const void* input, uint32_t inputSize
         return "health-threshold " + MachineTrace::Bytes(static_cast<const uint8_t*>(input), inputSize) + " = " +
                MachineTrace::Bytes(out + kReplyHeader, inputSize);
     });
+    return 0;
+}
+
+uint32_t SimHealthDriverChannel::EventLog(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                                          uint32_t& returned) {
+    constexpr uint32_t kCallSize = 288;
+    if (input == nullptr || inputSize < kCallSize || output == nullptr || outputSize < kCallSize) return EINVAL;
+    std::lock_guard<std::recursive_mutex> guard(machine_->lock());
+    auto* out = static_cast<uint8_t*>(output);
+    std::memset(out, 0, outputSize);
+    std::string line = AnswerEventLogCall(machine_->health.eventLog, static_cast<const uint8_t*>(input), out);
+    returned = kCallSize;
+    machine_->trace().Write(line);
     return 0;
 }

@@ -26,6 +26,7 @@ private:
                  uint32_t& returned);
     uint32_t ControlByte(const void* input, uint32_t inputSize, void* output, uint32_t outputSize, uint32_t& returned);
     uint32_t Threshold(const void* input, uint32_t inputSize, void* output, uint32_t outputSize, uint32_t& returned);
+    uint32_t EventLog(const void* input, uint32_t inputSize, void* output, uint32_t outputSize, uint32_t& returned);
     uint32_t Refuse(const std::string& what);
 
     std::shared_ptr<SimMachine> machine_;

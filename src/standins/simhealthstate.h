@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "standins/hardwareaccess.h"
+#include "standins/simeventlog.h"
 
 // What a simulated health driver answers, as its description gives it.
 struct SimHealthDriver {
@@ -28,6 +29,7 @@ struct SimHealthDriver {
     std::vector<uint8_t> sdrExtension;
     // The limit the threshold request answers with, instead of echoing the one asked.
     int thresholdLimit = kAny;
+    SimEventLog eventLog;
 };
 
 struct DescriptionLine;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "drain.h"
+
 #include <array>
 #include <map>
 #include <memory>
@@ -13,13 +15,6 @@
 #include "common/hwaccess/packedblock.h"
 
 namespace {
-
-template <typename T>
-std::vector<T> Drain(Enumeration<T> e) {
-    std::vector<T> out;
-    while (e.hasMoreElements()) out.push_back(e.nextElement());
-    return out;
-}
 
 // A source that counts how many of its kind are alive.
 int liveSources = 0;

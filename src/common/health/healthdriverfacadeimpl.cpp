@@ -5,6 +5,7 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/health/healthgateway.h"
+#include "common/health/eventlog/xevmodel.h"
 #include "common/health/model/metadataregistry.h"
 
 namespace {

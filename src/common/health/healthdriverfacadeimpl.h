@@ -1,12 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "common/health/healthdriverfacade.h"
 #include "common/platform/mutex.h"
 
 class MetaDataRegistry;
 class OsDevice;
+class XevRecordImpl;
+class XevRecordType;
 
 // The portable facade: every request goes through openDevice, which opens nothing
 // here; the platform's facade supplies the device.
@@ -27,6 +31,18 @@ public:
     std::uint32_t powerSlotCount() override;
     Mutex& getMutex() override;
 
+    void readXevLog() override;
+    void changeSeverity(int position, int severity) override;
+    std::size_t xevRecordCount() override;
+    XevRecord* getXevRecord(int position) override;
+    std::size_t xevClassCount() override;
+    Enumeration<XevClass*> getXevClasses() override;
+    XevClass* getXevClass(int number) override;
+    std::size_t metaDataCount() override;
+    Enumeration<MetaData*> getAllMetaData() override;
+    void appendXevRecord(int classNumber, int code, std::string text, int severity) override;
+    void incrementXevRecordCount(int entryId) override;
+
     virtual bool isDriverVersion34OrLater() = 0;
     virtual void noOperation() {}
     // A device ready for one request, or null.
@@ -34,10 +50,30 @@ public:
     // Closes and deletes a device from openDevice; null is ignored.
     virtual void closeDevice(OsDevice* device) = 0;
 
+    // A record of that class and code with default values, owned by the caller; the
+    // default record type when the catalogue has none of them.
+    virtual XevRecordImpl* createXevRecord(int classNumber, std::uint32_t code);
+    virtual void registerXevClasses(const std::vector<XevClass*>& classes);
+    // Takes ownership; a class it replaces stays alive (its records may still refer to it).
+    virtual void registerXevClass(XevClass* xevClass);
+    // Builds the event-log catalogue once.
+    void ensureXevSchema();
+    // The catalogue's default record type "Unknown", once built.
+    XevRecordType* defaultRecordType() const { return defaultRecordType_; }
+
     // This facade's own registry, made by its constructor.
     MetaDataRegistry& registry() const { return *registry_; }
+
+    // Work counters of readXevLog.
+    std::int32_t xevBytesRemaining = 0;
+    std::int32_t xevEntryLength = 0;
 
 private:
     Mutex mutex_;
     std::unique_ptr<MetaDataRegistry> registry_;
+    std::map<int, std::unique_ptr<XevClass>> classes_;
+    std::vector<std::unique_ptr<XevClass>> replacedClasses_;
+    std::unique_ptr<XevClass> unknownClass_;
+    XevRecordType* defaultRecordType_ = nullptr;
+    std::vector<std::unique_ptr<XevRecordImpl>> records_;
 };
