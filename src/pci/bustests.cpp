@@ -28,17 +28,19 @@ auto WithCatchAll(const char* caption, Walk walk)
     }
 }
 
+// Low part first: a register that changes between reads shows the order in the log.
 std::uint32_t WordsOf(const PresentFunction& f)
 {
-    return static_cast<std::uint32_t>(dvmGetPciConfigWORD(f.bus, f.device, f.function, 1)) * 65536u
-         + dvmGetPciConfigWORD(f.bus, f.device, f.function, 0);
+    const std::uint32_t low = dvmGetPciConfigWORD(f.bus, f.device, f.function, 0);
+    const std::uint32_t high = dvmGetPciConfigWORD(f.bus, f.device, f.function, 1);
+    return high * 65536u + low;
 }
 
 std::uint32_t BytesOf(const PresentFunction& f)
 {
     std::uint32_t value = 0;
-    for (int offset = 3; offset >= 0; --offset)
-        value = value * 256u + dvmGetPciConfigBYTE(f.bus, f.device, f.function, offset);
+    for (int offset = 0; offset < 4; ++offset)
+        value |= static_cast<std::uint32_t>(dvmGetPciConfigBYTE(f.bus, f.device, f.function, offset)) << (8 * offset);
     return value;
 }
 

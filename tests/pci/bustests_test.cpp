@@ -61,6 +61,10 @@ TEST(BusTests, EachTestOnEachKindOfBus)
         {4, {Outcome::Pass}, {Outcome::Error, commandFailed}, {Outcome::Pass}, {Outcome::Pass}},
         {5, {Outcome::Error, "PCI bus read invalid data"}, {Outcome::Error, commandFailed}, {Outcome::Escapes},
          {Outcome::Error, bistFailed}},
+        {6, {Outcome::Pass}, {Outcome::Error, "I/O and Memory spaces are disabled."}, {Outcome::Pass},
+         {Outcome::Pass}},
+        {7, {Outcome::Pass}, {Outcome::Error, "I/O and Memory spaces are disabled."}, {Outcome::Pass},
+         {Outcome::Pass}},
         {128, {Outcome::Pass}, {Outcome::Pass}, {Outcome::Pass}, {Outcome::Pass}},
     };
     for (const Case& c : cases) {

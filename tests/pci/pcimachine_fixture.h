@@ -28,6 +28,14 @@ end
 function 03:00.0
   reads 0x0 0x10138086 0x10138086 0x10138086 0x10138086 0x10148086
 end
+# pcibus6 and pcibus7: the identifier changes between reads; only reading word 0
+# before word 1 (bus 6) and bytes 0 to 3 in turn (bus 7) gives the dword value back
+function 06:00.0
+  reads 0x0 0x12345678 0x12345678 0xaaaa5678 0x1234bbbb 0x12345678
+end
+function 07:00.0
+  reads 0x0 0x12345678 0x12345678 0x12345678 0x12345678 0xffffff78 0xffff56ff 0xff34ffff 0x12ffffff
+end
 # pcibus4 has no function; pcibus5's function refuses every access
 function 05:00.0
   refuse 5
