@@ -74,8 +74,18 @@ bool ComponentLibrary::IsInitialized() const
 
 std::string ComponentLibrary::Execute(const std::string& command) const
 {
-    std::string reply = CopyReply(execute_(command.c_str()));
-    freeExecuteResult_();
+    {
+        const std::lock_guard lock(replyMutex_);
+        ++commandsUnderWay_;
+    }
+    const char* answer = execute_(command.c_str());
+    const std::lock_guard lock(replyMutex_);
+    std::string reply = CopyReply(answer);
+    ++unreleasedReplies_;
+    if (--commandsUnderWay_ == 0) {
+        for (; unreleasedReplies_ > 0; --unreleasedReplies_)
+            freeExecuteResult_();
+    }
     return reply;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -14,7 +15,9 @@ public:
 using CallbackFunction = char* (*)(const char* xml);
 
 // The component loaded with dlopen and reached only through its exported C functions.
-// Every reply is copied and released at once by the calling thread.
+// Every reply is copied at once. The component keeps one reply list for the whole
+// process and a release takes its newest block, so replies are released only while no
+// other command is under way (a cancel sent during a test): until then they wait.
 class ComponentLibrary {
 public:
     explicit ComponentLibrary(const std::string& path);  // throws LoadError
@@ -33,6 +36,9 @@ private:
     template <class Function>
     void Resolve(Function& function, const char* name);
 
+    mutable std::mutex replyMutex_;
+    mutable int commandsUnderWay_ = 0;
+    mutable int unreleasedReplies_ = 0;
     void* handle_ = nullptr;
     void (*initializeTranslator_)(const char*) = nullptr;
     void (*initialize_)(const char*) = nullptr;

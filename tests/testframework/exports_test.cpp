@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/foundation/xmlobject.h"
@@ -311,6 +312,26 @@ TEST_F(Exports, RepliesAreReleasedNewestFirst)
     EXPECT_EQ(std::string(commandAnswer), VersionLine()) << "the lists are separate";
     lib.freeLastExecute();
     (void)callbackAnswer;
+}
+
+TEST_F(Exports, RepliesBelongToTheProcessNotToTheThreadThatAsked)
+{
+    Start();
+    const char* first = lib.execute("<getDiagVersion/>");
+    const char* second = nullptr;
+    std::thread([&] { second = lib.execute("<diagRun/>"); }).join();
+    // Under AddressSanitizer a block released with its thread shows here.
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(std::string(second).find("Invalid Command"), std::string::npos) << second;
+    std::thread([&] { lib.freeLastExecute(); }).join();  // the newest block of the process
+    EXPECT_EQ(std::string(first), VersionLine());
+    lib.freeLastExecute();
+
+    const char* callbackAnswer = nullptr;
+    std::thread([&] { callbackAnswer = lib.setCallback(&HostRecorder::Callback); }).join();
+    ASSERT_NE(callbackAnswer, nullptr);
+    EXPECT_NE(std::string(callbackAnswer).find("type=\"setCallback\""), std::string::npos) << callbackAnswer;
+    lib.freeLastCallback();
 }
 
 TEST_F(Exports, SaveRestoreSaveGivesIdenticalBytes)

@@ -34,6 +34,7 @@ TEST(ReplyList, EachBlockIsAnIndependentCopy)
     const char* block = replies.Push(answer);
     answer.assign("changed");
     EXPECT_STREQ(block, "<diagVersion>1</diagVersion>");
+    replies.ReleaseLast();
 }
 
 }  // namespace

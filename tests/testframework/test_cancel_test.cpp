@@ -15,13 +15,6 @@ using fixture::ScriptedTest;
 
 namespace {
 
-std::string Execute(const std::string& command)
-{
-    std::string reply = ExecuteXMLCommand(command.c_str());
-    FreeLastExecuteXMLCommandResult();
-    return reply;
-}
-
 TEST(CancelFromSecondThread, StopsTheRunBeforeItsNextTry)
 {
     ComponentScope scope;
@@ -38,14 +31,17 @@ TEST(CancelFromSecondThread, StopsTheRunBeforeItsNextTry)
         while (!running.IsCanceled())
             std::this_thread::yield();
     };
+    // The answers share one list, so both are read before either is released.
     std::string cancelReply;
     std::thread canceler([&] {
         while (!started)
             std::this_thread::yield();
-        cancelReply = Execute(R"(<cancelTest device="card" test="long"/>)");
+        cancelReply = ExecuteXMLCommand(R"(<cancelTest device="card" test="long"/>)");
     });
-    const XmlObject result(Execute(R"(<runTest device="card" test="long" retries="5" loop="9"/>)"));
+    const XmlObject result(std::string(ExecuteXMLCommand(R"(<runTest device="card" test="long" retries="5" loop="9"/>)")));
     canceler.join();
+    FreeLastExecuteXMLCommandResult();
+    FreeLastExecuteXMLCommandResult();
     EXPECT_EQ(result.GetAttribute("currentState"), "canceled");
     EXPECT_EQ(test->runs, 1);
     const XmlObject cancel(cancelReply);

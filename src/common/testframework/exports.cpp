@@ -24,13 +24,13 @@ TestComponent* component = nullptr;
 
 ReplyList& CommandReplies()
 {
-    thread_local ReplyList replies;
+    static ReplyList replies;
     return replies;
 }
 
 ReplyList& CallbackReplies()
 {
-    thread_local ReplyList replies;
+    static ReplyList replies;
     return replies;
 }
 

@@ -6,8 +6,8 @@
 #include "common/testframework/testcomponent.h"
 
 // The component's C interface. Every text is zero-terminated 8-bit XML; every answer is
-// a heap copy that stays valid until the calling thread releases it with the matching
-// FreeLast function (each thread keeps its own reply lists, newest released first). No
+// a heap copy that stays valid until the host releases it with the matching FreeLast
+// function, which releases the newest answer of that kind in the whole process. No
 // exception leaves these functions.
 
 // Selects the locale and loads the message domains; null does nothing.

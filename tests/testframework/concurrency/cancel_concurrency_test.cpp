@@ -40,25 +40,25 @@ TEST(Concurrency, CancelTestOnASecondThreadDuringRunTest)
         cancelAnswer = answer != nullptr ? answer : "";
         const char* version = lib.execute("<getDiagVersion/>");
         versionAnswer = version != nullptr ? version : "";
-        // Released only once the run has its own answer: they must not touch it.
+        // The answers of both threads share one list: this thread releases all three,
+        // newest first, once the run's answer has been read.
         WaitFor([] { return resultReady.load(); });
+        lib.freeLastExecute();
         lib.freeLastExecute();
         lib.freeLastExecute();
         lib.freeLastExecute();  // one more than received: harmless
     });
     const char* result = lib.execute("<runTest device=\"fixture0\" test=\"wait\" retries=\"3\"/>");
+    // Under AddressSanitizer or ThreadSanitizer an early release of this answer by the
+    // other thread shows here.
+    const std::string resultText = result != nullptr ? result : "";
     resultReady = true;
     canceller.join();
     ASSERT_TRUE(started);
-    ASSERT_NE(result, nullptr);
-    // Under AddressSanitizer or ThreadSanitizer a release of this answer by the other
-    // thread shows here.
-    const std::string resultText = result;
     EXPECT_NE(resultText.find("currentState=\"canceled\""), std::string::npos) << resultText;
     EXPECT_NE(cancelAnswer.find("<diagOutput"), std::string::npos) << cancelAnswer;
     EXPECT_NE(cancelAnswer.find("type=\"cancelTest\""), std::string::npos) << cancelAnswer;
     EXPECT_NE(versionAnswer.find("<diagVersion>"), std::string::npos);
-    lib.freeLastExecute();
     lib.uninitialize(nullptr);
 }
 
