@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "common/foundation/codepage.h"
+#include "common/foundation/debuglog.h"
+#include "common/foundation/errorcatalog.h"
 #include "scratchdir.h"
 
 namespace {
@@ -72,17 +74,81 @@ TEST_F(Translation, NewLocaleDiscardsEverything) {
     EXPECT_EQ(Translate("Tuesday"), "Tuesday");
 }
 
-// The locale becomes part of a file name: nothing else than a plain name is accepted.
-TEST_F(Translation, LocalesThatAreNoPlainNameAreRefused) {
-    ASSERT_TRUE(InitTranslator("de"));
-    LoadMessageDomain("qrn");
-    for (const char* bad : {"../de", "de/x", "de.x", "de x", "de\n", "*"}) {
-        EXPECT_FALSE(InitTranslator(bad)) << bad;
-        EXPECT_EQ(GetLocale(), "de");
+std::string Catalog(const std::string& key, const std::string& value) {
+    return "<catalog><entry><key>" + key + "</key><value>" + value + "</value></entry></catalog>\n";
+}
+
+// Linux hands programs locales like en_US.UTF-8 and de_DE@euro; the locale becomes part
+// of a file name, so only one that could lead out of the directory names no catalog.
+TEST_F(Translation, EveryLocaleSelectsButOnlyPlainFileNamesAreRead) {
+    ScratchDir dir;
+    dir.Write("qrn.de_DE.UTF-8.xml", Catalog("Tuesday", "Dienstag (UTF-8)"));
+    dir.Write("qrn.de_DE@euro.xml", Catalog("Tuesday", "Dienstag (euro)"));
+    dir.Write("qrn.err.xml", "<errors><device class='X'><test name='T'/></device></errors>");
+    std::filesystem::create_directories(dir.Path() / "qrn.de");
+    std::filesystem::create_directories(dir.Path() / "qrn..");
+    dir.Write("qrn.de/x.xml", Catalog("Tuesday", "outside"));
+    dir.Write("qrn../de.xml", Catalog("Tuesday", "outside"));
+    struct {
+        std::string locale;
+        bool namesCatalog;
+        const char* tuesday;
+    } cases[] = {
+        {"de_DE.UTF-8", true, "Dienstag (UTF-8)"},
+        {"de_DE@euro", true, "Dienstag (euro)"},
+        {"de/x", false, "Tuesday"},
+        {"../de", false, "Tuesday"},
+        {"..", false, "Tuesday"},
+        {std::string("de\0x", 4), false, "Tuesday"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        {
+            const InDirectory fixtures(FoundationFixture("translation"));
+            ASSERT_TRUE(InitTranslator("de"));
+            LoadMessageDomain("qrn");
+            ASSERT_EQ(Translate("Tuesday"), "Dienstag");
+        }
+        const InDirectory inside(dir.Path());
+        EXPECT_EQ(InitTranslator(c.locale), c.namesCatalog);
+        EXPECT_EQ(GetLocale(), c.locale);
+        EXPECT_EQ(Translate("Tuesday"), "Tuesday") << "the earlier locale's texts are gone";
+        LoadMessageDomain("qrn");
+        EXPECT_EQ(Translate("Tuesday"), c.tuesday);
+        EXPECT_NE(FindCatalogDevice("X"), nullptr) << "error catalogs load for every locale";
     }
-    EXPECT_EQ(Translate("Tuesday"), "Dienstag");  // refused: nothing was discarded
     EXPECT_TRUE(InitTranslator("zh_TW-x1"));
     EXPECT_TRUE(InitTranslator(""));
+}
+
+// A damaged catalog is passed over with its name and the parser's reason in the log;
+// the domains around it, and its own error catalog, still load.
+TEST_F(Translation, ADamagedCatalogIsLoggedAndPassedOver) {
+    ScratchDir dir;
+    const std::string whole = Catalog("Tuesday", "mardi");
+    dir.Write("qrn.fr.xml", whole.substr(0, whole.size() / 2));
+    dir.Write("kestu.fr.xml", Catalog("Monday", "lundi"));
+    dir.Write("qrn.err.xml", "<errors><device class='X'><test name='T'/></device></errors>");
+    dir.Write("kestu.err.xml", "<errors><device class='Y'>");
+    const InDirectory inside(dir.Path());
+    static std::string logged;
+    logged.clear();
+    SetDebuggerOutput([](const char* text) { logged += text; });
+    const bool wasOn = ExchangeDebugEnabled(1);
+    ASSERT_TRUE(InitTranslator("fr"));
+    EXPECT_NO_THROW(LoadMessageDomain("qrn"));
+    EXPECT_NO_THROW(LoadMessageDomain("kestu"));
+    ExchangeDebugEnabled(wasOn);
+    SetDebuggerOutput(nullptr);
+    EXPECT_EQ(Translate("Tuesday"), "Tuesday");
+    EXPECT_EQ(Translate("Monday"), "lundi");
+    EXPECT_NE(FindCatalogDevice("X"), nullptr);
+    EXPECT_EQ(FindCatalogDevice("Y"), nullptr);
+    for (const char* file : {"qrn.fr.xml", "kestu.err.xml"}) {
+        const std::size_t line = logged.find(std::string("The catalog ") + file + " was not loaded: ");
+        ASSERT_NE(line, std::string::npos) << logged;
+        EXPECT_GT(logged.find('\n', line), logged.find(": ", line) + 2) << "a reason follows: " << logged;
+    }
 }
 
 TEST_F(Translation, PendingEntriesAreStableUntilTranslated) {

@@ -246,6 +246,16 @@ TEST_F(PcidiagE2E, BusTestsPassOnHealthyAndFailOnFaultyFunctions)
     }
 }
 
+TEST_F(PcidiagE2E, ADamagedMessageCatalogLeavesAWorkingComponent)
+{
+    std::ofstream(dir_ / "qrn.fr.xml") << "<catalog><entry><key>Command Register Test</key><value>Test du reg";
+    const ProcessResult result = Run("healthy.machine", {"--locale", "fr", "--debug", "catalog"});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("CommandRegTest  Command Register Test"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("The catalog qrn.fr.xml was not loaded: XML Parsing Error"), std::string::npos)
+        << result.err;
+}
+
 TEST_F(PcidiagE2E, RestoredComponentRunsTestsWithoutNewDiscovery)
 {
     SetMode(Mode::Factory);

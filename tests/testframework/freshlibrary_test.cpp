@@ -173,6 +173,32 @@ TEST_F(FreshLibrary, TheTranslatorLoadsItsThreeDomainsInOrder)
     lib->uninitialize(nullptr);
 }
 
+TEST_F(FreshLibrary, LocalesAsLinuxNamesThemLoadAndADamagedCatalogIsPassedOver)
+{
+    const std::unique_ptr<LoadedComponent> lib = Load("linuxlocale", false);
+    const fs::path dir = root_ / "linuxlocale";
+    const auto catalog = [&](const std::string& file, const std::string& success) {
+        std::ofstream(dir / file) << "<catalog><entry><key>Success</key><value>" << success
+                                  << "</value></entry></catalog>\n";
+    };
+    catalog("pralt.de.xml", "Erfolg");
+    catalog("pralt.de_DE.UTF-8.xml", "Erfolg (UTF-8)");
+    catalog("pralt.fr.xml", "Succ\xC3\xA8s");
+    std::ofstream(dir / "qrn.fr.xml") << "<catalog><entry><key>Error</key><val";  // cut short
+    const WorkingDirectory here(dir);
+    lib->initialize("<settings/>");
+    const auto status = [&] { return XmlObject(lib->RegisterCallback(&HostRecorder::Callback)).GetAttribute("status"); };
+    lib->initializeTranslator("de");
+    ASSERT_EQ(status(), "Erfolg");
+    lib->initializeTranslator("de_DE.UTF-8");
+    EXPECT_EQ(status(), "Erfolg (UTF-8)");
+    lib->initializeTranslator("de_DE@euro");
+    EXPECT_EQ(status(), "Success") << "no catalog of that locale: the earlier texts are gone";
+    lib->initializeTranslator("fr");
+    EXPECT_EQ(status(), "Succ\xC3\xA8s") << "the domains after a damaged one still load";
+    lib->uninitialize(nullptr);
+}
+
 // Standard error while fn runs.
 template <typename Fn>
 std::string CaptureStderr(const fs::path& file, Fn fn)

@@ -1,6 +1,7 @@
 #include "common/foundation/errorcatalog.h"
 
-#include <stdexcept>
+#include "common/foundation/catalogfile.h"
+
 
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/xmlobject.h"
@@ -96,11 +97,7 @@ bool IsErrorCatalogReady() {
 void LoadErrorCatalog(const std::string& domain) {
     if (!TheCatalog().ready) return;
     XmlObject root;
-    try {
-        if (!root.Load(domain + ".err.xml", false, false, -1)) return;
-    } catch (const std::runtime_error&) {
-        return;  // an unreadable catalog adds nothing
-    }
+    if (!LoadCatalogFile(root, domain + ".err.xml")) return;
     // All repairs and messages of a file are taken before its devices refer to them.
     AddRows(root, "repair", AddRepair);
     AddRows(root, "message", AddCatalogMessage);

@@ -1,10 +1,11 @@
 #include "common/foundation/translator.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
+#include "common/foundation/catalogfile.h"
 #include "common/foundation/codepage.h"
+#include "common/foundation/debuglog.h"
 #include "common/foundation/errorcatalog.h"
 #include "common/foundation/xmlobject.h"
 
@@ -24,10 +25,10 @@ Translator& TheTranslator() {
     return translator;
 }
 
-bool IsLocaleName(const std::string& locale) {
-    return std::all_of(locale.begin(), locale.end(), [](unsigned char c) {
-        return std::isalnum(c) != 0 || c == '_' || c == '-';
-    });
+// The locale becomes part of a catalog's file name: nothing in it may lead elsewhere.
+bool CanNameCatalogFile(const std::string& locale) {
+    return locale.find_first_of(std::string("/\0", 2)) == std::string::npos &&
+           locale.find("..") == std::string::npos;
 }
 
 void AddTranslation(Translator& t, const std::string& key, const std::string& value) {
@@ -42,7 +43,6 @@ void AddTranslation(Translator& t, const std::string& key, const std::string& va
 }  // namespace
 
 bool InitTranslator(const std::string& locale, bool convert) {
-    if (!IsLocaleName(locale)) return false;
     Translator& t = TheTranslator();
     t.pending.clear();
     t.messages.clear();
@@ -50,6 +50,11 @@ bool InitTranslator(const std::string& locale, bool convert) {
     t.convert = t.convert || convert;
     t.initialised = true;
     ResetErrorCatalog();
+    if (!CanNameCatalogFile(locale)) {
+        LogMessage("The locale \"%s\" cannot name a message catalog: its texts stay untranslated\n",
+                   locale.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -60,9 +65,9 @@ void LoadMessageDomain(const std::string& domain) {
 
 void LoadMessageCatalog(const std::string& domain) {
     Translator& t = TheTranslator();
-    if (!t.initialised) return;
+    if (!t.initialised || !CanNameCatalogFile(t.locale)) return;
     XmlObject catalog;
-    if (!catalog.Load(domain + "." + t.locale + ".xml", false, false, -1)) return;
+    if (!LoadCatalogFile(catalog, domain + "." + t.locale + ".xml")) return;
     for (auto child = catalog.ChildrenBegin(); child != catalog.ChildrenEnd(); ++child) {
         const std::string key = child->GetValue("key", "", false);
         std::string value = child->GetValue("value", "", false);

@@ -9,10 +9,10 @@ struct TranslationEntry {
 };
 
 // Selects the locale and discards every catalog loaded so far (error catalogs too).
-// The locale becomes part of catalog file names, so only letters, digits, '_' and
-// '-' are accepted: any other locale is refused (false) and nothing changes.
-// convert=true makes later loads convert values from UTF-8 to code page 932; it is
-// never switched off again.
+// The locale becomes part of message catalogs' file names: one holding "/", ".." or a
+// NUL names no catalog (false), so its texts stay untranslated; error catalogs load for
+// every locale. convert=true makes later loads convert values from UTF-8 to code page
+// 932; it is never switched off again.
 bool InitTranslator(const std::string& locale, bool convert = false);
 
 // The message catalog "<domain>.<locale>.xml", then the error catalog

@@ -186,10 +186,9 @@ void InitializeTCTranslator(const char* locale)
         return;
     }
     try {
-        if (InitTranslator(locale, false)) {
-            for (const char* domain : {"qrn", "kestu", "pralt"}) {
-                LoadMessageDomain(domain);
-            }
+        InitTranslator(locale, false);
+        for (const char* domain : {"qrn", "kestu", "pralt"}) {
+            LoadMessageDomain(domain);
         }
     } catch (...) {
         LogFailure("InitializeTCTranslator");
