@@ -18,7 +18,8 @@ namespace {
 
 constexpr uint32_t kDriverMutexWaitMs = 9999;
 
-// Never destroyed: the closers' ends at exit still reach it.
+// Built by the first closer, so it ends after the last one's end; a library unloaded
+// with dlclose takes it along instead of losing it.
 struct DriverState {
     Mutex mutex;
     std::once_flag openOnce;
@@ -30,7 +31,7 @@ struct DriverState {
 };
 
 DriverState& State() {
-    static DriverState& state = *new DriverState;
+    static DriverState state;
     return state;
 }
 
