@@ -222,7 +222,7 @@ uint32_t SimHealthDriverChannel::ControlByte(const void* input, uint32_t inputSi
 uint32_t SimHealthDriverChannel::Threshold(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
                                            uint32_t& returned) {
     constexpr std::size_t kLimit = 9;
-    if (input == nullptr || inputSize <= kLimit || output == nullptr || outputSize < kReplyHeader + inputSize)
+    if (input == nullptr || inputSize <= kLimit + 1 || output == nullptr || outputSize < kReplyHeader + inputSize)
         return EINVAL;
     auto* out = static_cast<uint8_t*>(output);
     std::memset(out, 0, outputSize);
@@ -230,9 +230,11 @@ uint32_t SimHealthDriverChannel::Threshold(const void* input, uint32_t inputSize
     int limit = machine_->health.thresholdLimit;
     if (limit != SimHealthDriver::kAny) out[kReplyHeader + kLimit] = static_cast<uint8_t>(limit);
     returned = static_cast<uint32_t>(kReplyHeader + inputSize);
+    const auto* in = static_cast<const uint8_t*>(input);
     machine_->trace().Write([&] {
-        return "health-threshold " + MachineTrace::Bytes(static_cast<const uint8_t*>(input), inputSize) + " = " +
-               MachineTrace::Bytes(out + kReplyHeader, inputSize);
+        return "health-threshold sensor " + MachineTrace::Hex(in[2]) + " limit " + MachineTrace::Hex(in[kLimit]) +
+               " valid " + MachineTrace::Hex(in[kLimit + 1]) + " = limit " + MachineTrace::Hex(out[kReplyHeader + kLimit]) +
+               " valid " + MachineTrace::Hex(out[kReplyHeader + kLimit + 1]);
     });
     return 0;
 }

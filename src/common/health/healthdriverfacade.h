@@ -5,8 +5,12 @@
 
 #include "common/health/model/enumeration.h"
 
+class FanSlot;
 class MetaData;
 class Mutex;
+class PowerSlot;
+class ResilientMemory;
+class Temp;
 class XevClass;
 class XevRecord;
 
@@ -35,14 +39,20 @@ public:
     virtual Enumeration<MetaData*> getAllMetaData() = 0;
 
     virtual std::uint32_t fanSlotCount() = 0;
+    // The long-lived object of a slot or sensor (index from 0), refreshed as it is
+    // handed out; std::out_of_range for an index at or past the count.
+    virtual FanSlot* getFanSlot(std::uint32_t index) = 0;
     virtual std::uint32_t tempCount() = 0;
+    virtual Temp* getTemp(std::uint32_t index) = 0;
     // Bit 0 of the slot's status word; `id` is the driver's 1-based slot id.
     virtual bool powerSlotStatus(std::uint32_t id) = 0;
     virtual std::uint32_t powerSlotCount() = 0;
+    virtual PowerSlot* getPowerSlot(std::uint32_t index) = 0;
 
     virtual void appendXevRecord(int classNumber, int code, std::string text, int severity) = 0;
     // Adds 1 to the count of the entry with that id.
     virtual void incrementXevRecordCount(int entryId) = 0;
+    virtual ResilientMemory* getResilientMemory() = 0;
     // The facade's own mutex; nothing in the subsystem takes it.
     virtual Mutex& getMutex() = 0;
     virtual ~HealthDriverFacade() = default;

@@ -7,6 +7,11 @@
 #include "common/health/healthgateway.h"
 #include "common/health/eventlog/xevmodel.h"
 #include "common/health/model/metadataregistry.h"
+#include "common/health/objects/fanslot.h"
+#include "common/health/objects/healthobjecttypes.h"
+#include "common/health/objects/powerslot.h"
+#include "common/health/objects/resilientmemory.h"
+#include "common/health/objects/temp.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include "common/health/healthdriverfacade.h"
 #include "common/platform/mutex.h"
 
+struct HealthObjectTypes;
 class MetaDataRegistry;
+class ResilientMemoryImpl;
 class OsDevice;
 class XevRecordImpl;
 class XevRecordType;
@@ -30,6 +32,10 @@ public:
     bool powerSlotStatus(std::uint32_t id) override;
     std::uint32_t powerSlotCount() override;
     Mutex& getMutex() override;
+    FanSlot* getFanSlot(std::uint32_t index) override;
+    Temp* getTemp(std::uint32_t index) override;
+    PowerSlot* getPowerSlot(std::uint32_t index) override;
+    ResilientMemory* getResilientMemory() override;
 
     void readXevLog() override;
     void changeSeverity(int position, int severity) override;
@@ -63,6 +69,8 @@ public:
 
     // This facade's own registry, made by its constructor.
     MetaDataRegistry& registry() const { return *registry_; }
+    // The descriptions its health objects share, made on first need.
+    HealthObjectTypes& objectTypes();
 
     // Work counters of readXevLog.
     std::int32_t xevBytesRemaining = 0;
@@ -76,4 +84,9 @@ private:
     std::unique_ptr<XevClass> unknownClass_;
     XevRecordType* defaultRecordType_ = nullptr;
     std::vector<std::unique_ptr<XevRecordImpl>> records_;
+    std::unique_ptr<HealthObjectTypes> objectTypes_;
+    std::vector<std::unique_ptr<FanSlot>> fanSlots_;
+    std::vector<std::unique_ptr<Temp>> temps_;
+    std::vector<std::unique_ptr<PowerSlot>> powerSlots_;
+    std::unique_ptr<ResilientMemoryImpl> resilientMemory_;
 };
