@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/smbios/smbiosrecord.h"
 #include "smbios_test_util.h"
 
 using namespace smbiostest;
@@ -52,6 +53,21 @@ TEST(SmbiosDump, RecordOfATypeWithoutDecoderIsNamedByItsType)
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0]->GetAttribute("description"), "Raw hex dump of unrecognized SMBIOS entry");
         EXPECT_EQ(lines[0]->GetAttribute("raw"), "Not available");
+    }
+}
+
+TEST(TranslatedNumberFormat, PlainAndGeneralPatternsAndOnesThatDoNotRead)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"offset 0x%X:", "offset 0x1AF:"}, {"offset 0x%x:", "offset 0x1af:"}, {"%d bytes", "431 bytes"},
+        {"%u", "431"},                     {"no number", "no number"},       {"%5d|", "  431|"},
+        {"%d%% of %d", "431% of "},        {"%s!", "431!"},                  {"100%", "100%"},
+        {"%", "%"},                        {"%d %d", "431 "},                 {"%1$d", "431"}};
+    for (const auto& [pattern, text] : cases) {
+        TranslatedNumberFormat format(pattern);
+        EXPECT_EQ(format(431), text) << pattern;
+        EXPECT_EQ(format(431), text) << pattern << " again";
+        EXPECT_EQ(FormatTranslatedNumber(pattern, 431), text) << pattern;
     }
 }
 

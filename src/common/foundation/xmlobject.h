@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <list>
@@ -90,6 +91,8 @@ public:
     void RemoveAttribute(const std::string& name);
     AttributeIterator EraseAttribute(AttributeIterator position);
     void ClearAttributes();
+    // Room for count attributes in all, for a builder that knows how many it will set.
+    void ReserveAttributes(std::size_t count) { attributes_.reserve(count); }
     AttributeIterator AttributesBegin() { return attributes_.begin(); }
     AttributeIterator AttributesEnd() { return attributes_.end(); }
     ConstAttributeIterator AttributesBegin() const { return attributes_.begin(); }

@@ -11,6 +11,9 @@ namespace xmltree {
 template <class Element, class Visit>
 void ForEachChild(Element& root, Visit visit)
 {
+    // Most elements given here are leaves: no stack for them.
+    if (root.ChildrenBegin() == root.ChildrenEnd())
+        return;
     std::vector<Element*> pending{&root};
     while (!pending.empty()) {
         Element* container = pending.back();

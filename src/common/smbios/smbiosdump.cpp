@@ -1,4 +1,5 @@
-#include <cstdio>
+#include <span>
+#include <string>
 
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
@@ -10,13 +11,18 @@
 namespace {
 
 constexpr std::size_t kBytesPerLine = 8;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void AddDumpLine(XmlObject& record, std::size_t offset, const std::string& line)
+// "XX " per byte of the line's eight, "-- " past the structure's end.
+std::string DumpLine(std::span<const uint8_t> bytes, std::size_t start)
 {
-    AddSmbiosProperty(record, "SmbiosStructureData",
-                      FormatTranslatedNumber(Translate("SMBIOS Structure Data at offset 0x%X:"),
-                                             static_cast<long long>(offset)),
-                      Translate("Raw hex dump of unrecognized SMBIOS entry"), line, std::string());
+    std::string line(kBytesPerLine * 3, ' ');
+    for (std::size_t i = 0; i < kBytesPerLine; ++i) {
+        const bool inside = start + i < bytes.size();
+        line[3 * i] = inside ? kHexDigits[bytes[start + i] >> 4] : '-';
+        line[3 * i + 1] = inside ? kHexDigits[bytes[start + i] & 0x0F] : '-';
+    }
+    return line;
 }
 
 }  // namespace
@@ -27,16 +33,11 @@ void DumpUnknownSmbiosStruct(const SmbiosStruct& structure, const SmbiosStringTa
     AddSmbiosStructureHeader(record, structure, "", "SMBSTRUCT", structure.Type());
     record.SetAttribute("caption", FormatTranslatedNumber(Translate("SMBIOS Structure Type %d"), structure.Type()));
 
+    TranslatedNumberFormat caption(Translate("SMBIOS Structure Data at offset 0x%X:"));
+    const std::string description = Translate("Raw hex dump of unrecognized SMBIOS entry");
     const std::span<const uint8_t> bytes = structure.Whole();
-    for (std::size_t start = 0; start < bytes.size(); start += kBytesPerLine) {
-        std::string line;
-        for (std::size_t i = start; i < start + kBytesPerLine; ++i) {
-            char item[4] = "-- ";
-            if (i < bytes.size())
-                std::snprintf(item, sizeof item, "%02X ", static_cast<unsigned>(bytes[i]));
-            line += item;
-        }
-        AddDumpLine(record, start, line);
-    }
+    for (std::size_t start = 0; start < bytes.size(); start += kBytesPerLine)
+        AddSmbiosProperty(record, "SmbiosStructureData", caption(static_cast<long long>(start)), description,
+                          DumpLine(bytes, start), std::string());
     parent.AddChild(std::move(record));
 }

@@ -67,7 +67,7 @@ void DecodeOtherRomInfo(const SmbiosStruct& structure, const SmbiosStringTable& 
         AddSmbiosProperty(record, "OemBinaryDate", Translate("OEM ROM Binary Date"), strings[structure.Byte(8)]);
     }
     if (structure.Length() >= 10) {
-        const std::string& revision = strings[structure.Byte(9)];
+        const std::string revision = strings[structure.Byte(9)];
         AddSmbiosProperty(record, "PowerPicRevision", Translate("Power Management Controller Firmware"),
                           revision == "0.0" ? std::string("Not Available") : revision);
     }
@@ -97,7 +97,7 @@ void DecodeServerSystemId(const SmbiosStruct& structure, const SmbiosStringTable
 {
     XmlObject record;
     AddSmbiosStructureHeader(record, structure, Translate("Server System ID"), "ServerSystemID", 195);
-    const std::string& text = strings[structure.Byte(4)];
+    const std::string text = strings[structure.Byte(4)];
     const std::string id = text.size() > 5 ? text.substr(5, 11) : std::string();
     AddSmbiosProperty(record, "ServerSystemID", Translate("Server System ID"), id);
     parent.AddChild(std::move(record));

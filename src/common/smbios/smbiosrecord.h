@@ -1,5 +1,7 @@
 #pragma once
+#include <boost/format.hpp>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 class SmbiosStruct;
@@ -20,3 +22,20 @@ void SetHandleAttribute(XmlObject& record, const SmbiosStruct& structure);
 // the argument: a mismatch gives the pattern filled as far as it goes, never a crash.
 std::string FormatTranslatedNumber(const std::string& pattern, long long number);
 std::string FormatTranslatedNumbers(const std::string& pattern, std::initializer_list<long long> numbers);
+
+// The same for one pattern filled again and again, read once. A pattern whose only
+// directive is a plain %d, %u, %x or %X is filled without the general formatter.
+class TranslatedNumberFormat {
+public:
+    explicit TranslatedNumberFormat(const std::string& pattern);
+    std::string operator()(long long number);
+
+private:
+    bool SplitAtPlainDirective();
+
+    std::string pattern_;
+    std::string prefix_;
+    std::string suffix_;
+    char conversion_ = 0;                  // of the plain directive; 0 when there is none
+    std::optional<boost::format> format_;  // the general form; empty when the pattern does not read
+};

@@ -1,18 +1,20 @@
 #pragma once
-#include <array>
+#include <boost/container/small_vector.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 // The string set of one SMBIOS structure: slot n holds string n (1 to 255), trailing
 // spaces removed. Slot 0 and every slot past the last string are empty, so a decoder may
-// index with any string-number byte.
+// index with any string-number byte. The strings are kept as views of the set's bytes,
+// which must outlive the table; a slot is copied out only when a decoder asks for it.
 class SmbiosStringTable {
 public:
-    const std::string& operator[](uint8_t n) const { return slots_[n]; }
+    std::string operator[](uint8_t n) const;
     // The number of strings collected plus one (the first free slot).
-    int NextSlot() const { return next_; }
+    int NextSlot() const { return static_cast<int>(strings_.size()) + 1; }
 
     // Collects the strings of a string set that starts at set[0]. Answers the length of
     // the set including its terminating zero bytes, or 0 when the set does not end
@@ -20,8 +22,7 @@ public:
     std::size_t Parse(std::span<const uint8_t> set);
 
 private:
-    void EndString();
+    static constexpr std::size_t kMaxStrings = 255;
 
-    std::array<std::string, 256> slots_;
-    int next_ = 1;
+    boost::container::small_vector<std::string_view, 8> strings_;
 };

@@ -114,7 +114,7 @@ void DecodeSystemInformation(const SmbiosStruct& structure, const SmbiosStringTa
     AddSmbiosProperty(record, "manufacturer", Translate("Manufacturer"), strings[structure.Byte(0x04)]);
     AddSmbiosProperty(record, "productName", Translate("Product Name"), strings[structure.Byte(0x05)]);
     AddSmbiosProperty(record, "version", Translate("Version"), strings[structure.Byte(0x06)]);
-    const std::string& serial = strings[structure.Byte(0x07)];
+    const std::string serial = strings[structure.Byte(0x07)];
     AddSmbiosProperty(record, "serialNumber", Translate("Serial Number"),
                       BeginsWithAlphanumeric(serial) ? serial : Translate("No Information Available"));
     if (structure.Length() > 8) {
