@@ -2,10 +2,18 @@
 #include "common/management/tavrininterface.h"
 
 #include <chrono>
+#include <csignal>
+#include <optional>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "common/foundation/pmrerror.h"
+#include "common/platform/waitclock.h"
+#include "common/platform/windowsnamedsemaphore.h"
 #include "simprocessor.h"
 
 namespace {
@@ -321,5 +329,114 @@ TEST_P(TavrinListRetries, FiveRetriesThenFalse)
 
 INSTANTIATE_TEST_SUITE_P(Failures, TavrinListRetries, ::testing::Values(ListFailures{5, true}, ListFailures{6, false}),
                          [](const auto& param) { return std::to_string(param.param.failures); });
+
+}  // namespace
+
+namespace {
+
+// The cross-process semaphore: a second process waits for an exchange in progress and
+// is not stopped by a holder that dies.
+std::string GetStatusProcessor() { return Processor(3, 2, 0); }
+
+bool ChildExchangeSucceeds(pid_t child)
+{
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+pid_t ForkExchange()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        TavrinInterface mp(0);
+        kvap::GetStatusRequest request(kvap::kGetStatus);
+        kvap::GetStatusReply reply;
+        const bool ok = mp.SendKVAPPacket(reply, request) == 0 &&
+                        reply.Get<kvap::getstatus::HardwareGeneration>() == 3u;
+        _exit(ok ? 0 : 1);
+    }
+    return child;
+}
+
+TEST(TavrinSemaphore, AnotherProcessWaitsForTheHolder)
+{
+    UseMachine(GetStatusProcessor());
+    std::optional<WindowsNamedSemaphore> held;
+    held.emplace("bmu_worp_semaphore", 300, true);
+    const pid_t child = ForkExchange();
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the exchange ran while the semaphore was held";
+    held.reset();
+    EXPECT_TRUE(ChildExchangeSucceeds(child));
+}
+
+TEST(TavrinSemaphore, AKilledHolderReleasesIt)
+{
+    UseMachine(GetStatusProcessor());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        WindowsNamedSemaphore semaphore("bmu_worp_semaphore", 300, true);
+        const char byte = 1;
+        (void)!write(ready[1], &byte, 1);
+        for (;;)
+            pause();
+    }
+    ASSERT_GT(holder, 0);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    TavrinInterface mp(0);
+    kvap::GetStatusRequest request(kvap::kGetStatus);
+    kvap::GetStatusReply reply;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(mp.SendKVAPPacket(reply, request), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST(TavrinSemaphore, TwoProcessesExchangeInTurn)
+{
+    UseMachine(GetStatusProcessor());
+    const pid_t first = ForkExchange();
+    const pid_t second = ForkExchange();
+    EXPECT_TRUE(ChildExchangeSucceeds(first));
+    EXPECT_TRUE(ChildExchangeSucceeds(second));
+}
+
+// A clock on which the channel's long pauses last a thousand times longer than asked;
+// short ones (the semaphore's polls, while another test process holds it) pass as asked.
+class SlowClock : public WaitClock {
+public:
+    std::uint64_t NowMs() override { return now_; }
+    void Pause(std::uint32_t ms) override
+    {
+        now_ += ms >= 1000 ? std::uint64_t{ms} * 1000 : ms;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+private:
+    std::uint64_t now_ = 0;
+};
+
+TEST(TavrinDeadline, AnExchangeStopsWaitingWhenItsTimeIsSpent)
+{
+    SimProcessor sim = UseMachine(Processor(3, 2, 0, "  fault create 5\n"));
+    SlowClock clock;
+    WaitClock* previous = SetWaitClock(&clock);
+    TavrinInterface mp(0);
+    kvap::GetStatusRequest request(kvap::kGetStatus);
+    kvap::GetStatusReply reply;
+    // Each creation retry would pause 2000 s on this clock: the first one passes the deadline.
+    EXPECT_NE(mp.SendKVAPPacket(reply, request), 0u);
+    EXPECT_LE(clock.NowMs(), TavrinInterface::kExchangeBudgetMs + 2000u * 1000u);
+    SetWaitClock(previous);
+    EXPECT_TRUE(sim.model->Requests().empty());
+}
 
 }  // namespace

@@ -621,17 +621,18 @@ std::vector<std::uint8_t> ManagementProcessorModel::AnswerIoBits(const std::vect
     std::vector<std::uint8_t> reply(request.begin(), request.begin() + kvap::IoBitsPacket::kSize);
     const std::uint32_t operation = Get<Operation>(request), index = Get<Index>(request);
     Put<Value>(reply, 0);
-    if (operation == kGpo || operation == kOp5) {
-        ioBits_[{operation, index}] = Get<Value>(request);
-    } else if (operation == kMemId || operation == kGpi || operation == kOp3 || operation == kOp10) {
-        auto found = ioBits_.find({operation, index});
-        if (found == ioBits_.end())
-            Put<IoStatus>(reply, 2);
-        else
-            Put<Value>(reply, found->second);
-    } else {
+    // The packet does not say whether a GPO operation reads or writes: it answers the
+    // table's value when there is one, and a write is seen in the requests kept.
+    const bool output = operation == kGpo || operation == kOp5;
+    if (!output && operation != kMemId && operation != kGpi && operation != kOp3 && operation != kOp10) {
         Put<IoStatus>(reply, 1);
+        return reply;
     }
+    auto found = ioBits_.find({operation, index});
+    if (found != ioBits_.end())
+        Put<Value>(reply, found->second);
+    else if (!output)
+        Put<IoStatus>(reply, 2);
     return reply;
 }
 
