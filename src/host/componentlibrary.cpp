@@ -67,6 +67,11 @@ void ComponentLibrary::Uninitialize(const std::string& settings) const
     uninitialize_(settings.c_str());
 }
 
+void ComponentLibrary::Discard() const
+{
+    uninitialize_(nullptr);
+}
+
 bool ComponentLibrary::IsInitialized() const
 {
     return isInitialized_();

@@ -28,6 +28,8 @@ public:
     void InitializeTranslator(const std::string& locale) const;
     void Initialize(const std::string& settings) const;
     void Uninitialize(const std::string& settings) const;
+    // Uninitialize without settings: the component goes unsaved.
+    void Discard() const;
     bool IsInitialized() const;
     std::string Execute(const std::string& command) const;
     std::string SetCallback(CallbackFunction callback) const;

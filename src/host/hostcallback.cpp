@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <ostream>
+#include <utility>
 
 namespace pcidiag {
 namespace {
@@ -49,8 +50,16 @@ std::optional<std::string> HostCallback::Handle(const std::string& xml)
         return std::nullopt;
     if (EqualsNoCase(element->name, "diagPrompt"))
         return HandlePrompt(*element);
+    if (EqualsNoCase(element->name, "diagEvent"))
+        lastEvent_ = element->Attribute("description");
     ShowEvent(*element);
     return std::nullopt;
+}
+
+std::string HostCallback::TakeLastEvent()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(lastEvent_, std::string());
 }
 
 void HostCallback::ShowEvent(const ReplyElement& element)

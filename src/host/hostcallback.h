@@ -21,6 +21,10 @@ public:
     static char* Entry(const char* xml);
     static void Install(HostCallback* handler);
 
+    // The description of the last event received, emptied by the call: how a host
+    // learns why a save failed.
+    std::string TakeLastEvent();
+
 private:
     void ShowEvent(const ReplyElement& element);
     std::optional<std::string> HandlePrompt(const ReplyElement& prompt);
@@ -28,6 +32,7 @@ private:
     std::mutex mutex_;  // a cancel on a second thread may send an event meanwhile
     PromptAnswerer answerer_;
     std::ostream* events_;
+    std::string lastEvent_;
 };
 
 }  // namespace pcidiag

@@ -32,6 +32,15 @@ std::string PersistFile(const HostOptions& options)
     return settings ? settings->Attribute("persistentFilename") : "";
 }
 
+// ": " and the text of an "error" reply, when it has one.
+std::string Reason(const std::optional<ReplyElement>& reply)
+{
+    if (!reply || !EqualsNoCase(reply->name, "error"))
+        return "";
+    const std::string text = Trimmed(reply->text);
+    return text.empty() ? "" : ": " + text;
+}
+
 PromptAnswerer MakeAnswerer(const HostOptions& options)
 {
     if (!options.answersFile.empty())
@@ -52,12 +61,14 @@ int RunComponent(const HostOptions& options, std::ostream& out, std::ostream& er
     const std::string persistFile = PersistFile(options);
     const bool restored = !persistFile.empty() && std::filesystem::exists(persistFile);
     library.Initialize(settings);
+    HostCallback::Install(&callback);
+    // Without a component the answer is the error that tells why Initialize failed.
+    const std::string callbackAnswer = library.SetCallback(&HostCallback::Entry);
     if (!library.IsInitialized()) {
-        err << "pcidiag: the component did not initialize\n";
+        HostCallback::Install(nullptr);
+        err << "pcidiag: the component did not initialize" << Reason(ParseReply(callbackAnswer)) << "\n";
         return kExitUsage;
     }
-    HostCallback::Install(&callback);
-    library.SetCallback(&HostCallback::Entry);
     int status = kExitFailed;
     {
         CancelWatcher watcher([&library, &err](const std::string& cancel) {
@@ -67,7 +78,15 @@ int RunComponent(const HostOptions& options, std::ostream& out, std::ostream& er
         });
         status = HostSession(library, options, restored, &watcher, out, err).Run();
     }
+    callback.TakeLastEvent();
     library.Uninitialize(settings);
+    // A save that fails keeps the component and sends its reason as an event.
+    if (library.IsInitialized()) {
+        const std::string reason = callback.TakeLastEvent();
+        err << "pcidiag: the component's state was not saved" << (reason.empty() ? "" : ": " + reason) << "\n";
+        library.Discard();
+        status = kExitFailed;
+    }
     HostCallback::Install(nullptr);
     return status;
 }

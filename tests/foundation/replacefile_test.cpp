@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 
@@ -46,17 +47,29 @@ TEST(ReplaceFile, KeepsPermissionsOfAnExistingFile) {
     EXPECT_EQ(ModeOf(dir.File("a.xml")), 0644u);
 }
 
+// Each refusal leaves errno telling why, for the caller's message.
 TEST(ReplaceFile, RefusesWhatCannotBeWritten) {
     ScratchDir dir;
+    errno = 0;
     EXPECT_FALSE(ReplaceFileContents(dir.File("missing/a.xml"), "x"));
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(fs::exists(dir.File("missing")));
     fs::create_directory(dir.File("sub"));
+    errno = 0;
     EXPECT_FALSE(ReplaceFileContents(dir.File("sub"), "x"));
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_TRUE(fs::is_directory(dir.File("sub")));
+    if (fs::exists("/dev/full")) {  // every write: no space left
+        errno = 0;
+        EXPECT_FALSE(ReplaceFileContents("/dev/full", "x"));
+        EXPECT_EQ(errno, ENOSPC);
+    }
     if (geteuid() != 0) {  // root may write anything
         dir.Write("ro.xml", "keep");
         chmod(dir.File("ro.xml").c_str(), 0444);
+        errno = 0;
         EXPECT_FALSE(ReplaceFileContents(dir.File("ro.xml"), "x"));
+        EXPECT_EQ(errno, EACCES);
         EXPECT_EQ(dir.Read("ro.xml"), "keep");
     }
 }
@@ -81,11 +94,14 @@ TEST(ReplaceFile, FailedWriteIsAnErrorAndKeepsTheOldFile) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1024, 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(ReplaceFileContents(dir.File("a.xml"), std::string(8192, 'x')) ? 1 : 0);
+        if (ReplaceFileContents(dir.File("a.xml"), std::string(8192, 'x'))) _exit(1);
+        _exit(errno == EFBIG ? 0 : 2);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the short write was reported as success";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the short write was reported as success";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "errno does not tell why";
     EXPECT_EQ(dir.Read("a.xml"), "old content");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }

@@ -397,12 +397,33 @@ TEST_F(Exports, AFailedSaveKeepsTheComponentAndTheOldFile)
 
     Start(Settings(file));
     lib.Command("<id/>");
-    const std::string unwritable = Settings(dir.path() / "missing" / "component.dat");
-    lib.uninitialize(unwritable.c_str());
-    EXPECT_TRUE(lib.isInitialized());
-    EXPECT_EQ(lib.stopCount(), stops);
+    fs::create_directory(dir.path() / "adir");
+    // The component stays, and its host hears which file and why as an "Error" event.
+    const struct {
+        fs::path target;
+        const char* reason;
+    } cases[] = {
+        {dir.path() / "missing" / "component.dat", "No such file or directory"},
+        {dir.path() / "adir", "Is a directory"},
+        {"/dev/full", "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        HostRecorder::Instance().Reset();
+        lib.uninitialize(Settings(c.target).c_str());
+        EXPECT_TRUE(lib.isInitialized());
+        EXPECT_EQ(lib.stopCount(), stops);
+        const std::vector<XmlObject> events = Events();
+        ASSERT_EQ(events.size(), 1U);
+        EXPECT_EQ(events[0].GetAttribute("caption"), "Error");
+        EXPECT_EQ(events[0].GetAttribute("description"),
+                  "the persistence file " + c.target.string() + " could not be written: " + c.reason);
+    }
+    HostRecorder::Instance().Reset();
     lib.uninitialize("<settings");  // settings that do not parse: no save, no stop
     EXPECT_TRUE(lib.isInitialized());
+    ASSERT_EQ(Events().size(), 1U);
+    EXPECT_NE(Events()[0].GetAttribute("description").find("XML Parsing Error"), std::string::npos);
     EXPECT_EQ(ReadFile(file), saved);
 }
 
@@ -426,15 +447,24 @@ TEST_F(Exports, DamagedPersistenceFilesLeaveNoComponent)
     flipped[nameStart + 2] = static_cast<char>(flipped[nameStart + 2] ^ 0x20);
     damaged.push_back(flipped);
     damaged.push_back(bytes.substr(0, countStart) + std::string(8, '\x7f') + bytes.substr(countStart + 8));
+    // The uninitialised error then names the file and the reason.
     for (std::size_t i = 0; i < damaged.size(); ++i) {
         const fs::path file = dir.path() / ("damaged" + std::to_string(i));
         WriteFile(file, damaged[i]);
         lib.initialize(Settings(file).c_str());
         EXPECT_FALSE(lib.isInitialized()) << "case " << i;
-        EXPECT_EQ(XmlObject(lib.Command("<id/>")).GetAttribute("caption"), "Uninitialized Test Component");
+        const XmlObject answer(lib.Command("<id/>"));
+        EXPECT_EQ(answer.GetAttribute("caption"), "Uninitialized Test Component");
+        const std::string prefix = "the persistence file " + file.string() + " ";
+        EXPECT_EQ(answer.GetText().substr(0, prefix.size()), prefix) << "case " << i;
+        EXPECT_GT(answer.GetText().size(), prefix.size() + 20) << "case " << i << ": " << answer.GetText();
     }
     lib.initialize("<settings");
     EXPECT_FALSE(lib.isInitialized()) << "settings that do not parse";
+    EXPECT_NE(XmlObject(lib.Command("<id/>")).GetText().find("XML Parsing Error"), std::string::npos);
+    Start(Settings(good));
+    lib.uninitialize(nullptr);
+    EXPECT_EQ(XmlObject(lib.Command("<id/>")).GetText(), "") << "a component was made since";
 }
 
 }  // namespace

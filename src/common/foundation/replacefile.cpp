@@ -28,6 +28,7 @@ bool WriteAll(int fd, const std::string& bytes) {
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
@@ -60,6 +61,7 @@ Outcome ReplaceThroughTemporary(const fs::path& target, const std::string& bytes
     }
     const int error = errno;
     temp.Remove();
+    errno = error;
     return filled && DirectoryRefuses(error) ? Outcome::kDirectoryRefused : Outcome::kFailed;
 }
 
@@ -70,7 +72,10 @@ bool WriteInPlace(const fs::path& target, const std::string& bytes) {
     Descriptor out(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (out.get() < 0) return false;
     const auto size = static_cast<off_t>(bytes.size());
-    if (size > 0 && posix_fallocate(out.get(), 0, size) != 0) return false;
+    if (const int error = size > 0 ? posix_fallocate(out.get(), 0, size) : 0; error != 0) {
+        errno = error;
+        return false;
+    }
     return WriteAll(out.get(), bytes) && ftruncate(out.get(), size) == 0 && fsync(out.get()) == 0 && out.Close();
 }
 
@@ -92,7 +97,9 @@ bool ReplaceRegularFile(const fs::path& target, const std::string& bytes, bool e
     const Outcome outcome = ReplaceThroughTemporary(target, bytes, mode);
     const bool ok = outcome == Outcome::kWritten ||
                     (outcome == Outcome::kDirectoryRefused && exists && WriteInPlace(target, bytes));
+    const int error = errno;
     if (locked) unlockWholeFile(lock.get());
+    errno = error;
     return ok;
 }
 
@@ -106,7 +113,10 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     if (exists && (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode))) return WriteToDevice(target, bytes);
     // A directory or a socket cannot be opened for writing; a block device would have
     // its first bytes overwritten, which is never what a save means.
-    if (exists && !S_ISREG(existing.st_mode)) return false;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : ENOTSUP;
+        return false;
+    }
     const mode_t mode = exists ? (existing.st_mode & 07777) : (S_IRUSR | S_IWUSR);
     return ReplaceRegularFile(target, bytes, exists, mode);
 }

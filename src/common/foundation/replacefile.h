@@ -14,5 +14,6 @@
 // of the same target are removed first.
 // False when the directory does not exist, the target is not writable, is a
 // directory, a socket or a block device, or any write fails (a full disk included);
-// the target is then untouched, except where a write in place failed part-way.
+// the target is then untouched, except where a write in place failed part-way, and
+// errno tells why (EISDIR for a directory, ENOTSUP for a socket or a block device).
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/fileexists.h"
+#include "common/platform/errortext.h"
 #include "common/testframework/replylist.h"
 
 namespace {
@@ -34,9 +36,21 @@ ReplyList& CallbackReplies()
     return replies;
 }
 
+// Why the last Initialize left no component (empty when it made one): the text of the
+// uninitialised error, so a host learns which file failed and how. Read by any thread.
+std::mutex initializeFailureMutex;
+std::string initializeFailure;
+
+void SetInitializeFailure(const std::string& reason)
+{
+    const std::lock_guard<std::mutex> lock(initializeFailureMutex);
+    initializeFailure = reason;
+}
+
 std::string UninitializedErrorText()
 {
-    return PmrError("Uninitialized Test Component", "", "").ToString();
+    const std::lock_guard<std::mutex> lock(initializeFailureMutex);
+    return PmrError("Uninitialized Test Component", initializeFailure, "").ToString();
 }
 
 // Inside a catch block: what the failure in flight is, as a text for the log.
@@ -88,9 +102,14 @@ std::unique_ptr<TestComponent> CreateComponent(const std::string& settings)
 // ever kept.
 std::unique_ptr<TestComponent> RestoreComponent(const std::string& fileName)
 {
-    iptstream in(fileName);
-    std::unique_ptr<TestComponent> restored(in.ReadOwnedPointer<TestComponent>());
-    in.Close();
+    std::unique_ptr<TestComponent> restored;
+    try {
+        iptstream in(fileName);
+        restored.reset(in.ReadOwnedPointer<TestComponent>());
+        in.Close();
+    } catch (...) {
+        throw std::runtime_error("the persistence file " + fileName + " could not be read: " + CurrentFailure());
+    }
     if (!restored) {
         throw std::runtime_error("the persistence file " + fileName + " holds no component");
     }
@@ -103,7 +122,20 @@ void SaveComponent(TestComponent& saved, const std::string& fileName)
     optstream out;
     out.WritePointer(&saved);
     if (!ReplaceFileContents(fileName, out.Bytes())) {
-        throw std::runtime_error("the persistence file " + fileName + " could not be written");
+        throw std::runtime_error("the persistence file " + fileName + " could not be written: " + GetLastErrorText());
+    }
+}
+
+// Inside a catch block: a failed save keeps the component, and its host hears why
+// through the component's "Error" event.
+void ReportFailedSave()
+{
+    try {
+        if (component != nullptr) {
+            component->SendEvent(Translate("Error"), CurrentFailure());
+        }
+    } catch (...) {
+        LogFailure("the event of a failed save");
     }
 }
 
@@ -114,11 +146,12 @@ std::unique_ptr<TestComponent> StartComponent(const char* settings)
     }
     const XmlObject root{std::string(settings)};
     const std::string fileName = root.GetAttribute("persistentFilename", "");
-    std::unique_ptr<TestComponent> made =
-        fileName.empty() || !fileExists(fileName) ? CreateComponent(settings) : RestoreComponent(fileName);
+    // Switched on first, so that the log shows a restore that fails.
     if (root.GetAttribute("debugEnabled", "") == "1") {
         SetDebugEnabled(1);
     }
+    std::unique_ptr<TestComponent> made =
+        fileName.empty() || !fileExists(fileName) ? CreateComponent(settings) : RestoreComponent(fileName);
     made->SetName(root.GetAttribute("component", ""));
     made->Start();
     return made;
@@ -200,8 +233,14 @@ void Initialize(const char* settings)
     Uninitialize(nullptr);
     try {
         component = StartComponent(settings).release();
+        SetInitializeFailure("");
     } catch (...) {
         LogFailure("Initialize");
+        try {
+            SetInitializeFailure(CurrentFailure());
+        } catch (...) {
+            SetInitializeFailure("");
+        }
     }
 }
 
@@ -211,6 +250,7 @@ void Uninitialize(const char* settings)
         StopComponent(settings);
     } catch (...) {
         LogFailure("Uninitialize");
+        ReportFailedSave();
     }
 }
 
