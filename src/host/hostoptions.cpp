@@ -210,8 +210,10 @@ While a test runs, Ctrl-C asks the component to cancel it (it stops before its n
 try); a second Ctrl-C ends the program.
 
 Exit status: 0 when every test that ran passed (or the command succeeded), 1 when a
-test failed or the component answered with an error, 2 for a usage error or a
-component library that does not load.
+test failed, the component answered with an error or a reply that does not parse, or
+its state could not be saved, 2 for a usage error, a file that cannot be read, or a
+component library that does not load or initialize, 130 when a second Ctrl-C ended
+the program.
 )";
 }
 

@@ -1,12 +1,12 @@
 #include "host/hostsession.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 
 #include "host/cancelwatcher.h"
+#include "host/wholefile.h"
 
 namespace pcidiag {
 namespace {
@@ -200,12 +200,13 @@ int HostSession::Send()
     if (options_.sendFile == "-") {
         command = ReadAll(std::cin);
     } else {
-        std::ifstream file(options_.sendFile, std::ios::binary);
-        if (!file) {
-            err_ << "pcidiag: cannot read " << options_.sendFile << "\n";
+        std::string reason;
+        std::optional<std::string> bytes = ReadWholeFile(options_.sendFile, reason);
+        if (!bytes) {
+            err_ << "pcidiag: cannot read " << options_.sendFile << ": " << reason << "\n";
             return kExitUsage;
         }
-        command = ReadAll(file);
+        command = std::move(*bytes);
     }
     const std::string reply = library_.Execute(command);
     out_ << reply << (reply.empty() || reply.back() != '\n' ? "\n" : "");

@@ -1,9 +1,11 @@
 #include "host/promptanswerer.h"
 
-#include <fstream>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
+
+#include "host/wholefile.h"
 
 namespace pcidiag {
 
@@ -11,11 +13,13 @@ PromptAnswerer::PromptAnswerer() = default;
 
 PromptAnswerer PromptAnswerer::FromFile(const std::string& path)
 {
-    std::ifstream file(path);
-    if (!file)
-        throw std::runtime_error("cannot read the answers file " + path);
+    std::string reason;
+    const std::optional<std::string> bytes = ReadWholeFile(path, reason);
+    if (!bytes)
+        throw std::runtime_error("cannot read the answers file " + path + ": " + reason);
+    std::istringstream lines(*bytes);
     PromptAnswerer answerer;
-    for (std::string line; std::getline(file, line);) {
+    for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         answerer.answers_.push_back(line);
