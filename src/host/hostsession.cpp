@@ -52,9 +52,11 @@ std::optional<ReplyElement> HostSession::Command(const std::string& command, boo
     const std::string reply = library_.Execute(command);
     if (showRaw && options_.rawXml)
         out_ << reply << (reply.empty() || reply.back() != '\n' ? "\n" : "");
-    std::optional<ReplyElement> parsed = ParseReply(reply);
+    std::string reason;
+    std::optional<ReplyElement> parsed = ParseReply(reply, &reason);
     if (!parsed)
-        err_ << "pcidiag: the component's reply is not XML: " << Trimmed(reply).substr(0, 200) << "\n";
+        err_ << "pcidiag: the component's reply does not parse (" << reason << "): " << Trimmed(reply).substr(0, 200)
+             << "\n";
     return parsed;
 }
 
@@ -210,12 +212,18 @@ int HostSession::Send()
     }
     const std::string reply = library_.Execute(command);
     out_ << reply << (reply.empty() || reply.back() != '\n' ? "\n" : "");
-    const std::optional<ReplyElement> parsed = ParseReply(reply);
+    if (Trimmed(reply).empty())
+        return kExitPassed;  // the answer of a command with nothing to report
+    std::string reason;
+    const std::optional<ReplyElement> parsed = ParseReply(reply, &reason);
+    if (!parsed) {
+        err_ << "pcidiag: the component's reply does not parse: " << reason << "\n";
+        return kExitFailed;
+    }
     // Only a passed state counts as success: a blocked or canceled test did not pass, and
     // a result that carries an error is the component answering with an error.
-    const bool failed = parsed && (EqualsNoCase(parsed->name, "error") || parsed->Child("error") != nullptr ||
-                                   (parsed->HasAttribute("currentState") &&
-                                    parsed->Attribute("currentState") != "passed"));
+    const bool failed = EqualsNoCase(parsed->name, "error") || parsed->Child("error") != nullptr ||
+                        (parsed->HasAttribute("currentState") && parsed->Attribute("currentState") != "passed");
     return failed ? kExitFailed : kExitPassed;
 }
 

@@ -1,8 +1,10 @@
 #include "host/replyelement.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <limits>
 #include <memory>
 
 namespace pcidiag {
@@ -29,6 +31,14 @@ ReplyElement Convert(const xmlNode* node)
             element.text += FromXmlChar(child->content);
     }
     return element;
+}
+
+// The parser's structured error channel: keeps the first error, the cause of the rest.
+void RecordFirstError(void* data, xmlError* error)
+{
+    auto* first = static_cast<std::string*>(static_cast<xmlParserCtxt*>(data)->_private);
+    if (first->empty() && error != nullptr && error->level >= XML_ERR_ERROR && error->message != nullptr)
+        *first = "line " + std::to_string(error->line) + ": " + Trimmed(error->message);
 }
 
 char FoldCase(char c)
@@ -81,17 +91,31 @@ std::vector<const ReplyElement*> ReplyElement::Children(const std::string& child
     return found;
 }
 
-std::optional<ReplyElement> ParseReply(const std::string& text)
+std::optional<ReplyElement> ParseReply(const std::string& text, std::string* reason)
 {
+    const auto fail = [reason](const std::string& why) {
+        if (reason != nullptr)
+            *reason = why;
+        return std::nullopt;
+    };
     if (text.empty())
-        return std::nullopt;
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-        &xmlFreeDoc);
+        return fail("the text is empty");
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return fail("the text is larger than the parser takes");
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(
+        xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())), &xmlFreeParserCtxt);
+    if (context == nullptr)
+        return fail("no memory for the parser");
+    std::string firstError;
+    context->_private = &firstError;
+    context->sax->serror = &RecordFirstError;
+    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlParseDocument(context.get());
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(context->myDoc, &xmlFreeDoc);
+    context->myDoc = nullptr;
     const xmlNode* root = document != nullptr ? xmlDocGetRootElement(document.get()) : nullptr;
-    if (root == nullptr)
-        return std::nullopt;
+    if (root == nullptr || context->wellFormed == 0)
+        return fail(firstError.empty() ? "no root element" : firstError);
     return Convert(root);
 }
 

@@ -21,8 +21,9 @@ struct ReplyElement {
     std::vector<const ReplyElement*> Children(const std::string& childName) const;
 };
 
-// The root element of text; nothing when the text is empty or not well-formed XML.
-std::optional<ReplyElement> ParseReply(const std::string& text);
+// The root element of text; nothing when the text is empty or not well-formed XML, and
+// then, when asked for, the parser's reason.
+std::optional<ReplyElement> ParseReply(const std::string& text, std::string* reason = nullptr);
 
 // Names compared as the component does: ASCII letters folded, other bytes as they are.
 bool EqualsNoCase(const std::string& a, const std::string& b);

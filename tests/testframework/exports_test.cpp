@@ -1,5 +1,6 @@
 // The host's whole call order through the exports of a loaded component library.
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 
 #include <filesystem>
 #include <fstream>
@@ -312,6 +313,35 @@ TEST_F(Exports, RepliesAreReleasedNewestFirst)
     EXPECT_EQ(std::string(commandAnswer), VersionLine()) << "the lists are separate";
     lib.freeLastExecute();
     (void)callbackAnswer;
+}
+
+bool ParsesWithLibxml2(const std::string& text)
+{
+    xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlFreeDoc(document);
+    return document != nullptr;
+}
+
+// Texts of a command echoed into answers and events may hold any bytes; what the host
+// gets must still parse.
+TEST_F(Exports, AnswersAndEventsParseWhateverTheCommandHeld)
+{
+    Start();
+    HostRecorder::Instance().Reset();
+    const std::string notUtf8 = "\xED\xA0\x80\xC3(";
+    for (const std::string& command :
+         {"<runTest device=\"" + notUtf8 + "\" test=\"pass\"/>", "<runDiagnosis device=\"" + notUtf8 + "\"/>",
+          "<cancelTest device=\"fixture0\" test=\"" + notUtf8 + "\"/>", "<x" + notUtf8 + "/>"}) {
+        SCOPED_TRACE(command);
+        const std::string answer = lib.Command(command);
+        EXPECT_TRUE(ParsesWithLibxml2(answer)) << answer;
+        EXPECT_NE(answer.find("\xEF\xBF\xBD"), std::string::npos) << "replaced, not dropped: " << answer;
+    }
+    ASSERT_FALSE(HostRecorder::Instance().Received().empty());
+    for (const std::string& sent : HostRecorder::Instance().Received()) {
+        EXPECT_TRUE(ParsesWithLibxml2(sent)) << sent;
+    }
 }
 
 TEST_F(Exports, RepliesBelongToTheProcessNotToTheThreadThatAsked)

@@ -5,12 +5,14 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/ptstream.h"
 #include "common/foundation/replacefile.h"
 #include "common/foundation/translator.h"
+#include "common/foundation/wellformedtext.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/fileexists.h"
 #include "common/platform/errortext.h"
@@ -200,7 +202,7 @@ const char* Answer(ReplyList& replies, Produce produce)
             LogFailure("command");
             answer = FailureAnswer();
         }
-        return replies.Push(answer);
+        return replies.Push(WellFormedXmlText(std::move(answer)));
     } catch (...) {
         return nullptr;
     }

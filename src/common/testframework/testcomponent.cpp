@@ -9,6 +9,7 @@
 #include "common/foundation/systime.h"
 #include "common/foundation/textutil.h"
 #include "common/foundation/translator.h"
+#include "common/foundation/wellformedtext.h"
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/device.h"
 #include "common/testframework/exports.h"
@@ -308,7 +309,7 @@ std::string TestComponent::SendToHost(const std::string& text) const
     if (callback_ == nullptr) {
         throw PmrError("Event callback not registered!", "", "");
     }
-    char* answer = callback_(text.c_str());
+    char* answer = callback_(WellFormedXmlText(text).c_str());
     std::string copy = answer != nullptr ? answer : "";
     delete[] answer;
     return copy;
