@@ -12,22 +12,9 @@ namespace {
 
 const std::vector<std::string> kOneString = {"only"};
 
-struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    const char* property;
-    std::vector<std::string> values;
-    uint8_t minor = 8;  // of a 2.x table; memory controllers and modules need one below 2.1
-};
-
-void ExpectValues(const Case& c)
-{
-    EXPECT_EQ(PropertyValues(DecodeRecord(c.bytes, 2, c.minor), c.property), c.values) << c.what;
-}
-
 TEST(SmbiosBadInput, CountsClaimingMoreEntriesThanTheRecordHolds)
 {
-    const Case cases[] = {
+    const PropertyCase cases[] = {
         {"group associations: a length with a partial item",
          Structure(14, 1, {1, 0x11, 0x02, 0x01, 0x07}, kOneString),
          "associatedItemHandle",
@@ -60,13 +47,13 @@ TEST(SmbiosBadInput, CountsClaimingMoreEntriesThanTheRecordHolds)
          {},
          0},
     };
-    for (const Case& c : cases)
-        ExpectValues(c);
+    for (const PropertyCase& c : cases)
+        ExpectPropertyValues(c);
 }
 
 TEST(SmbiosBadInput, StringNumbersPastTheStringSet)
 {
-    const Case cases[] = {
+    const PropertyCase cases[] = {
         {"on-board device description",
          Structure(10, 1, {0x83, 9}, kOneString),
          "deviceDescription",
@@ -84,13 +71,13 @@ TEST(SmbiosBadInput, StringNumbersPastTheStringSet)
         {"power supply location", Structure(39, 1, {1, 2}, kOneString), "Location", {"Not available"}},
         {"memory module socket", Structure(6, 1, {9}, kOneString), "socketDesignation", {"Not available"}, 0},
     };
-    for (const Case& c : cases)
-        ExpectValues(c);
+    for (const PropertyCase& c : cases)
+        ExpectPropertyValues(c);
 }
 
 TEST(SmbiosBadInput, HeaderOnlyRecordsReadTheirFieldsAsZero)
 {
-    const Case cases[] = {
+    const PropertyCase cases[] = {
         {"battery capacity", Structure(22, 1, {}), "designCapacity", {"0000h"}},
         {"reset capabilities",
          Structure(23, 1, {}),
@@ -110,8 +97,8 @@ TEST(SmbiosBadInput, HeaderOnlyRecordsReadTheirFieldsAsZero)
         {"on-board devices", Structure(10, 1, {}), "deviceType", {}},
         {"configuration options", Structure(12, 1, {}), "sysConfigOptionStrings", {}},
     };
-    for (const Case& c : cases)
-        ExpectValues(c);
+    for (const PropertyCase& c : cases)
+        ExpectPropertyValues(c);
 }
 
 }  // namespace

@@ -115,6 +115,11 @@ std::vector<std::string> PropertyNames(const XmlObject& element)
     return names;
 }
 
+void ExpectPropertyValues(const PropertyCase& c)
+{
+    EXPECT_EQ(PropertyValues(DecodeRecord(c.bytes, 2, c.minor), c.property), c.values) << c.what;
+}
+
 void InFreshProcess(const std::function<std::string()>& body)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

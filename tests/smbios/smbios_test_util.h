@@ -43,6 +43,17 @@ std::vector<std::string> RootChildren(const XmlObject& root);
 // The names of the element's property children, in order.
 std::vector<std::string> PropertyNames(const XmlObject& element);
 
+// One table case: the values a property shows, in order, in the one record the bytes
+// decode to (in a table of version 2.minor).
+struct PropertyCase {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* property;
+    std::vector<std::string> values;
+    uint8_t minor = 8;
+};
+void ExpectPropertyValues(const PropertyCase& c);
+
 // Runs the body in a new process (the document, the run modes and the driver handle are
 // decided once per process); the test fails with the text the body answers.
 void InFreshProcess(const std::function<std::string()>& body);

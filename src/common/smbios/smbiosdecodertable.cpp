@@ -5,9 +5,13 @@
 #include "common/smbios/smbiosmanagement.h"
 #include "common/smbios/smbiosmemoryerror.h"
 #include "common/smbios/smbiosmemorymodule.h"
+#include "common/smbios/smbiosoem199.h"
+#include "common/smbios/smbiosoem209.h"
+#include "common/smbios/smbiosoem218.h"
 #include "common/smbios/smbiosoemstrings.h"
 #include "common/smbios/smbiosonboarddevices.h"
 #include "common/smbios/smbiosprobes.h"
+#include "common/smbios/smbiosromfeatures.h"
 
 namespace {
 
@@ -62,6 +66,34 @@ constexpr DecoderRow kDecoderTable[] = {
     {196, DecodeOemSystemInformation},
     {197, DecodeOemProcessorInformation},
     {198, DecodeManagementAgentInformation},
+    {199, DecodeCpuMicrocodePatchSupport},
+    {200, DecodeServiceRequiredDimmSpdInformation},
+    {201, DecodeSalAccessTable},
+    {202, DecodeMemoryLocation},
+    {203, DecodeUpgradeMigrationPathRomInfo},
+    {204, DecodeSystemRackLocator},
+    {205, DecodeEmbeddedRomVirtualDiskTable},
+    {206, DecodeHotPlugMemoryExtensions},
+    {207, DecodeHoodSensorExtensions},
+    {208, DecodeDualChannelMemoryMode},
+    {209, DecodeEmbeddedNicMacAddresses},
+    {210, DecodePowerConsumption},
+    {211, DecodeProcessorTControlInformation},
+    {212, DecodeBios64ServiceInfo},
+    {213, DecodeSmbiosEnvironmentSupport},
+    {214, DecodeXevSupportEntry},
+    {215, DecodeShaftReplacementInformation},
+    {216, DecodeVersionIndicatorRecord},
+    {217, DecodeProcessorDiodeOffset},
+    {218, DecodeSmbiosRecordInvalidation},
+    {219, DecodeRomFeatureSupport},
+    {220, DecodeLogicalProcessorMapping},
+    {221, DecodeEmbeddedIscsiMacAddresses},
+    {222, DecodeFactoryInformation},
+    {224, DecodeTpmInfo},
+    {228, DecodeI2CSegmentMapping},
+    {230, DecodeOemPowerSupply},
+    {236, DecodeBackplaneFruInfo},
 };
 
 }  // namespace

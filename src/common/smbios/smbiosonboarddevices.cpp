@@ -13,12 +13,6 @@ namespace {
 constexpr const char* kDeviceTypes[] = {"",         "Other",      "Unknown", "Video", "SCSI Controller",
                                         "Ethernet", "Token Ring", "Sound"};
 
-// Entries of a list the record's length gives: those whose bytes lie wholly inside it.
-std::size_t EntriesAfter(const SmbiosStruct& structure, std::size_t start, std::size_t width)
-{
-    return structure.Length() > start ? (structure.Length() - start) / width : 0;
-}
-
 }  // namespace
 
 void DecodeOnBoardDevicesInformation(const SmbiosStruct& structure, const SmbiosStringTable& strings, int,
@@ -27,7 +21,7 @@ void DecodeOnBoardDevicesInformation(const SmbiosStruct& structure, const Smbios
     const auto names = TranslatedTable(kDeviceTypes);
     XmlObject record;
     AddSmbiosStructureHeader(record, structure, Translate("OnBoard Devices Information"), "onboardDevicesInfo", 10);
-    const std::size_t devices = EntriesAfter(structure, 4, 2);
+    const std::size_t devices = structure.EntriesWithin(4, 2, structure.Length());
     for (std::size_t k = 0; k < devices; ++k) {
         const uint8_t device = structure.Byte(0x04 + 2 * k);
         const unsigned code = device & 0x7Fu;
@@ -60,7 +54,7 @@ void DecodeGroupAssociations(const SmbiosStruct& structure, const SmbiosStringTa
     AddSmbiosStructureHeader(record, structure, Translate("Group Associations"), "groupAssociations", 14);
     AddSmbiosProperty(record, "associationGroupName", Translate("Association Group Name"),
                       strings[structure.Byte(0x04)]);
-    const std::size_t items = EntriesAfter(structure, 5, 3);
+    const std::size_t items = structure.EntriesWithin(5, 3, structure.Length());
     for (std::size_t k = 0; k < items; ++k) {
         AddHex16Property(record, "associatedItemType", Translate("Associated Item Type"), structure.Byte(0x05 + 3 * k));
         AddHex16Property(record, "associatedItemHandle", Translate("Associated Item Handle"),

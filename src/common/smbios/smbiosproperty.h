@@ -34,6 +34,12 @@ void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::st
 // The number in at least that many upper-case hex digits (zero-filled), then "h".
 std::string FormatHex(uint64_t number, int digits);
 
+// A number property whose English caption is translated here.
+inline void AddNumberProperty(XmlObject& record, const std::string& name, const char* caption, uint32_t value)
+{
+    AddSmbiosProperty(record, name, Translate(caption), value);
+}
+
 // "%04Xh", "%08Xh" and sixteen upper-case hex digits then "h"; no raw.
 void AddHex16Property(XmlObject& record, const std::string& name, const std::string& caption, uint64_t number);
 void AddHex32Property(XmlObject& record, const std::string& name, const std::string& caption, uint64_t number);
@@ -61,6 +67,16 @@ std::array<std::string, N> TranslatedTable(const char* const (&entries)[N])
     std::array<std::string, N> table;
     for (std::size_t i = 0; i < N; ++i)
         table[i] = entries[i][0] ? Translate(entries[i]) : std::string();
+    return table;
+}
+
+// A name table whose entries stand as written in every locale.
+template <std::size_t N>
+std::array<std::string, N> PlainTable(const char* const (&entries)[N])
+{
+    std::array<std::string, N> table;
+    for (std::size_t i = 0; i < N; ++i)
+        table[i] = entries[i];
     return table;
 }
 

@@ -1,8 +1,15 @@
 #include "common/smbios/smbiosstruct.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/smbios/smbiosfields.h"
+
+std::size_t SmbiosStruct::EntriesWithin(std::size_t start, std::size_t width, std::size_t claimed) const
+{
+    const std::size_t held = start < formatted_.size() ? (formatted_.size() - start) / width : 0;
+    return std::min(claimed, held);
+}
 
 uint8_t SmbiosStruct::Byte(std::size_t offset) const
 {

@@ -23,6 +23,9 @@ public:
     {
         return offset <= formatted_.size() && width <= formatted_.size() - offset;
     }
+    // Of the claimed entries of width (> 0) bytes from start, how many lie wholly inside
+    // the formatted area: a count never leads a read past the structure.
+    std::size_t EntriesWithin(std::size_t start, std::size_t width, std::size_t claimed) const;
     uint8_t Byte(std::size_t offset) const;
     uint16_t Word(std::size_t offset) const;
     uint32_t Dword(std::size_t offset) const;
