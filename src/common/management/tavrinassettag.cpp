@@ -3,21 +3,15 @@
 #include <cstring>
 
 #include "common/foundation/debuglog.h"
-#include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/management/kvapguards.h"
 #include "common/management/tavrininterface.h"
 #include "common/smbios/smbiosdocument.h"
+#include "common/smbios/smbiosromfeatures.h"
 
 namespace {
 
 using namespace kvap;
-
-bool Supported(const XmlObject& smbios, const char* property)
-{
-    const std::string path = std::string("structure[@type='219']/property[@name='") + property + "']/@value";
-    return smbios.GetValue(path, "???") == Translate("Supported");
-}
 
 template <typename Request>
 void FillAssetRequest(Request& request, std::uint32_t function)
@@ -39,12 +33,12 @@ std::string TagText(const std::uint8_t* field)
 
 }  // namespace
 
-bool TavrinInterface::IsWovaSupported() { return Supported(GetSmbiosDocument(), "wOva"); }
+bool TavrinInterface::IsWovaSupported() { return ReadRomFeatureSupport(GetSmbiosDocument()).wOva; }
 
 bool TavrinInterface::IsUefiBootSupported()
 {
-    const XmlObject smbios = GetSmbiosDocument();
-    return Supported(smbios, "UEFIBootOnly") || Supported(smbios, "bothUEFILegacyBoot");
+    const RomFeatureSupport features = ReadRomFeatureSupport(GetSmbiosDocument());
+    return features.uefiBootOnly || features.bothUefiLegacyBoot;
 }
 
 template <typename Reply, typename Request>

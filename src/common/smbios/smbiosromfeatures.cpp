@@ -30,8 +30,9 @@ constexpr FeatureBit kFeatures[] = {
 
 bool Supported(const XmlObject& document, const char* name)
 {
-    return document.GetValue(std::string("structure[@type='219']/property[@name='") + name + "']/@value") ==
-           Translate("Supported");
+    const XmlObject* property =
+        document.SelectFirst(std::string("structure[@type='219']/property[@name='") + name + "']");
+    return property != nullptr && property->GetAttribute("value") == Translate("Supported");
 }
 
 }  // namespace
