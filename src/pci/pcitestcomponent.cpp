@@ -16,6 +16,8 @@
 #include "pci/hotplugcontroller.h"
 #include "pci/hotplugslotdevice.h"
 #include "pci/pcibus.h"
+#include "pci/pciexpanderslot.h"
+#include "pci/pcirisercard.h"
 #include "pci/pcisummary.h"
 
 PCITEST_REGISTER_CLASS(PCITestComponent)
@@ -79,6 +81,8 @@ std::string PCITestComponent::Catalog()
     if (dvmIsFactory()) {
         AppendCatalogEntry<HotPlugController>(catalog, "HotplugController", "PCI Hotplug Controllers");
         AppendCatalogEntry<hotplugslotdevice>(catalog, "HOTPLUGPCISLOT", "PCI Hotplug Slot");
+        AppendCatalogEntry<PciRiserCard>(catalog, "RiserCard", "PCIRiserCard");
+        AppendCatalogEntry<pciexpanderslotdevice>(catalog, "PCIEXSLOT", "PCI-Express Bus Expander Slot");
     }
     return catalog.ToString();
 }
@@ -105,6 +109,8 @@ std::string PCITestComponent::ID()
     // has just written).
     if (dvmIsFactory()) {
         HotplugPCIDiscovery();
+        PciRiserCardDiscovery();
+        PciExpanderSlotDiscovery();
         HotplugPCISlotDiscovery();
     }
 

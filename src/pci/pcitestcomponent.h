@@ -27,6 +27,10 @@ public:
     void HotplugPCIDiscovery();
     // Factory mode: one slot device per slot of the hot-plug data file.
     void HotplugPCISlotDiscovery();
+    // Factory mode: at most two riser cards, from the GPIO lines and this system's entry.
+    void PciRiserCardDiscovery();
+    // Factory mode: one expander slot device per expander apparatus of this system.
+    void PciExpanderSlotDiscovery();
 
 private:
     void FetchPciSummary();

@@ -89,7 +89,7 @@ TEST_F(PcidiagE2E, CatalogOffersTheBusClassWithTheTestsOfTheMode)
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const XmlObject catalog = Reply(result, "catResult");
         const auto devices = catalog.ChildrenNamed("device");
-        ASSERT_EQ(devices.size(), c.mode == Mode::Factory ? 3u : 1u);  // the hot-plug classes in factory mode
+        ASSERT_EQ(devices.size(), c.mode == Mode::Factory ? 5u : 1u);  // the factory classes in factory mode
         const XmlObject& bus = *devices.front();
         EXPECT_EQ(bus.GetAttribute("name"), "pcibus");
         EXPECT_EQ(bus.GetAttribute("class"), "PCI");
@@ -156,7 +156,8 @@ TEST_F(PcidiagE2E, FactoryDiscoveryDescribesTheHotplugControllersAndSlots)
     EXPECT_TRUE(fs::exists(dir_ / "pcihotplug.xml"));
 
     const XmlObject catalog = Reply(Run("hotplug-two.machine", {"--xml", "catalog"}), "catResult");
-    EXPECT_EQ(ChildNames(catalog, "device"), (Names{"pcibus", "HotplugController", "HOTPLUGPCISLOT"}));
+    EXPECT_EQ(ChildNames(catalog, "device"),
+              (Names{"pcibus", "HotplugController", "HOTPLUGPCISLOT", "RiserCard", "PCIEXSLOT"}));
 }
 
 TEST_F(PcidiagE2E, HotplugTestsRunWithTheAnswersOfAFileAndShowInTheJournal)
