@@ -1,6 +1,7 @@
 // The multi-record walk and the maker's port and WWN records.
 #include <gtest/gtest.h>
 
+#include "common/foundation/debuglog.h"
 #include "common/management/fruparser.h"
 #include "frugenerator.h"
 #include "fruxmlview.h"
@@ -201,6 +202,33 @@ TEST(FruMultiRecord, WwnListsRepeatWithTheSameNumbers)
     EXPECT_EQ(PortsOfRecords({cut}), Properties{}) << "a group past the record's end";
     Bytes items = frugen::MakerData(0x32, {0, 0, 2, 9, 9, 9, 9, 1, 0x77, 1, 2, 0x5A, 0x5B});
     EXPECT_EQ(PortsOfRecords({items}), (Properties{{"MezzPortID0", "5a:5b"}})) << "items and block passed over";
+}
+
+TEST(FruMultiRecord, DebugLogNamesEachSubtype)
+{
+    const Bytes wwns = frugen::WwnListRecordData({{1, 2}}, {});
+    const std::vector<Bytes> records{
+        frugen::Record(0xD0, frugen::MakerData(0x31, {}), false), frugen::Record(0xD0, frugen::MakerData(0x02, {}), false),
+        frugen::Record(0xD0, frugen::MakerData(0x77, {}), false), frugen::Record(0xD0, wwns, true)};
+    const bool was = ExchangeDebugEnabled(1);
+    testing::internal::CaptureStderr();
+    ParseImage(WithRecords(records).Build());
+    Bytes badVersion = frugen::CommonHeader(0, 0, 0, 0, 0);
+    badVersion[0] = 2;
+    badVersion[7] = static_cast<std::uint8_t>(badVersion[7] - 1);
+    ParseImage(badVersion);
+    const std::string log = testing::internal::GetCapturedStderr();
+    SetDebugEnabled(was);
+    EXPECT_EQ(log,
+              "Parsing the MREC subtype 0x31\n"
+              "Parsing the MREC subtype 0x02\n"
+              "Parsing the MREC subtype: 0X77 and ignoring......\n"
+              "Parsing the MREC subtype 0x32\n"
+              "Multi Record info Length = d\n"
+              "  0b    00    00    32    00    00    00    00    01    02    01  \n"
+              "  02    00  \n"
+              "Invalid header\n"
+              "Failed to get a valid EEPROM header!\n");
 }
 
 // Standard records carry no subtype: their data byte 3 is ordinary data.

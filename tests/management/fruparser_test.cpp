@@ -325,6 +325,45 @@ TEST(FruParser, ProductChecksumShownOnlyWhenNotZero)
     FAIL() << "no pad byte gave a zero checksum";
 }
 
+// Every cut of an image ends inside its last area: that area no longer lies within the
+// image and fails like a bad checksum, while the areas before the cut still show.
+TEST(FruParser, TruncatedImagesFailTheAreaTheyCut)
+{
+    const Bytes whole = ThreeAreas().Build();
+    const std::size_t productStart = whole[4] * 8u;
+    for (std::size_t size = 8; size < whole.size(); ++size) {
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(size));
+        const Parsed p = ParseImage(cut);
+        EXPECT_EQ(p.status, 12) << size;
+        EXPECT_EQ(ValueOf(p.properties, "productProductName"), "<missing>") << size;
+        if (size >= productStart) {
+            EXPECT_EQ(ValueOf(p.properties, "boardProductName"), "Mezz Adapter") << size;
+        }
+    }
+    const Parsed past = ParseImage(frugen::CommonHeader(0, 0x40, 0x50, 0x60, 0x7F));
+    EXPECT_EQ(past.status, 12);
+    EXPECT_EQ(NamesOf(past.properties), Names{"fruStatus"});
+}
+
+// The sections that pass their checks are counted against the EEPROM's 1024 bytes; two
+// areas on the same bytes outgrow it, and are still decoded.
+TEST(FruParser, SectionsBeyondTheEepromSizeAreFlagged)
+{
+    std::vector<Bytes> fields{frugen::Ascii("M"), frugen::Ascii("Shared"), frugen::Ascii("S"), frugen::Ascii("N"),
+                              frugen::Ascii("F")};
+    for (int i = 0; i < 10; ++i)
+        fields.push_back(frugen::Ascii(std::string(60, 'x')));
+    Bytes image = frugen::CommonHeader(0, 0, 1, 1, 0);
+    const Bytes area = frugen::Area({0x19, 0, 0, 0}, fields);
+    ASSERT_GT(area.size(), 520u);
+    image.insert(image.end(), area.begin(), area.end());
+    const Parsed p = ParseImage(image);
+    EXPECT_EQ(p.status, 11);
+    EXPECT_EQ(ValueOf(p.properties, "fruStatus"), "Internal error indexing EEPROM buffer");
+    EXPECT_EQ(ValueOf(p.properties, "boardProductName"), "Shared");
+    EXPECT_EQ(ValueOf(p.properties, "productSerialNumber"), "Shared") << "read at the product offsets";
+}
+
 TEST(FruParser, FindLastArea)
 {
     const struct {
