@@ -1,6 +1,7 @@
-// Parses and writes two generated documents of about 10 MB with XmlObject, libxml2 and
-// pugixml: a flat one (20,000 children of one element) and a deep, property-heavy one.
-// Every parser reads the same bytes, the text XmlObject writes.
+// Parses and writes generated documents with XmlObject, libxml2 and pugixml: a flat one
+// (20,000 children of one element) and a deep, property-heavy one of about 10 MB each,
+// and a wide one (one element with 20,000 attributes, about 400 KB). Every parser
+// reads the same bytes, the text XmlObject writes.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -56,17 +57,31 @@ std::string DeepDocument()
     return root.ToString();
 }
 
+// Written as XmlObject writes it; no two attribute names alike, so a search of the
+// earlier attributes for each one would show.
+std::string WideDocument()
+{
+    std::string text = "<catalog";
+    for (int i = 0; i < 20000; ++i)
+        text += " a" + std::to_string(i) + "=\"value\"";
+    return text + "/>\n";
+}
+
+enum Kind { kFlat, kDeep, kWide };
+
 const std::string& Document(int which)
 {
     static const std::string flat = FlatDocument();
     static const std::string deep = DeepDocument();
-    return which == 0 ? flat : deep;
+    static const std::string wide = WideDocument();
+    return which == kFlat ? flat : which == kDeep ? deep : wide;
 }
 
 void Label(benchmark::State& state, std::size_t bytes)
 {
+    static const char* const names[] = {"flat", "deep", "wide"};
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.SetLabel(state.range(0) == 0 ? "flat" : "deep");
+    state.SetLabel(names[state.range(0)]);
 }
 
 void ParseXmlObject(benchmark::State& state)
@@ -154,11 +169,11 @@ void WritePugixml(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(ParseXmlObject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseLibxml2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParsePugixml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteXmlObject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteLibxml2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(WritePugixml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseXmlObject)->DenseRange(kFlat, kWide)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseLibxml2)->DenseRange(kFlat, kWide)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParsePugixml)->DenseRange(kFlat, kWide)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteXmlObject)->DenseRange(kFlat, kWide)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteLibxml2)->DenseRange(kFlat, kWide)->Unit(benchmark::kMillisecond);
+BENCHMARK(WritePugixml)->DenseRange(kFlat, kWide)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -205,6 +205,30 @@ TEST(XmlParse, DeepDocumentsParseCopyWriteAndDestroyWithoutRecursion)
     EXPECT_NE(ParseError(unclosed).find("Missing end tag: e"), std::string::npos);
 }
 
+// Searching the earlier attributes for each one took minutes at this size.
+TEST(XmlParse, ManyAttributesParseInLinearTimeAndRepeatedNamesStillReplace)
+{
+    constexpr int kCount = 300000;
+    std::string attributes;
+    for (int i = 0; i < kCount; ++i)
+        attributes += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    const std::string repeated = " N0='first' n31='a' N32='b' n299999='last'";
+    const XmlObject element("<?xml" + attributes + repeated + "?><catalog" + attributes + repeated + "/>");
+
+    const auto check = [&](const XmlObject::AttributeList& list, const char* which) {
+        ASSERT_EQ(list.size(), static_cast<std::size_t>(kCount)) << which;
+        EXPECT_EQ(list[0].GetName(), "n0") << which;  // the first spelling of the name stays
+        EXPECT_EQ(list[0].GetValue(), "first") << which;
+        EXPECT_EQ(list[31].GetValue(), "a") << which;
+        EXPECT_EQ(list[32].GetName(), "n32") << which;
+        EXPECT_EQ(list[32].GetValue(), "b") << which;
+        EXPECT_EQ(list[33].GetValue(), "33") << which;
+        EXPECT_EQ(list[kCount - 1].GetValue(), "last") << which;
+    };
+    check(element.GetAttributes(), "attributes");
+    check(element.GetDeclarationAttributes(), "declaration");
+}
+
 TEST(XmlParse, ParsesRunSideBySideWithTheirOwnCounters)
 {
     const auto worker = [](const std::string& text, const std::string& expected, bool* ok) {

@@ -6,35 +6,11 @@
 #include <utility>
 
 #include "common/foundation/textutil.h"
+#include "common/foundation/xmlattributelist.h"
 #include "common/foundation/xmlchars.h"
 #include "common/foundation/xmltree.h"
 
 namespace {
-
-template <class List>
-auto FindInList(List& list, const std::string& name) -> decltype(&*list.begin())
-{
-    // Case folding maps bytes one to one, so only names of equal length can match.
-    for (auto& attribute : list) {
-        if (attribute.GetName().size() == name.size() && CompareNoCase(attribute.GetName(), name) == 0)
-            return &attribute;
-    }
-    return nullptr;
-}
-
-XmlAttribute& SetInList(XmlObject::AttributeList& list, const std::string& name, std::string_view value)
-{
-    if (XmlAttribute* existing = FindInList(list, name)) {
-        existing->SetValue(std::string(value));
-        return *existing;
-    }
-    return list.emplace_back(name, std::string(value));
-}
-
-void RemoveFromList(XmlObject::AttributeList& list, const std::string& name)
-{
-    std::erase_if(list, [&](const XmlAttribute& a) { return CompareNoCase(a.GetName(), name) == 0; });
-}
 
 // The value up to its first byte that is not an XML character.
 std::string_view CutAtNonXmlChar(std::string_view value)
@@ -221,17 +197,18 @@ void XmlObject::AppendText(const std::string& s, int mode)
 
 XmlAttribute& XmlObject::SetAttribute(const std::string& name, const char* value)
 {
-    return SetInList(attributes_, name, CutAtNonXmlChar(value == nullptr ? "" : value));
+    return xmlattributes::Set(attributes_, name, CutAtNonXmlChar(value == nullptr ? "" : value));
 }
 
 XmlAttribute& XmlObject::SetAttribute(const std::string& name, const std::string& value)
 {
-    return SetParsedAttribute(name, value);
+    return xmlattributes::Set(attributes_, name, CutAtNonXmlChar(value));
 }
 
-XmlAttribute& XmlObject::SetParsedAttribute(const std::string& name, std::string_view value)
+XmlAttribute& XmlObject::SetParsedAttribute(xmlattributes::Index& index, const std::string& name,
+                                            std::string_view value)
 {
-    return SetInList(attributes_, name, CutAtNonXmlChar(value));
+    return index.Set(name, CutAtNonXmlChar(value));
 }
 
 XmlAttribute& XmlObject::SetAttribute(const std::string& name, int value, int base)
@@ -247,12 +224,12 @@ std::string XmlObject::GetAttribute(const std::string& name, const std::string& 
 
 XmlAttribute* XmlObject::FindAttribute(const std::string& name)
 {
-    return FindInList(attributes_, name);
+    return xmlattributes::Find(attributes_, name);
 }
 
 const XmlAttribute* XmlObject::FindAttribute(const std::string& name) const
 {
-    return FindInList(attributes_, name);
+    return xmlattributes::Find(attributes_, name);
 }
 
 int XmlObject::CompareAttribute(const std::string& name, const std::string& s) const
@@ -263,7 +240,7 @@ int XmlObject::CompareAttribute(const std::string& name, const std::string& s) c
 
 void XmlObject::RemoveAttribute(const std::string& name)
 {
-    RemoveFromList(attributes_, name);
+    xmlattributes::Remove(attributes_, name);
 }
 
 XmlObject::AttributeIterator XmlObject::EraseAttribute(AttributeIterator position)
@@ -278,17 +255,17 @@ void XmlObject::ClearAttributes()
 
 XmlAttribute& XmlObject::SetDeclarationAttribute(const std::string& name, const std::string& value)
 {
-    return SetInList(declaration_, name, value);
+    return xmlattributes::Set(declaration_, name, value);
 }
 
 XmlAttribute* XmlObject::FindDeclarationAttribute(const std::string& name)
 {
-    return FindInList(declaration_, name);
+    return xmlattributes::Find(declaration_, name);
 }
 
 const XmlAttribute* XmlObject::FindDeclarationAttribute(const std::string& name) const
 {
-    return FindInList(declaration_, name);
+    return xmlattributes::Find(declaration_, name);
 }
 
 std::string XmlObject::GetDeclarationAttribute(const std::string& name, const std::string& defaultValue) const
@@ -299,7 +276,7 @@ std::string XmlObject::GetDeclarationAttribute(const std::string& name, const st
 
 void XmlObject::RemoveDeclarationAttribute(const std::string& name)
 {
-    RemoveFromList(declaration_, name);
+    xmlattributes::Remove(declaration_, name);
 }
 
 void XmlObject::AddProcessingInstruction(const std::string& instruction)

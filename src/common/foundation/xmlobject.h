@@ -10,6 +10,10 @@
 #include "common/foundation/persistent.h"
 #include "common/foundation/xmlattribute.h"
 
+namespace xmlattributes {
+class Index;
+}
+
 // The in-memory XML element: name, text, attributes (insertion order, names unique
 // ignoring case), declaration attributes (roots only), processing instructions and
 // children held by value. Children live in a node container, so a child never moves
@@ -220,8 +224,10 @@ private:
     void TakeFrom(XmlObject& other);
     void ReplaceWith(XmlObject& root);
     void AdoptChild(XmlObject& child);
-    // SetAttribute for a value the parser reads in place.
-    XmlAttribute& SetParsedAttribute(const std::string& name, std::string_view value);
+    // SetAttribute for a value the parser reads in place, through the index of this
+    // element's attributes.
+    XmlAttribute& SetParsedAttribute(xmlattributes::Index& index, const std::string& name,
+                                     std::string_view value);
     void DestroyChildren() noexcept;
 
     std::string name_;

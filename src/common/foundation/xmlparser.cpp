@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/foundation/debuglog.h"
+#include "common/foundation/xmlattributelist.h"
 #include "common/foundation/xmlchars.h"
 #include "common/foundation/xmlescape.h"
 #include "common/foundation/xmlobject.h"
@@ -236,6 +237,7 @@ private:
     void ReadAttributes(const char*& p, const char* limit, bool testNames)
     {
         XmlObject& element = Current();
+        xmlattributes::Index index(limit == nullptr ? element.attributes_ : element.declaration_);
         const unsigned char tagEnd = limit == nullptr ? kGt : 0;
         const auto ended = [&] {
             if (p == limit)
@@ -276,9 +278,9 @@ private:
                 return;  // the value never closed: it is lost with the rest of the tag
             const std::string_view value = Decoded(valueStart, p);
             if (limit == nullptr)
-                element.SetParsedAttribute(name_, value);
+                element.SetParsedAttribute(index, name_, value);
             else
-                element.SetDeclarationAttribute(name_, std::string(value));
+                index.Set(name_, value);
             ++p;
         }
     }
