@@ -8,6 +8,26 @@ bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 }  // namespace
 
+std::string QuoteWord(const std::string& word) {
+    constexpr std::size_t kShown = 16;
+    std::string quoted = "'";
+    for (std::size_t i = 0; i < word.size() && i < kShown; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        quoted += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    return quoted + (word.size() > kShown ? "...'" : "'");
+}
+
+void ExpectDescriptionText(const std::string& file, const std::string& content) {
+    int line = 1;
+    for (char c : content) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n') ++line;
+        else if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F)
+            throw MachineFormatError(file + ":" + std::to_string(line) + ": not a machine description (not text)");
+    }
+}
+
 std::string TrimBlanks(const std::string& text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && IsLineBlank(text[begin])) ++begin;
@@ -62,7 +82,7 @@ void DescriptionLine::Fail(const std::string& message) const {
 
 void DescriptionLine::ExpectWords(std::size_t min, std::size_t max) const {
     if (words.size() < min || words.size() > max)
-        Fail("'" + (words.empty() ? std::string() : words[0]) + "' takes " +
+        Fail(QuoteWord(words.empty() ? std::string() : words[0]) + " takes " +
              (min == max ? std::to_string(min - 1) : std::to_string(min - 1) + " to " + std::to_string(max - 1)) +
              " arguments");
 }
@@ -71,22 +91,22 @@ uint64_t DescriptionLine::Number(std::size_t i, uint64_t limit) const {
     const std::string& w = words.at(i);
     bool hex = w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X');
     std::size_t start = hex ? 2 : 0;
-    if (w.size() == start) Fail("'" + w + "' is not a number");
+    if (w.size() == start) Fail(QuoteWord(w) + " is not a number");
     uint64_t value = 0;
     for (std::size_t k = start; k < w.size(); ++k) {
         int digit = hex ? HexDigit(w[k]) : (std::isdigit(static_cast<unsigned char>(w[k])) ? w[k] - '0' : -1);
         uint64_t base = hex ? 16 : 10;
-        if (digit < 0) Fail("'" + w + "' is not a number");
-        if (value > (UINT64_MAX - static_cast<uint64_t>(digit)) / base) Fail("'" + w + "' is too large");
+        if (digit < 0) Fail(QuoteWord(w) + " is not a number");
+        if (value > (UINT64_MAX - static_cast<uint64_t>(digit)) / base) Fail(QuoteWord(w) + " is too large");
         value = value * base + static_cast<uint64_t>(digit);
     }
-    if (value > limit) Fail("'" + w + "' is above " + std::to_string(limit));
+    if (value > limit) Fail(QuoteWord(w) + " is above " + std::to_string(limit));
     return value;
 }
 
 uint8_t DescriptionLine::HexByte(std::size_t i) const {
     const std::string& w = words.at(i);
-    if (w.size() != 2 || HexDigit(w[0]) < 0 || HexDigit(w[1]) < 0) Fail("'" + w + "' is not a hexadecimal byte");
+    if (w.size() != 2 || HexDigit(w[0]) < 0 || HexDigit(w[1]) < 0) Fail(QuoteWord(w) + " is not a hexadecimal byte");
     return static_cast<uint8_t>(HexDigit(w[0]) * 16 + HexDigit(w[1]));
 }
 

@@ -34,6 +34,15 @@ struct DescriptionLine {
     std::vector<uint8_t> HexBytes(std::size_t first) const;
 };
 
+// A word of a description as error texts show it: in quotes, at most its first 16
+// bytes, each byte other than printable ASCII as "?", "..." when cut. An error never
+// carries more of what a file holds than that.
+std::string QuoteWord(const std::string& word);
+
+// Refuses a text that is not a text description: a NUL or another control byte
+// other than tab, carriage return and line feed (a binary file). Quotes nothing.
+void ExpectDescriptionText(const std::string& file, const std::string& content);
+
 // The text without leading and trailing blanks and carriage returns.
 std::string TrimBlanks(const std::string& text);
 

@@ -53,6 +53,14 @@ bool ParsePciAddress(const std::string& text, PciAddress& at) {
     return true;
 }
 
+SimPciFunction& FunctionAt(std::map<PciAddress, SimPciFunction>& functions, const PciAddress& at,
+                           const DescriptionLine& line) {
+    auto found = functions.find(at);
+    if (found != functions.end()) return found->second;
+    if (functions.size() == kMaxFunctions) line.Fail("more than " + std::to_string(kMaxFunctions) + " PCI functions");
+    return functions[at];
+}
+
 void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
                    std::map<PciAddress, SimPciFunction>& into) {
     SimPciFunction* current = nullptr;
@@ -66,8 +74,8 @@ void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
         PciAddress at;
         std::size_t length = AddressPrefix(text, at);
         if (length != 0 && (length == text.size() || text[length] == ' ')) {
-            if (!into.emplace(at, SimPciFunction{}).second) line.Fail("function " + text.substr(0, length) + " given twice");
-            current = &into[at];
+            if (into.count(at) != 0) line.Fail("function " + text.substr(0, length) + " given twice");
+            current = &FunctionAt(into, at, line);
             if (length < text.size()) current->caption = TrimBlanks(text.substr(length + 1));
             continue;
         }

@@ -14,5 +14,11 @@
 void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
                    std::map<PciAddress, SimPciFunction>& into);
 
+// The function at `at`, created all zero when it is new; a machine holds at most
+// kMaxFunctions of them (about 5 KB each), beyond which `line` fails.
+constexpr std::size_t kMaxFunctions = 16384;
+SimPciFunction& FunctionAt(std::map<PciAddress, SimPciFunction>& functions, const PciAddress& at,
+                           const DescriptionLine& line);
+
 // "[DDDD:]BB:DD.F" as an address; false when the text is not one.
 bool ParsePciAddress(const std::string& text, PciAddress& at);

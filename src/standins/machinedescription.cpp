@@ -13,6 +13,10 @@ const char kHealthDriverName[] = "health-driver";
 // Descriptions, dumps and memory images are small; a larger file (or a device that never
 // ends) is a mistake.
 constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
+// What a description may make the process hold: its regions are allocated as they are
+// read, so without a bound on their sum a description could exhaust the host.
+constexpr std::size_t kMaxTotalMemory = std::size_t{128} << 20;
+constexpr std::size_t kMaxMemoryRegions = 4096;  // each new region is checked against all
 
 std::string ReadWholeFile(const std::string& path, const DescriptionLine* from, std::size_t limit = kMaxFileSize) {
     auto fail = [&](const std::string& message) {
@@ -44,7 +48,11 @@ public:
         : m_(machine), lines_(std::move(lines)), directory_(std::move(directory)) {}
 
     void Run() {
-        while (const DescriptionLine* line = NextStatement()) Statement(*line);
+        // A file whose first statement is none of ours is something else (a file named
+        // by mistake, or on purpose): nothing of it is shown.
+        const DescriptionLine* line = NextStatement();
+        if (line != nullptr && HandlerOf(line->words[0]) == nullptr) line->Fail("not a machine description");
+        for (; line != nullptr; line = NextStatement()) Statement(*line);
     }
 
 private:
@@ -68,7 +76,7 @@ private:
             }
             handle(*line);
         }
-        start.Fail("'" + start.words[0] + "' block has no 'end'");
+        start.Fail(QuoteWord(start.words[0]) + " block has no 'end'");
     }
 
     // The raw lines of a block up to a line "end".
@@ -79,29 +87,37 @@ private:
             if (TrimBlanks(line.raw) == "end") return raw;
             raw.push_back(line);
         }
-        start.Fail("'" + start.words[0] + "' block has no 'end'");
+        start.Fail(QuoteWord(start.words[0]) + " block has no 'end'");
     }
 
     std::string Resolve(const std::string& path) const {
         return path.empty() || path[0] == '/' || directory_.empty() ? path : directory_ + "/" + path;
     }
 
+    using Handler = void (DescriptionParser::*)(const DescriptionLine&);
+
+    static Handler HandlerOf(const std::string& key) {
+        static const std::map<std::string, Handler> handlers = {
+            {"pci-dump", &DescriptionParser::PciDump},
+            {"function", &DescriptionParser::Function},
+            {"memory", &DescriptionParser::Memory},
+            {"memory-bytes", &DescriptionParser::MemoryBytes},
+            {"port", &DescriptionParser::Port},
+            {kKernelDriverName, &DescriptionParser::KernelDriver},
+            {kHealthDriverName, &DescriptionParser::HealthDriver},
+            {"event-log", &DescriptionParser::EventLog},
+            {"refuse", &DescriptionParser::Refuse},
+            {"registry-key", &DescriptionParser::RegistryKey},
+            {"device", &DescriptionParser::Device},
+        };
+        auto found = handlers.find(key);
+        return found == handlers.end() ? nullptr : found->second;
+    }
+
     void Statement(const DescriptionLine& line) {
-        const std::string& key = line.words[0];
-        if (key == "pci-dump") return PciDump(line);
-        if (key == "function") return Function(line);
-        if (key == "memory") return Memory(line);
-        if (key == "memory-bytes") return MemoryBytes(line);
-        if (key == "port") return Port(line);
-        if (key == kKernelDriverName) return KernelDriver(line);
-        if (key == kHealthDriverName) return HealthDriver(line);
-        if (key == "event-log") return Block(line, [&](const DescriptionLine& inner) {
-            ReadEventLogStatement(m_.health.eventLog, inner);
-        });
-        if (key == "refuse") return Refuse(line);
-        if (key == "registry-key") return RegistryKey(line);
-        if (key == "device") return Device(line);
-        line.Fail("unknown key '" + key + "'");
+        Handler handler = HandlerOf(line.words[0]);
+        if (handler == nullptr) line.Fail("unknown key " + QuoteWord(line.words[0]));
+        (this->*handler)(line);
     }
 
     void PciDump(const DescriptionLine& line) {
@@ -116,7 +132,7 @@ private:
 
     static PciAddress Address(const DescriptionLine& line, std::size_t i) {
         PciAddress at;
-        if (!ParsePciAddress(line.words.at(i), at)) line.Fail("'" + line.words[i] + "' is not a PCI address [DDDD:]BB:DD.F");
+        if (!ParsePciAddress(line.words.at(i), at)) line.Fail(QuoteWord(line.words[i]) + " is not a PCI address [DDDD:]BB:DD.F");
         return at;
     }
 
@@ -159,13 +175,13 @@ private:
             f.refusal = static_cast<uint32_t>(line.Number(1, UINT32_MAX));
             if (f.refusal == 0) line.Fail("'refuse' needs a nonzero error");
         } else {
-            line.Fail("unknown key '" + key + "' in a function block");
+            line.Fail("unknown key " + QuoteWord(key) + " in a function block");
         }
     }
 
     void Function(const DescriptionLine& line) {
         line.ExpectWords(2, 2);
-        SimPciFunction& f = m_.functions[Address(line, 1)];
+        SimPciFunction& f = FunctionAt(m_.functions, Address(line, 1), line);
         Block(line, [&](const DescriptionLine& inner) { FunctionStatement(f, inner); });
     }
 
@@ -175,6 +191,10 @@ private:
         region.base = line.Number(1);
         uint64_t length = line.Number(2, kMaxFileSize);
         if (length == 0 || region.base + length < region.base) line.Fail("empty or wrapping memory region");
+        if (m_.memory.size() == kMaxMemoryRegions)
+            line.Fail("more than " + std::to_string(kMaxMemoryRegions) + " memory regions");
+        if (length > kMaxTotalMemory - memoryTotal_)
+            line.Fail("memory regions of more than " + std::to_string(kMaxTotalMemory) + " bytes in all");
         region.bytes.assign(static_cast<std::size_t>(length), 0);
         for (std::size_t i = 3; i < line.words.size(); ++i) {
             const std::string& word = line.words[i];
@@ -186,12 +206,13 @@ private:
                 std::string content = ReadWholeFile(Resolve(line.words[++i]), &line, region.bytes.size());
                 std::copy(content.begin(), content.end(), region.bytes.begin());
             } else {
-                line.Fail("unknown memory option '" + word + "'");
+                line.Fail("unknown memory option " + QuoteWord(word));
             }
         }
         for (const SimMemoryRegion& other : m_.memory) {
             if (region.base < other.end() && other.base < region.end()) line.Fail("memory region overlaps another");
         }
+        memoryTotal_ += region.bytes.size();
         m_.memory.push_back(std::move(region));
     }
 
@@ -212,7 +233,7 @@ private:
         if (port + width > 0x10000) line.Fail("port span beyond 0xffff");
         auto value = static_cast<uint32_t>(line.Number(3, width == 4 ? UINT32_MAX : (1u << (8 * width)) - 1));
         bool readOnly = line.words.size() == 5;
-        if (readOnly && line.words[4] != "read-only") line.Fail("unknown port option '" + line.words[4] + "'");
+        if (readOnly && line.words[4] != "read-only") line.Fail("unknown port option " + QuoteWord(line.words[4]));
         for (uint32_t i = 0; i < width; ++i) {
             m_.ports[port + i] = static_cast<uint8_t>(value >> (8 * i));
             if (readOnly) m_.readOnlyPorts.insert(port + i);
@@ -236,6 +257,10 @@ private:
         Block(line, [&](const DescriptionLine& inner) { ReadHealthStatement(m_.health, inner); });
     }
 
+    void EventLog(const DescriptionLine& line) {
+        Block(line, [&](const DescriptionLine& inner) { ReadEventLogStatement(m_.health.eventLog, inner); });
+    }
+
     void Refuse(const DescriptionLine& line) {
         line.ExpectWords(4, 4);
         const std::string& device = line.words[1];
@@ -255,7 +280,7 @@ private:
     void Device(const DescriptionLine& line) {
         if (line.words.size() < 2) line.Fail("'device' takes a kind");
         std::unique_ptr<SimDeviceModel> model = CreateSimDeviceModel(line.words[1], line);
-        if (!model) line.Fail("unknown device kind '" + line.words[1] + "'");
+        if (!model) line.Fail("unknown device kind " + QuoteWord(line.words[1]));
         Block(line, [&](const DescriptionLine& inner) { model->ParseLine(inner); });
         model->Finish(line);
         m_.models.push_back(std::move(model));
@@ -265,6 +290,7 @@ private:
     std::vector<DescriptionLine> lines_;
     std::size_t next_ = 0;
     std::string directory_;
+    std::size_t memoryTotal_ = 0;
 };
 
 std::string DirectoryOf(const std::string& path) {
@@ -276,6 +302,7 @@ std::string DirectoryOf(const std::string& path) {
 
 std::shared_ptr<SimMachine> ParseMachineDescription(const std::string& name, const std::string& content,
                                                     const std::string& directory) {
+    ExpectDescriptionText(name, content);
     auto machine = std::make_shared<SimMachine>();
     DescriptionParser(*machine, SplitLines(name, content), directory).Run();
     return machine;

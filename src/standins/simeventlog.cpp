@@ -24,7 +24,7 @@ std::array<std::uint8_t, 6> Time(const DescriptionLine& line, std::size_t i) {
     char end = 0;
     if (std::sscanf(w.c_str(), "%4u-%2u-%2u/%2u:%2u%c", &year, &month, &day, &hour, &minute, &end) != 5 || month > 12 ||
         day > 31 || hour > 23 || minute > 59)
-        line.Fail("'" + w + "' is not a time YYYY-MM-DD/HH:MM");
+        line.Fail(QuoteWord(w) + " is not a time YYYY-MM-DD/HH:MM");
     return {static_cast<std::uint8_t>(year / 100), static_cast<std::uint8_t>(year % 100), static_cast<std::uint8_t>(month),
             static_cast<std::uint8_t>(day),        static_cast<std::uint8_t>(hour),       static_cast<std::uint8_t>(minute)};
 }
@@ -42,7 +42,7 @@ void Entry(SimEventLog& log, const DescriptionLine& line) {
             e.data = line.HexBytes(i + 1);
             break;
         }
-        if (i + 1 >= line.words.size()) line.Fail("'" + option + "' takes a value");
+        if (i + 1 >= line.words.size()) line.Fail(QuoteWord(option) + " takes a value");
         if (option == "count") e.count = static_cast<std::uint32_t>(line.Number(++i, UINT32_MAX));
         else if (option == "first") e.first = Time(line, ++i);
         else if (option == "last") e.last = Time(line, ++i);
@@ -52,7 +52,7 @@ void Entry(SimEventLog& log, const DescriptionLine& line) {
             e.data.assign(text.begin(), text.end());
             e.data.push_back(0);
         } else {
-            line.Fail("unknown entry option '" + option + "'");
+            line.Fail("unknown entry option " + QuoteWord(option));
         }
     }
     if (e.data.size() > kDataSize - kFields) line.Fail("the entry's data holds at most 228 bytes");
@@ -109,7 +109,7 @@ void ReadEventLogStatement(SimEventLog& log, const DescriptionLine& line) {
             line.Fail("'fail' names append, read, clear or rewrite");
         log.failures[operation] = static_cast<std::uint8_t>(line.Number(2, 0xFF));
     } else {
-        line.Fail("unknown key '" + key + "' in an event-log block");
+        line.Fail("unknown key " + QuoteWord(key) + " in an event-log block");
     }
 }
 

@@ -15,7 +15,7 @@ int Selector(const DescriptionLine& line, std::size_t i) {
 }
 
 std::vector<uint8_t> ReplyBytes(const DescriptionLine& line, std::size_t first) {
-    if (line.words.size() <= first) line.Fail("'" + line.words[0] + "' needs at least one byte");
+    if (line.words.size() <= first) line.Fail(QuoteWord(line.words[0]) + " needs at least one byte");
     std::vector<uint8_t> bytes = line.HexBytes(first);
     if (bytes.size() > kMaxReply) line.Fail("a reply holds at most " + std::to_string(kMaxReply) + " bytes");
     return bytes;
@@ -39,7 +39,7 @@ void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line) {
     } else if (key == "slot") {
         line.ExpectWords(3, 3);
         PciAddress at;
-        if (!ParsePciAddress(line.words[1], at)) line.Fail("'" + line.words[1] + "' is not a PCI address [DDDD:]BB:DD.F");
+        if (!ParsePciAddress(line.words[1], at)) line.Fail(QuoteWord(line.words[1]) + " is not a PCI address [DDDD:]BB:DD.F");
         if (at.domain != 0) line.Fail("the health driver sees PCI domain 0 only");
         health.slots[at] = static_cast<uint8_t>(line.Number(2, 0xFF));
     } else if (key == "table") {
@@ -55,6 +55,6 @@ void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line) {
         line.ExpectWords(2, 2);
         health.thresholdLimit = static_cast<int>(line.Number(1, 0xFF));
     } else {
-        line.Fail("unknown key '" + key + "' in a health-driver block");
+        line.Fail("unknown key " + QuoteWord(key) + " in a health-driver block");
     }
 }

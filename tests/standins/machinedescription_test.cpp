@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
 
 #include "machinefixture.h"
 #include "common/hwaccess/packedblock.h"
@@ -13,7 +17,8 @@ struct BadDescription {
 
 TEST(MachineDescription, RejectsFaultsWithTheirLine) {
     const BadDescription cases[] = {
-        {"colour blue\n", "test.machine:1: unknown key 'colour'"},
+        {"colour blue\n", "test.machine:1: not a machine description"},
+        {"kernel-driver present\ncolour blue\n", "test.machine:2: unknown key 'colour'"},
         {"# fine\n\nmemory 0x1000 0x10 fill\n", "test.machine:3: unknown memory option 'fill'"},
         {"function 00:1f.0\n  bogus 1\nend\n", "test.machine:2: unknown key 'bogus' in a function block"},
         {"function 00:1f.0\n read-only 4\n", "test.machine:1: 'function' block has no 'end'"},
@@ -40,7 +45,8 @@ TEST(MachineDescription, RejectsFaultsWithTheirLine) {
         {"refuse disk 1 2\n", "test.machine:1: 'refuse' names kernel-driver or health-driver"},
         {"registry-key \"SOFTWARE\\x\n", "test.machine:1: unterminated quote"},
         {"device warp-drive\nend\n", "test.machine:1: unknown device kind 'warp-drive'"},
-        {"end\n", "test.machine:1: unknown key 'end'"},
+        {"end\n", "test.machine:1: not a machine description"},
+        {"port 0x80 1 0\nend\n", "test.machine:2: unknown key 'end'"},
         {"pci-dump\n00: 86 80\nend\n", "test.machine:2: configuration bytes without a function line"},
         {"pci-dump\n00:00.0 x\n00: 86 80\nend\n", "test.machine:3: a dump line holds 16 bytes"},
         {"pci-dump\n00:00.0 x\n\tControl: I/O+\nend\n", "test.machine:3: not a line of an lspci dump"},
@@ -57,6 +63,85 @@ TEST(MachineDescription, RejectsFaultsWithTheirLine) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\nfor: " << c.text;
         }
     }
+}
+
+// Error texts may reach other users (a log, a terminal): they show a short prefix of a
+// word, never a whole line of whatever file was named.
+TEST(MachineDescription, ErrorTextsQuoteOnlyAShortPrefixOfAWord) {
+    const BadDescription cases[] = {
+        {"kernel-driver present\nroot:$6$saltsalt$hashhashhash:19000:0:99999:7:::\n",
+         "test.machine:2: unknown key 'root:$6$saltsalt...'"},
+        {"port 0x80 1 0x10000000000000000000000\n", "test.machine:1: '0x10000000000000...' is too large"},
+        {"kernel-driver present\nfunction 00:1f.0\n \x01\xff\n", "test.machine:3: not a machine description"},
+        {"kernel-driver present\nfunction 00:1f.0\n caption \"\xc3\xa9t\xc3\xa9\"\n bogus\xc3\xa9\nend\n",
+         "test.machine:4: unknown key 'bogus?\?' in a function block"},
+    };
+    for (const BadDescription& c : cases) {
+        try {
+            Machine(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const MachineFormatError& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find(c.message), std::string::npos) << said << "\nfor: " << c.text;
+            EXPECT_EQ(said.find("hash"), std::string::npos) << said;
+        }
+    }
+}
+
+// A file named by mistake (or through a link on purpose) shows nothing of itself.
+TEST(MachineDescription, FilesThatAreNoDescriptionAreNamedNotQuoted) {
+    TempPath secret("shadow");
+    TempPath link("m.machine");
+    {
+        std::ofstream out(secret.path());
+        out << "root:$y$j9T$SecretSalt$SecretHash:19000:0:99999:7:::\ndaemon:*:19000:0:99999:7:::\n";
+    }
+    ASSERT_EQ(symlink(secret.path().c_str(), link.path().c_str()), 0);
+    static const char kBinary[] = "\x7f" "ELF\x02\x01\x01\0\0Secret";
+    const std::string binary(kBinary, sizeof kBinary - 1);
+    for (const std::string& text : {std::string(), binary}) {
+        if (!text.empty()) {
+            std::ofstream out(secret.path(), std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        try {
+            LoadMachineDescription(link.path());
+            ADD_FAILURE() << "accepted";
+        } catch (const MachineFormatError& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find(link.path() + ":1: not a machine description"), std::string::npos) << said;
+            EXPECT_EQ(said.find("Secret"), std::string::npos) << said;
+            EXPECT_EQ(said.find("root"), std::string::npos) << said;
+        }
+    }
+}
+
+// Each region is bounded; so are their sum and number, and the number of functions, so
+// no description makes the process grow beyond a few hundred megabytes.
+TEST(MachineDescription, BoundsWhatADescriptionAllocates) {
+    std::string regions;
+    for (int i = 0; i <= 4096; ++i) regions += "memory " + std::to_string(i * 16) + " 16\n";
+    std::string functions = "kernel-driver present\n";
+    for (int i = 0; i <= 16384; ++i) {
+        char address[16];
+        std::snprintf(address, sizeof address, "%02x:%02x.%x", i / 256, i / 8 % 32, i % 8);
+        functions += "function " + std::string(address) + "\nend\n";
+    }
+    const std::string big = "memory 0 0x4000000\nmemory 0x4000000 0x4000000\n";
+    const std::pair<std::string, std::string> bounded[] = {
+        {big + "memory 0x8000000 1\n", "test.machine:3: memory regions of more than 134217728 bytes in all"},
+        {regions, "test.machine:4097: more than 4096 memory regions"},
+        {functions, "test.machine:32770: more than 16384 PCI functions"},
+    };
+    for (const auto& [text, message] : bounded) {
+        try {
+            Machine(text);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const MachineFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(Machine(big)->memory.size(), 2u);  // up to the bound is fine
 }
 
 TEST(MachineDescription, ReadsEveryKindOfStatement) {

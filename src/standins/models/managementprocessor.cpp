@@ -99,7 +99,7 @@ void ManagementProcessorModel::ParseI2cLine(const DescriptionLine& line)
 {
     const std::string& key = line.words[0];
     if (line.words.size() < 4)
-        line.Fail("'" + key + "' takes an engine, an address and more");
+        line.Fail(QuoteWord(key) + " takes an engine, an address and more");
     const auto at = std::make_pair(static_cast<std::uint8_t>(line.Number(1, 0xFF)),
                                    static_cast<std::uint8_t>(line.Number(2, 0xFF)));
     if (key == "i2c-registers" || key == "i2c-eeprom" || key == "i2c-power") {
@@ -135,7 +135,7 @@ void ManagementProcessorModel::ParseI2cLine(const DescriptionLine& line)
     else if (key == "i2c-bad-checksum")
         device.badChecksums = count;
     else
-        line.Fail("unknown key '" + key + "' in a management-processor block");
+        line.Fail("unknown key " + QuoteWord(key) + " in a management-processor block");
 }
 
 void ManagementProcessorModel::ParsePlatDefLine(const DescriptionLine& line)
@@ -172,7 +172,7 @@ void ManagementProcessorModel::ParsePlatDefLine(const DescriptionLine& line)
         line.ExpectWords(1, 1);
         listLoops_ = true;
     } else {
-        line.Fail("unknown key '" + key + "' in a management-processor block");
+        line.Fail("unknown key " + QuoteWord(key) + " in a management-processor block");
     }
 }
 
@@ -251,7 +251,7 @@ void ManagementProcessorModel::ParseLine(const DescriptionLine& line)
             fault.value = static_cast<std::uint32_t>(line.Number(4, 0xFFFFFFFF));
         faults_.push_back(fault);
     } else {
-        line.Fail("unknown key '" + key + "' in a management-processor block");
+        line.Fail("unknown key " + QuoteWord(key) + " in a management-processor block");
     }
 }
 

@@ -26,7 +26,7 @@ public:
         if (key == "function") {
             line.ExpectWords(2, 2);
             if (!ParsePciAddress(line.words[1], at_))
-                line.Fail("not a function address: " + line.words[1]);
+                line.Fail("not a function address: " + QuoteWord(line.words[1]));
             haveFunction_ = true;
         } else if (key == "entries") {
             entries_ = line.HexBytes(1);
@@ -34,7 +34,7 @@ public:
             line.ExpectWords(2, 2);
             wrongReads_ = static_cast<uint32_t>(line.Number(1, 1000));
         } else {
-            line.Fail("unknown key '" + key + "' in a scan-chain block");
+            line.Fail("unknown key " + QuoteWord(key) + " in a scan-chain block");
         }
     }
 
