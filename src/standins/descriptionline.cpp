@@ -121,6 +121,10 @@ std::vector<DescriptionLine> SplitLines(const std::string& file, const std::stri
     std::size_t start = 0;
     int number = 0;
     while (start < content.size()) {
+        // A line costs far more held than written (an empty one some 150 bytes).
+        if (number == kMaxLines)
+            throw MachineFormatError(file + ":" + std::to_string(number + 1) + ": more than " +
+                                     std::to_string(kMaxLines) + " lines");
         std::size_t end = content.find('\n', start);
         if (end == std::string::npos) end = content.size();
         DescriptionLine line;

@@ -46,5 +46,6 @@ void ExpectDescriptionText(const std::string& file, const std::string& content);
 // The text without leading and trailing blanks and carriage returns.
 std::string TrimBlanks(const std::string& text);
 
-// Splits a text into raw lines, numbered from 1.
+// Splits a text into raw lines, numbered from 1; more than kMaxLines fail.
+inline constexpr int kMaxLines = 1000000;
 std::vector<DescriptionLine> SplitLines(const std::string& file, const std::string& content);

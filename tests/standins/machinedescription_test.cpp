@@ -116,8 +116,8 @@ TEST(MachineDescription, FilesThatAreNoDescriptionAreNamedNotQuoted) {
     }
 }
 
-// Each region is bounded; so are their sum and number, and the number of functions, so
-// no description makes the process grow beyond a few hundred megabytes.
+// Each region is bounded; so are their sum and number, the number of functions and of
+// lines, so no description makes the process grow beyond a few hundred megabytes.
 TEST(MachineDescription, BoundsWhatADescriptionAllocates) {
     std::string regions;
     for (int i = 0; i <= 4096; ++i) regions += "memory " + std::to_string(i * 16) + " 16\n";
@@ -132,6 +132,7 @@ TEST(MachineDescription, BoundsWhatADescriptionAllocates) {
         {big + "memory 0x8000000 1\n", "test.machine:3: memory regions of more than 134217728 bytes in all"},
         {regions, "test.machine:4097: more than 4096 memory regions"},
         {functions, "test.machine:32770: more than 16384 PCI functions"},
+        {std::string(1000001, '\n'), "test.machine:1000001: more than 1000000 lines"},
     };
     for (const auto& [text, message] : bounded) {
         try {
