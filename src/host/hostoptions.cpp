@@ -211,9 +211,9 @@ try); a second Ctrl-C ends the program.
 
 Exit status: 0 when every test that ran passed (or the command succeeded), 1 when a
 test failed, the component answered with an error or a reply that does not parse, or
-its state could not be saved, 2 for a usage error, a file that cannot be read, or a
-component library that does not load or initialize, 130 when a second Ctrl-C ended
-the program.
+its state could not be saved, 2 for a usage error, a file that cannot be read, a
+machine description that does not load (nothing runs then), or a component library
+that does not load or initialize, 130 when a second Ctrl-C ended the program.
 )";
 }
 

@@ -11,6 +11,8 @@
 #include "host/hostcallback.h"
 #include "host/hostoptions.h"
 #include "host/hostsession.h"
+#include "host/machinecheck.h"
+#include "standins/simmachine.h"
 
 namespace pcidiag {
 namespace {
@@ -121,7 +123,11 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
         return kExitPassed;
     }
     if (!options.machineFile.empty())
-        setenv("JEXADIAGS_MACHINE", options.machineFile.c_str(), 1);
+        setenv(kMachineVariable, options.machineFile.c_str(), 1);
+    if (const std::optional<std::string> fault = SelectedMachineFault()) {
+        err << "pcidiag: the machine description does not load: " << *fault << "\n";
+        return kExitUsage;
+    }
     try {
         return RunComponent(options, out, err);
     } catch (const LoadError& error) {

@@ -15,9 +15,6 @@
 
 namespace {
 
-const char kMachineVariable[] = "JEXADIAGS_MACHINE";
-const char kTraceVariable[] = "JEXADIAGS_MACHINE_TRACE";
-
 // Refuses the requests the description lists for a device, then asks the device.
 class RefusingChannel : public DeviceChannel {
 public:
@@ -48,12 +45,7 @@ MachineSelection LoadMachineSelection(const char* path, const char* tracePath) {
     if (path == nullptr) return selection;
     selection.selected = true;
     try {
-        selection.machine = LoadMachineDescription(path);
-        if (tracePath != nullptr) {
-            selection.machine->SetTrace(tracePath);
-            if (!selection.machine->trace().enabled())
-                throw MachineFormatError(std::string("cannot open the journal '") + tracePath + "'");
-        }
+        selection.machine = LoadMachine(path, tracePath);
     } catch (const std::exception& e) {
         selection.machine.reset();
         selection.failure = e.what();
@@ -108,7 +100,8 @@ const MachineSelection& SelectedMachine() {
         // A machine another library of the process loaded (or a test offered) comes first.
         if (std::shared_ptr<SimMachine> shared = ShareProcessMachine(nullptr))
             return MachineSelection{true, shared, ""};
-        MachineSelection own = LoadMachineSelection(std::getenv(kMachineVariable), std::getenv(kTraceVariable));
+        MachineSelection own =
+            LoadMachineSelection(std::getenv(kMachineVariable), std::getenv(kMachineTraceVariable));
         if (own.machine) own.machine = ShareProcessMachine(own.machine);
         return own;
     }();

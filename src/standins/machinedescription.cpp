@@ -311,3 +311,13 @@ std::shared_ptr<SimMachine> ParseMachineDescription(const std::string& name, con
 std::shared_ptr<SimMachine> LoadMachineDescription(const std::string& path) {
     return ParseMachineDescription(path, ReadWholeFile(path, nullptr), DirectoryOf(path));
 }
+
+std::shared_ptr<SimMachine> LoadMachine(const std::string& path, const char* tracePath) {
+    std::shared_ptr<SimMachine> machine = LoadMachineDescription(path);
+    if (tracePath != nullptr) {
+        machine->SetTrace(tracePath);
+        if (!machine->trace().enabled())
+            throw MachineFormatError(std::string("cannot open the journal '") + tracePath + "'");
+    }
+    return machine;
+}

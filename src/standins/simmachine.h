@@ -86,6 +86,13 @@ private:
 // Reads a machine description file (see docs/machine-format.md); throws
 // MachineFormatError naming the file and line of the first fault.
 std::shared_ptr<SimMachine> LoadMachineDescription(const std::string& path);
+// The machine the environment selects: the description at `path` with its journal at
+// `tracePath` (null: none). A journal that does not open fails as the description would.
+std::shared_ptr<SimMachine> LoadMachine(const std::string& path, const char* tracePath);
+
+// The variables that select a simulated machine and its journal.
+inline constexpr char kMachineVariable[] = "JEXADIAGS_MACHINE";
+inline constexpr char kMachineTraceVariable[] = "JEXADIAGS_MACHINE_TRACE";
 // The same from text; relative file names are taken from `directory`.
 std::shared_ptr<SimMachine> ParseMachineDescription(const std::string& name, const std::string& content,
                                                     const std::string& directory);

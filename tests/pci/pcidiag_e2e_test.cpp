@@ -201,15 +201,35 @@ TEST_F(PcidiagE2E, HotplugTestsRunWithTheAnswersOfAFileAndShowInTheJournal)
     }
 }
 
-TEST_F(PcidiagE2E, AMachineThatDoesNotLoadIsAnIdReplyWithoutDevices)
+// A description that does not load is the operator's mistake: said with its file and
+// line, and nothing runs (the component would run on a machine without devices).
+TEST_F(PcidiagE2E, AMachineThatDoesNotLoadIsAUsageErrorAndNothingRuns)
 {
-    // The reason names the file, markup characters and all; the summary must still parse.
     const fs::path bad = dir_ / "bad<name>&.machine";
-    std::ofstream(bad) << "function 00:00.0\n  bogus\nend\n";
-    const ProcessResult result = Run(bad.string(), {"--xml", "id"});
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_TRUE(Reply(result, "idResult").ChildrenNamed("device").empty()) << result.out;
-    EXPECT_NE(result.err.find("unknown key 'bogus'"), std::string::npos) << result.err;
+    const struct {
+        const char* text;  // written to the path; null: the path as it stands
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {"kernel-driver present\nfunction 00:00.0\n  bogus\nend\n", bad.string(), ":3: unknown key 'bogus'"},
+        {"function 00:00.0\n  read-only 4\n", bad.string(), ":1: 'function' block has no 'end'"},
+        {"port 0x80 1 0x100\n", bad.string(), ":1: '0x100' is above 255"},
+        {"colour blue\n", bad.string(), ":1: not a machine description"},
+        {nullptr, (dir_ / "missing.machine").string(), "cannot open machine description"},
+        {nullptr, dir_.string(), "cannot read"},
+    };
+    for (const auto& c : cases) {
+        if (c.text != nullptr)
+            std::ofstream(bad) << c.text;
+        const fs::path persist = dir_ / "state.persist";
+        const ProcessResult result = Run(c.path, {"--persist", persist.string(), "--xml", "id"});
+        EXPECT_EQ(result.exitCode, 2) << c.path << ": " << result.out << result.err;
+        EXPECT_EQ(result.out, "") << c.path;
+        EXPECT_EQ(result.err.find("pcidiag: the machine description does not load: "), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.path), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(persist)) << c.path;  // the component never ran
+    }
 }
 
 TEST_F(PcidiagE2E, BusTestsPassOnHealthyAndFailOnFaultyFunctions)
