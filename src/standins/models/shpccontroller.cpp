@@ -115,7 +115,7 @@ public:
         } else if (key == "press") {
             PressLine(line);
         } else {
-            line.Fail("unknown key '" + key + "' in a shpc block");
+            line.Fail("unknown key " + QuoteWord(key) + " in a shpc block");
         }
     }
 
@@ -238,7 +238,7 @@ private:
             else if (line.words[i] == "mrl-open")
                 slot.mrlOpen = true;
             else
-                line.Fail("unknown slot option '" + line.words[i] + "'");
+                line.Fail("unknown slot option " + QuoteWord(line.words[i]));
         }
         // A card present is running; an empty slot is switched off.
         slot.view.state = slot.view.occupied ? 2 : 3;
