@@ -18,10 +18,10 @@ std::string g_pciSummary;
 
 std::string BuildPciSummary()
 {
-    const char* machinePath = std::getenv("JEXADIAGS_MACHINE");
-    if (machinePath == nullptr)
+    // The process's simulated machine, the one the component and the tests see too.
+    const MachineSelection& selection = SelectedMachine();
+    if (!selection.selected)
         return WritePciSummary(ReadSysfsFunctions());
-    const MachineSelection selection = LoadMachineSelection(machinePath, nullptr);
     if (!selection.machine)
         return WriteErrorSummary("machine description does not load: " + selection.failure);
     return WritePciSummary(ReadSimFunctions(*selection.machine));

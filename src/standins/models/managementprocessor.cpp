@@ -237,6 +237,15 @@ void ManagementProcessorModel::ParseLine(const DescriptionLine& line)
         if (text.size() > kvap::xmlpart::kReplySize - kvap::xmlpart::kReplyText)
             line.Fail("an XML reply part holds at most 2048 characters");
         xmlReplies_.emplace_back(static_cast<std::uint32_t>(line.Number(1, 0xFFFFFFFF)), std::move(text));
+    } else if (key == "fault-after") {
+        // fault-after SKIP KIND COUNT [COMMAND [VALUE]]
+        if (line.words.size() < 2)
+            line.Fail("'fault-after' takes a count of occasions and a fault");
+        DescriptionLine fault = line;
+        fault.words.erase(fault.words.begin(), fault.words.begin() + 1);
+        fault.words[0] = "fault";
+        ParseLine(fault);
+        faults_.back().skip = static_cast<std::uint32_t>(line.Number(1, 1000000));
     } else if (key == "fault") {
         static const char* const kinds[] = {"initialize",    "create",       "send",      "receive",   "close",
                                             "send-full",     "receive-empty", "wrong-sequence", "no-reply-bit",
@@ -292,6 +301,10 @@ bool ManagementProcessorModel::TakeFault(const std::string& kind, std::uint16_t 
 {
     for (Fault& fault : faults_) {
         if (fault.kind == kind && fault.remaining > 0 && (fault.command == 0 || fault.command == command)) {
+            if (fault.skip > 0) {
+                --fault.skip;
+                return false;
+            }
             --fault.remaining;
             if (value)
                 *value = fault.value;

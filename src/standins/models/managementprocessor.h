@@ -58,6 +58,7 @@ public:
         std::uint32_t remaining = 0;
         std::uint16_t command = 0;  // 0: any
         std::uint32_t value = 0;    // reply-status: the status answered
+        std::uint32_t skip = 0;     // occasions passed over before the first fault
     };
 
     struct I2cDevice {
