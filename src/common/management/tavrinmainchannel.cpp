@@ -454,12 +454,11 @@ std::uint16_t TavrinController::ReadPicBytes(std::uint8_t bus, std::uint8_t devi
     SetI2CBus(bus);
     BmuInitialize();
     ChannelScope scope(*this);
-    const std::uint8_t bytes[2] = {command, static_cast<std::uint8_t>(0x100 - command)};
     std::fill_n(request_.data(), kHeaderSize, 0);
-    BuildI2c(device, bus, bytes, writeCount, readCount);
+    BuildI2c(device, bus, nullptr, writeCount, readCount);
     // The command byte and its complement travel whatever the write count says.
-    request_[i2c::kData] = bytes[0];
-    request_[i2c::kData + 1] = bytes[1];
+    request_[i2c::kData] = command;
+    request_[i2c::kData + 1] = static_cast<std::uint8_t>(0x100 - command);
     LogMessage("ReadPicBytes about to send command\n");
     SendCommand();
     bool good = IsPicChecksumValid(reply_.data()) && IsResponseOk(reply_.data());
