@@ -160,6 +160,7 @@ TEST(TavrinControllerPersistence, AWrongBufferCountIsRefused)
     iptstream in(bytes, StreamSource::Memory);
     Persistent* read = nullptr;
     EXPECT_ANY_THROW(in.ReadPointer(read));
+    delete read;  // the object the stream had made before the damaged count; null when none
 }
 
 TEST(TavrinControllerPersistence, TheClassIsRegistered)
