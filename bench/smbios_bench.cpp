@@ -22,6 +22,7 @@
 #include "common/foundation/xmlobject.h"
 #include "common/smbios/smbiosentrypoint.h"
 #include "common/smbios/smbiosstruct.h"
+#include "common/smbios/smbiosversion.h"
 #include "common/smbios/smbioswalker.h"
 
 extern char** environ;
@@ -64,10 +65,8 @@ void PutLe(std::vector<uint8_t>& bytes, std::size_t offset, uint64_t value, int 
         bytes[offset + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// A 3.0 entry point (no structure count, a 32-bit table length) followed by count
-// structures taken in turn from a real table, each under a handle of its own, and the
-// end-of-table structure.
-std::vector<uint8_t> GeneratedImage(std::size_t count)
+// The structures of the two-socket server's table, end-of-table structure left out.
+std::vector<std::vector<uint8_t>> TemplateStructures()
 {
     const std::vector<uint8_t> real = ReadBytes(TablePath("SuperMicro-X9DBL"));
     const std::optional<SmbiosEntryPoint> ep = ParseSmbiosEntryPoint(real);
@@ -82,6 +81,15 @@ std::vector<uint8_t> GeneratedImage(std::size_t count)
             structures.emplace_back(found->record.Whole().begin(), found->record.Whole().end());
         }
     }
+    return structures;
+}
+
+// A 3.0 entry point (no structure count, a 32-bit table length) followed by count
+// structures taken in turn from a real table, each under a handle of its own, and the
+// end-of-table structure.
+std::vector<uint8_t> GeneratedImage(std::size_t count)
+{
+    const std::vector<std::vector<uint8_t>> structures = TemplateStructures();
     std::vector<uint8_t> image(0x20, 0);
     for (std::size_t i = 0; i < count && !structures.empty(); ++i) {
         std::vector<uint8_t> s = structures[i % structures.size()];
@@ -145,11 +153,28 @@ void BM_Dmidecode(benchmark::State& state, const std::string& name)
     }
 }
 
+// The records the generated table of count structures must give: those of each
+// structure decoded alone (a decoder may write none), and the end-of-table dump.
+std::size_t ExpectedRecords(std::size_t count)
+{
+    SetSmbiosVersion(3, 0);
+    std::vector<std::size_t> records;
+    for (const std::vector<uint8_t>& s : TemplateStructures()) {
+        XmlObject root;
+        PrintSmbiosStructBuffer(s, root);
+        records.push_back(root.ChildrenNamed("structure").size());
+    }
+    std::size_t expected = 1;
+    for (std::size_t i = 0; i < count && !records.empty(); ++i)
+        expected += records[i % records.size()];
+    return expected;
+}
+
 void BM_GeneratedDocument(benchmark::State& state)
 {
     const std::size_t count = static_cast<std::size_t>(state.range(0));
     const std::vector<uint8_t> image = GeneratedImage(count);
-    if (BuildDocument(image) != count + 1) {
+    if (BuildDocument(image) != ExpectedRecords(count)) {
         state.SkipWithError("the generated table does not decode to one record per structure");
         return;
     }
