@@ -23,7 +23,9 @@ struct SharedImage {
 };
 
 SharedImage& Shared() {
-    static SharedImage& image = *new SharedImage;  // outlives every static ROMBuffer
+    // Every ROMBuffer constructor asks for it first, so it is destroyed after every static
+    // ROMBuffer; held by value, it goes with the library when that is unloaded.
+    static SharedImage image;
     return image;
 }
 
