@@ -17,6 +17,7 @@
 #include "pci/hotplugslotdevice.h"
 #include "pci/pcibus.h"
 #include "pci/pciexpanderslot.h"
+#include "pci/pciexpresscard.h"
 #include "pci/pcirisercard.h"
 #include "pci/pcisummary.h"
 
@@ -81,6 +82,7 @@ std::string PCITestComponent::Catalog()
     if (dvmIsFactory()) {
         AppendCatalogEntry<HotPlugController>(catalog, "HotplugController", "PCI Hotplug Controllers");
         AppendCatalogEntry<hotplugslotdevice>(catalog, "HOTPLUGPCISLOT", "PCI Hotplug Slot");
+        AppendCatalogEntry<PciExpressCard>(catalog, "PciExpressCard", "PCIExpressCard");
         AppendCatalogEntry<PciRiserCard>(catalog, "RiserCard", "PCIRiserCard");
         AppendCatalogEntry<pciexpanderslotdevice>(catalog, "PCIEXSLOT", "PCI-Express Bus Expander Slot");
     }
@@ -109,6 +111,8 @@ std::string PCITestComponent::ID()
     // has just written).
     if (dvmIsFactory()) {
         HotplugPCIDiscovery();
+        OptionPciCardDiscovery();
+        PciExpressCardDiscovery();
         PciRiserCardDiscovery();
         PciExpanderSlotDiscovery();
         HotplugPCISlotDiscovery();

@@ -25,6 +25,11 @@ public:
     // Factory mode: the hot-plug controllers of configuration space, written to the
     // hot-plug data file, with one device for all of them.
     void HotplugPCIDiscovery();
+    // Factory mode: the placeholder device of the expected option cards.
+    void OptionPciCardDiscovery();
+    // Factory mode: one card per function outside a bridge that carries a PCI Express
+    // capability and sits in a numbered slot.
+    void PciExpressCardDiscovery();
     // Factory mode: one slot device per slot of the hot-plug data file.
     void HotplugPCISlotDiscovery();
     // Factory mode: at most two riser cards, from the GPIO lines and this system's entry.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -89,7 +90,7 @@ TEST_F(PcidiagE2E, CatalogOffersTheBusClassWithTheTestsOfTheMode)
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const XmlObject catalog = Reply(result, "catResult");
         const auto devices = catalog.ChildrenNamed("device");
-        ASSERT_EQ(devices.size(), c.mode == Mode::Factory ? 5u : 1u);  // the factory classes in factory mode
+        ASSERT_EQ(devices.size(), c.mode == Mode::Factory ? 6u : 1u);  // the factory classes in factory mode
         const XmlObject& bus = *devices.front();
         EXPECT_EQ(bus.GetAttribute("name"), "pcibus");
         EXPECT_EQ(bus.GetAttribute("class"), "PCI");
@@ -104,9 +105,12 @@ TEST_F(PcidiagE2E, DiscoveryMakesOneBusDevicePerBusOfTheMachine)
     struct Case {
         Mode mode;
         Names tests;
+        Names devices;
     } cases[] = {
-        {Mode::Online, {"CommandRegTest", "StatusRegTest"}},
-        {Mode::Factory, {"ReadTest", "CommandRegTest", "StatusRegTest"}},
+        {Mode::Online, {"CommandRegTest", "StatusRegTest"}, {"pcibus0", "pcibus4", "pcibus20", "pcibus28", "pcibus29"}},
+        {Mode::Factory,
+         {"ReadTest", "CommandRegTest", "StatusRegTest"},
+         {"OptionPciCard0", "pcibus0", "pcibus4", "pcibus20", "pcibus28", "pcibus29"}},
     };
     for (const Case& c : cases) {
         Fresh();
@@ -114,8 +118,10 @@ TEST_F(PcidiagE2E, DiscoveryMakesOneBusDevicePerBusOfTheMachine)
         const ProcessResult result = Run("healthy.machine", {"--xml", "id"});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const XmlObject id = Reply(result, "idResult");
-        EXPECT_EQ(ChildNames(id, "device"), (Names{"pcibus0", "pcibus4", "pcibus20", "pcibus28", "pcibus29"}));
+        EXPECT_EQ(ChildNames(id, "device"), c.devices);
         for (const XmlObject* device : id.ChildrenNamed("device")) {
+            if (device->GetAttribute("class") != "PCI")
+                continue;
             const std::string number = device->GetAttribute("name").substr(6);
             EXPECT_EQ(device->GetAttribute("caption"), "PCI Bus " + number);
             EXPECT_EQ(device->GetAttribute("class"), "PCI");
@@ -157,7 +163,7 @@ TEST_F(PcidiagE2E, FactoryDiscoveryDescribesTheHotplugControllersAndSlots)
 
     const XmlObject catalog = Reply(Run("hotplug-two.machine", {"--xml", "catalog"}), "catResult");
     EXPECT_EQ(ChildNames(catalog, "device"),
-              (Names{"pcibus", "HotplugController", "HOTPLUGPCISLOT", "RiserCard", "PCIEXSLOT"}));
+              (Names{"pcibus", "HotplugController", "HOTPLUGPCISLOT", "PciExpressCard", "RiserCard", "PCIEXSLOT"}));
 }
 
 TEST_F(PcidiagE2E, HotplugTestsRunWithTheAnswersOfAFileAndShowInTheJournal)
@@ -293,14 +299,108 @@ TEST_F(PcidiagE2E, RestoredComponentRunsTestsWithoutNewDiscovery)
 
 TEST_F(PcidiagE2E, RunsEveryOperatorFreeTestAndExitsWithTheVerdict)
 {
-    SetMode(Mode::Factory);
     const ProcessResult healthy = Run("healthy.machine", {});
     EXPECT_EQ(healthy.exitCode, 0) << healthy.out << healthy.err;
     EXPECT_NE(healthy.out.find("pcibus28"), std::string::npos) << healthy.out;
 
+    // In factory mode the option-card test has no input file, and fails for it alone.
+    SetMode(Mode::Factory);
+    const ProcessResult factory = Run("healthy.machine", {});
+    EXPECT_EQ(factory.exitCode, 1) << factory.out << factory.err;
+    std::istringstream table(factory.out);
+    Names failed;
+    for (std::string line; std::getline(table, line);)
+        if (line.find(" failed ") != std::string::npos)
+            failed.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(failed, Names{"OptionPciCard0"}) << factory.out;
+    EXPECT_NE(factory.out.find("pcibus28        ReadTest           passed"), std::string::npos) << factory.out;
+
     const ProcessResult faulty = Run("faulty.machine", {});
     EXPECT_EQ(faulty.exitCode, 1) << faulty.out << faulty.err;
     EXPECT_NE(faulty.out.find("Signalled System Error for PCI device"), std::string::npos) << faulty.out;
+}
+
+TEST_F(PcidiagE2E, FactoryDiscoveryDescribesThePciExpressCardsWithTheirLinks)
+{
+    SetMode(Mode::Factory);
+    const XmlObject catalog = Reply(Run("pcie-slots.machine", {"--xml", "catalog"}), "catResult");
+    const XmlObject* entry = catalog.SelectFirst("device", "@name='PciExpressCard'");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetAttribute("class"), "PciExpressCard");
+    EXPECT_EQ(entry->GetAttribute("caption"), "PCI Express Card_000000");  // function 0:0.0 of the machine
+    EXPECT_EQ(entry->GetAttribute("description"), "PCI Express Card");
+    EXPECT_EQ(entry->GetAttribute("category"), "System|PCI");
+    EXPECT_EQ(ChildNames(*entry, "test"), (Names{"PciExpressLaneSpeedTest", "ExpressWidthSpeedTest"}));
+
+    const ProcessResult result = Run("pcie-slots.machine", {"--xml", "id"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const XmlObject id = Reply(result, "idResult");
+    // name|caption|slot|negotiated speed, width|maximum speed, width (the dump's LnkSta and LnkCap)
+    Names cards;
+    for (const XmlObject* device : id.ChildrenNamed("device")) {
+        if (device->GetAttribute("class") != "PciExpressCard")
+            continue;
+        cards.push_back(device->GetAttribute("name") + "|" + device->GetAttribute("caption") + "|" +
+                        device->GetProperty("slotNumber") + "|" + device->GetProperty("pciExpressNegLinkSpeed") + " " +
+                        device->GetProperty("pciExpressNegLinkWidth") + "|" +
+                        device->GetProperty("pciExpressMaxLinkSpeedSupported") + " " +
+                        device->GetProperty("pciExpressMaxLinkWidthSupported"));
+    }
+    EXPECT_EQ(cards, (Names{"PciExpressCard0|PCI Express Card_040000|4|2.5GT/s x8|5.0GT/s x8",
+                            "PciExpressCard1|PCI Express Card_060000|6|2.5GT/s x16|2.5GT/s x16",
+                            "PciExpressCard2|PCI Express Card_060001|6|2.5GT/s x8|2.5GT/s x16",
+                            "PciExpressCard3|PCI Express Card_070000|1|2.5GT/s x1|2.5GT/s x1",
+                            "PciExpressCard4|PCI Express Card_080000|4|2.5GT/s x1|2.5GT/s x1"}));
+    const XmlObject* sas = id.SelectFirst("device", "@name='PciExpressCard0'");
+    ASSERT_NE(sas, nullptr);
+    Names properties;
+    for (const XmlObject* property : sas->ChildrenNamed("property"))
+        properties.push_back(property->GetAttribute("name") + "=" + property->GetAttribute("value") +
+                             (property->GetAttribute("techDetail").empty() ? "" : " tech"));
+    EXPECT_EQ(properties, (Names{"vendorID=1000", "deviceID=0072", "bus=4 tech", "device=0 tech", "function=0 tech",
+                                 "slotNumber=4 tech", "pciExpressNegLinkSpeed=2.5GT/s", "pciExpressNegLinkWidth=x8",
+                                 "pciExpressMaxLinkSpeedSupported=5.0GT/s", "pciExpressMaxLinkWidthSupported=x8"}));
+    EXPECT_NE(sas->GetAttribute("description").find("SAS2008"), std::string::npos);
+    EXPECT_EQ(ChildNames(*sas, "test"), (Names{"PciExpressLaneSpeedTest", "ExpressWidthSpeedTest"}));
+}
+
+TEST_F(PcidiagE2E, PciExpressLinkTestsRunAgainstTheSlotRecordsOfTheSmbiosTable)
+{
+    SetMode(Mode::Factory);
+    struct Case {
+        const char* device;
+        const char* test;
+        std::vector<std::string> parameters;
+        const char* caption;  // empty: passed
+        const char* text;
+    } cases[] = {
+        {"PciExpressCard1", "ExpressWidthSpeedTest", {}, "", ""},
+        {"PciExpressCard4", "ExpressWidthSpeedTest", {}, "", ""},
+        {"PciExpressCard0", "ExpressWidthSpeedTest", {}, "PCI Express LinkSpeed Mismatch",
+         "Expected LaneSpeed: 5.0 GT/s and Actual LaneSpeed: 2.5 GT/s, Device: Serial Attached SCSI controller"},
+        {"PciExpressCard2", "ExpressWidthSpeedTest", {}, "PCI Express LinkWidth Mismatch",
+         "Expected LaneWidth: x16 and Actual LaneWidth: x8, Device: Audio device"},
+        {"PciExpressCard3", "ExpressWidthSpeedTest", {}, "Type 9 details not found in smbios.xml file", ""},
+        {"PciExpressCard0", "PciExpressLaneSpeedTest", {"ExpLaneWidth=8"}, "", ""},
+        {"PciExpressCard2", "PciExpressLaneSpeedTest", {"ExpLaneWidth=16"}, "Device link status does not match the specified width", ""},
+        {"PciExpressCard3", "PciExpressLaneSpeedTest", {"ExpLaneWidth=3"}, "Invalid input parameter specified for the test", ""},
+        {"PciExpressCard3", "PciExpressLaneSpeedTest", {}, "", ""},  // the default width is one lane
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"--xml", "run", c.device, c.test};
+        arguments.insert(arguments.end(), c.parameters.begin(), c.parameters.end());
+        const ProcessResult result = Run("pcie-slots.machine", arguments);
+        const std::string label = std::string(c.device) + " " + c.test;
+        const bool passes = std::string(c.caption).empty();
+        EXPECT_EQ(result.exitCode, passes ? 0 : 1) << label << result.err;
+        const XmlObject reply = Reply(result, "testResult");
+        EXPECT_EQ(reply.GetAttribute("currentState"), passes ? "passed" : "failed") << label;
+        const XmlObject* error = reply.SelectFirst("error");
+        EXPECT_EQ(error != nullptr ? error->GetAttribute("caption") : "", c.caption) << label;
+        if (error != nullptr) {
+            EXPECT_NE(error->GetText().find(c.text), std::string::npos) << label << ": " << error->GetText();
+        }
+    }
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ TEST_F(RiserExpanderE2E, DiscoveryListsTheCardsAndOnlyTheInstalledExpanderSlot) 
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const XmlObject reply = Reply(result, "idResult");
     // The device set's order; PCIEXSLOT1 and PCIEXSLOT2 are in the set but not listed.
-    EXPECT_EQ(DeviceNames(reply), (Names{"PCIEXSLOT0", "PciRiserCard0", "PciRiserCard1", "pcibus0", "pcibus5"}));
+    EXPECT_EQ(DeviceNames(reply),
+              (Names{"OptionPciCard0", "PCIEXSLOT0", "PciRiserCard0", "PciRiserCard1", "pcibus0", "pcibus5"}));
     const XmlObject* riser = reply.SelectFirst("device[@name='PciRiserCard0']");
     ASSERT_NE(riser, nullptr);
     EXPECT_EQ(riser->GetAttribute("caption"), "PCIRiserCard");
