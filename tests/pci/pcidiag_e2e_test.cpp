@@ -322,6 +322,12 @@ TEST_F(PcidiagE2E, RunsEveryOperatorFreeTestAndExitsWithTheVerdict)
 
 TEST_F(PcidiagE2E, FactoryDiscoveryDescribesThePciExpressCardsWithTheirLinks)
 {
+    // Outside factory mode the same machine shows its buses only.
+    const XmlObject online = Reply(Run("pcie-slots.machine", {"--xml", "id"}), "idResult");
+    for (const XmlObject* device : online.ChildrenNamed("device"))
+        EXPECT_EQ(device->GetAttribute("class"), "PCI") << device->GetAttribute("name");
+    EXPECT_FALSE(online.ChildrenNamed("device").empty());
+
     SetMode(Mode::Factory);
     const XmlObject catalog = Reply(Run("pcie-slots.machine", {"--xml", "catalog"}), "catResult");
     const XmlObject* entry = catalog.SelectFirst("device", "@name='PciExpressCard'");
@@ -401,6 +407,99 @@ TEST_F(PcidiagE2E, PciExpressLinkTestsRunAgainstTheSlotRecordsOfTheSmbiosTable)
             EXPECT_NE(error->GetText().find(c.text), std::string::npos) << label << ": " << error->GetText();
         }
     }
+}
+
+TEST_F(PcidiagE2E, OptionCardVerificationFindsTheCardsOfTheInputFileInTheirSlots)
+{
+    SetMode(Mode::Factory);
+    // The machine's functions in numbered slots: 1000:0072 in 4, 10DE:0A65 and 10DE:0BE3
+    // in 6, 10EC:8168 in 1 and in 4.
+    const auto card = [](const std::string& attributes) { return "<OPTION_CARD><PCIINFO " + attributes + "/></OPTION_CARD>"; };
+    std::string many;
+    for (int i = 0; i < 51; ++i)
+        many += card("slotNumber='4'");
+    const std::string missing = "Option PCI device VendorID: %04X, ProductID: %04X, SubVendorID: %04X SubDevId: %04X in Slot "
+                                "%d is missing or not in the proper slot";
+    struct Case {
+        std::string file;  // empty: no file
+        const char* state;
+        std::string caption;
+        const char* text;
+    } cases[] = {
+        {card("vendorID='FFFF' deviceID='FFFF' subVendorID='FFFF' subsystemID='FFFF' slotNumber='FFFF'"), "passed", "", ""},
+        {card("slotNumber='4'"), "passed", "", ""},
+        {card("vendorID='1000' deviceID='72' slotNumber='4'") + card("vendorID='1000'") + card("slotNumber='6'"),
+         "passed", "", ""},
+        // Several PCIINFO merge, a later value replacing an earlier one; no PCIINFO expects any card.
+        {"<OPTION_CARD><PCIINFO vendorID='10DE' slotNumber='4'/><PCIINFO slotNumber='6'/></OPTION_CARD><option_card/>",
+         "passed", "", ""},
+        {card("vendorID='1000' slotNumber='6'"), "failed", missing,
+         "VendorID: 1000, ProductID: FFFF, SubVendorID: FFFF SubDevId: FFFF in Slot 6 is missing"},
+        // Slot numbers are hexadecimal in the file and shown in decimal.
+        {card("slotNumber='10'"), "failed", missing, "SubDevId: FFFF in Slot 16 is missing"},
+        {card("vendorID='10ec' deviceID='8168' slotNumber='zz'") + card("deviceID='8168' slotNumber='0'"), "failed",
+         missing, "VendorID: FFFF, ProductID: 8168, SubVendorID: FFFF SubDevId: FFFF in Slot 0 is missing"},
+        {"", "failed", "Unable to locate and load the Input File.", ""},
+        {many, "failed", "The Input File lists more than 50 option cards", ""},
+        {"<OPTION_CARDS/>", "failed", "Missing Error Description", ""},  // no card: the test answers false
+    };
+    for (const Case& c : cases) {
+        const fs::path file = dir_ / "cards.xml";
+        fs::remove(file);
+        if (!c.file.empty())
+            std::ofstream(file) << "<OPTION_CARDS>" << c.file << "</OPTION_CARDS>\n";
+        if (c.file == "<OPTION_CARDS/>")
+            std::ofstream(file) << "<OPTION_CARDS/>\n";
+        const ProcessResult result =
+            Run("pcie-slots.machine", {"--xml", "--retries", "0", "run", "OptionPciCard0", "OptionCardVerTest",
+                                       "InputFileLocation=cards.xml"});
+        const std::string label = c.file.substr(0, 120);
+        EXPECT_NE(result.out.find("**** Input File Name Location: cards.xml\n"), std::string::npos) << label;
+        const XmlObject reply = Reply(result, "testResult");
+        EXPECT_EQ(reply.GetAttribute("currentState"), c.state) << label << result.err;
+        EXPECT_EQ(result.exitCode, std::string(c.state) == "passed" ? 0 : 1) << label;
+        const XmlObject* error = reply.SelectFirst("error");
+        EXPECT_EQ(error != nullptr ? error->GetAttribute("caption") : "", c.caption) << label;
+        if (error != nullptr) {
+            EXPECT_NE(error->GetText().find(c.text), std::string::npos) << label << ": " << error->GetText();
+        }
+    }
+}
+
+TEST_F(PcidiagE2E, OptionCardLocationsBeyondTheirBufferAndRestoredTestsLoadNoFile)
+{
+    SetMode(Mode::Factory);
+    const std::string card = "<OPTION_CARDS><OPTION_CARD><PCIINFO slotNumber='4'/></OPTION_CARD></OPTION_CARDS>\n";
+    // 79 characters are taken; an 80-character location is refused, never cut to another name.
+    const std::string at79 = std::string(74, 'a') + "c.xml";
+    const std::string at80 = std::string(75, 'a') + "c.xml";
+    std::ofstream(dir_ / at79) << card;
+    std::ofstream(dir_ / at80) << card;
+    std::ofstream(dir_ / at80.substr(0, 79)) << card;
+    const struct {
+        std::string location;
+        const char* state;
+    } cases[] = {{at79, "passed"}, {at80, "failed"}};
+    for (const auto& c : cases) {
+        const XmlObject reply = Reply(Run("pcie-slots.machine", {"--xml", "run", "OptionPciCard0", "OptionCardVerTest",
+                                                                 "InputFileLocation=" + c.location}),
+                                      "testResult");
+        EXPECT_EQ(reply.GetAttribute("currentState"), c.state) << c.location.size();
+        const XmlObject* error = reply.SelectFirst("error");
+        EXPECT_EQ(error != nullptr ? error->GetAttribute("caption") : "",
+                  std::string(c.state) == "passed" ? "" : "Unable to locate and load the Input File.");
+    }
+
+    // A restored test has no parameter list: the location given is not taken.
+    const std::string persist = (dir_ / "pci.persist").string();
+    ASSERT_EQ(Run("pcie-slots.machine", {"--persist", persist, "id"}).exitCode, 0);
+    const ProcessResult restored = Run("pcie-slots.machine", {"--persist", persist, "--xml", "run", "OptionPciCard0",
+                                                              "OptionCardVerTest", "InputFileLocation=" + at79});
+    const XmlObject reply = Reply(restored, "testResult");
+    const XmlObject* error = reply.SelectFirst("error");
+    ASSERT_NE(error, nullptr) << restored.out;
+    EXPECT_EQ(error->GetAttribute("caption"), "Unable to locate and load the Input File.");
+    EXPECT_NE(restored.out.find("**** Input File Name Location: \n"), std::string::npos) << restored.out;
 }
 
 }  // namespace
