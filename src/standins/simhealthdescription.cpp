@@ -27,6 +27,29 @@ void Table(SimHealthDriver& health, const DescriptionLine& line) {
     health.tables[key].push_back(ReplyBytes(line, 4));
 }
 
+// rom-variable NAME [read-only] [text "TEXT" | bytes BYTE...]
+void RomVariable(SimHealthDriver& health, const DescriptionLine& line) {
+    if (line.words.size() < 2) line.Fail("'rom-variable' takes a name");
+    const std::string& name = line.words[1];
+    if (name.empty() || name.size() > 15) line.Fail("a variable name has 1 to 15 characters");
+    SimHealthDriver::RomVariable variable;
+    for (std::size_t i = 2; i < line.words.size(); ++i) {
+        if (line.words[i] == "read-only") {
+            variable.readOnly = true;
+        } else if (line.words[i] == "text" && i + 1 < line.words.size()) {
+            const std::string& text = line.words[++i];
+            variable.value.assign(text.begin(), text.end());
+        } else if (line.words[i] == "bytes") {
+            variable.value = line.HexBytes(i + 1);
+            break;
+        } else {
+            line.Fail("unknown rom-variable option '" + line.words[i] + "'");
+        }
+    }
+    if (variable.value.size() > kMaxReply) line.Fail("a variable holds at most 1024 bytes");
+    health.romVariables[name] = std::move(variable);
+}
+
 }  // namespace
 
 void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line) {
@@ -51,6 +74,8 @@ void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line) {
         health.sdrInfo = ReplyBytes(line, 1);
     } else if (key == "sdr-extension") {
         health.sdrExtension = ReplyBytes(line, 1);
+    } else if (key == "rom-variable") {
+        RomVariable(health, line);
     } else if (key == "threshold-limit") {
         line.ExpectWords(2, 2);
         health.thresholdLimit = static_cast<int>(line.Number(1, 0xFF));

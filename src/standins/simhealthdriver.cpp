@@ -67,6 +67,10 @@ uint32_t SimHealthDriverChannel::Control(uint32_t code, const void* input, uint3
         return Threshold(input, inputSize, output, outputSize, returned);
     case kHealthEventLogCode:
         return EventLog(input, inputSize, output, outputSize, returned);
+    case kHealthEnvReadCode:
+        return RomRead(input, inputSize, output, outputSize, returned);
+    case kHealthEnvWriteCode:
+        return RomWrite(input, inputSize, returned);
     default:
         return Refuse("health-request " + MachineTrace::Hex(code));
     }
@@ -249,5 +253,57 @@ uint32_t SimHealthDriverChannel::EventLog(const void* input, uint32_t inputSize,
     std::string line = AnswerEventLogCall(machine_->health.eventLog, static_cast<const uint8_t*>(input), out);
     returned = kCallSize;
     machine_->trace().Write(line);
+    return 0;
+}
+
+namespace {
+
+// The variable's name: the zero-ended text at the start of `bytes`, at most `size` long.
+std::string NameAt(const void* bytes, std::size_t size) {
+    const auto* text = static_cast<const char*>(bytes);
+    return std::string(text, strnlen(text, size));
+}
+
+}  // namespace
+
+uint32_t SimHealthDriverChannel::RomRead(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                                         uint32_t& returned) {
+    constexpr uint32_t kHeader = 8;  // status at 0, the value's full length at 4
+    if (input == nullptr || inputSize == 0 || output == nullptr || outputSize < kHeader) return EINVAL;
+    std::string name = NameAt(input, inputSize);
+    std::lock_guard<std::recursive_mutex> guard(machine_->lock());
+    auto found = machine_->health.romVariables.find(name);
+    if (found == machine_->health.romVariables.end()) {
+        machine_->trace().Write("health-rom-read " + name + " error " + std::to_string(ENOENT));
+        return ENOENT;
+    }
+    const std::vector<uint8_t>& value = found->second.value;
+    auto* out = static_cast<uint8_t*>(output);
+    std::memset(out, 0, outputSize);
+    StoreLittleEndian<uint32_t>(out + 4, static_cast<uint32_t>(value.size()));
+    std::size_t n = std::min<std::size_t>(value.size(), outputSize - kHeader);
+    std::memcpy(out + kHeader, value.data(), n);
+    returned = static_cast<uint32_t>(kHeader + n);
+    machine_->trace().Write([&] { return "health-rom-read " + name + " = " + MachineTrace::Bytes(value.data(), static_cast<uint32_t>(value.size())); });
+    return 0;
+}
+
+uint32_t SimHealthDriverChannel::RomWrite(const void* input, uint32_t inputSize, uint32_t& returned) {
+    constexpr uint32_t kName = 4, kNameSize = 256, kData = 260;
+    if (input == nullptr || inputSize < kData) return EINVAL;
+    const auto* in = static_cast<const uint8_t*>(input);
+    uint32_t length = LoadLittleEndian<uint32_t>(in);
+    if (length > inputSize - kData) return EINVAL;
+    std::string name = NameAt(in + kName, kNameSize);
+    std::lock_guard<std::recursive_mutex> guard(machine_->lock());
+    auto& variables = machine_->health.romVariables;
+    auto found = variables.find(name);
+    if (found != variables.end() && found->second.readOnly) {
+        machine_->trace().Write("health-rom-write " + name + " error " + std::to_string(EACCES));
+        return EACCES;
+    }
+    variables[name].value.assign(in + kData, in + kData + length);
+    returned = 0;
+    machine_->trace().Write([&] { return "health-rom-write " + name + " = " + MachineTrace::Bytes(in + kData, length); });
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "standins/hardwareaccess.h"
@@ -30,6 +31,12 @@ struct SimHealthDriver {
     // The limit the threshold request answers with, instead of echoing the one asked.
     int thresholdLimit = kAny;
     SimEventLog eventLog;
+    // ROM environment variables by name.
+    struct RomVariable {
+        std::vector<uint8_t> value;
+        bool readOnly = false;
+    };
+    std::map<std::string, RomVariable> romVariables;
 };
 
 struct DescriptionLine;

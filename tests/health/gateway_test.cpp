@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "common/health/healthgateway.h"
 #include "common/health/windowshealthdriverfacadeimpl.h"
@@ -28,6 +30,8 @@ struct AvailabilityCase {
     bool driver;
     bool available;
 };
+
+void PrintTo(const AvailabilityCase& c, std::ostream* out) { *out << c.name; }
 
 class AvailabilityTest : public HealthTest, public ::testing::WithParamInterface<AvailabilityCase> {};
 
@@ -106,6 +110,8 @@ struct VersionCase {
     const char* version;  // the block's line; empty: the version request is refused
     uint32_t fans;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }
 
 class FanCountTest : public HealthTest, public ::testing::WithParamInterface<VersionCase> {};
 
@@ -187,6 +193,24 @@ TEST_F(HealthTest, TheFacadesMutexIsItsOwn) {
     EXPECT_EQ(&facade->getMutex(), &facade->getMutex());
     EXPECT_TRUE(facade->getMutex().Lock(0));
     facade->getMutex().Unlock();
+}
+
+}  // namespace
+
+namespace {
+
+// This machine, as Linux runs it: there is no health driver.
+TEST(RealMachineTest, WithoutAHealthDriverEverythingAnswersItsFailureValue) {
+    if (std::getenv("JEXADIAGS_MACHINE") != nullptr) GTEST_SKIP() << "a simulated machine is selected";
+    EXPECT_FALSE(dvmIsHealthAvailable());
+    HealthDriverFacadeImpl* facade = HealthFacadeImpl();
+    ASSERT_NE(facade, nullptr);
+    EXPECT_EQ(facade->fanSlotCount(), 0u);
+    EXPECT_EQ(facade->tempCount(), 0u);
+    EXPECT_FALSE(facade->powerSlotStatus(1));
+    facade->readXevLog();
+    EXPECT_EQ(facade->xevRecordCount(), 0u);
+    EXPECT_THROW(facade->getFanSlot(0), std::out_of_range);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ TEST(MachineDescription, RejectsFaultsWithTheirLine) {
         {"health-driver\n table 351 0x100 0 00\nend\n", "test.machine:2: '0x100' is above 255"},
         {"health-driver\n table 70000 * * 00\nend\n", "test.machine:2: '70000' is above 65535"},
         {"health-driver\n sdr-info\nend\n", "test.machine:2: 'sdr-info' needs at least one byte"},
+        {"health-driver\n rom-variable\nend\n", "test.machine:2: 'rom-variable' takes a name"},
+        {"health-driver\n rom-variable ABCDEFGHIJKLMNOP\nend\n", "test.machine:2: a variable name has 1 to 15 characters"},
         {"event-log\n entry 1 3 1\nend\n", "test.machine:2: 'entry' takes an id, a class, a code and a severity"},
         {"event-log\n entry 1 3 1 2 first 2026-13-01/00:00\nend\n", "test.machine:2: '2026-13-01/00:00' is not a time"},
         {"event-log\n entry 1 3 1 2\n entry 1 3 1 2\nend\n", "test.machine:3: entry 1 given twice"},
