@@ -252,7 +252,7 @@ void ManagementProcessorModel::ParseLine(const DescriptionLine& line)
                                             "stale-reply",   "lost-reply",   "bad-size",  "reply-status"};
         line.ExpectWords(3, 5);
         if (std::find(std::begin(kinds), std::end(kinds), line.words[1]) == std::end(kinds))
-            line.Fail("unknown fault '" + line.words[1] + "'");
+            line.Fail("unknown fault " + QuoteWord(line.words[1]));
         Fault fault{line.words[1], static_cast<std::uint32_t>(line.Number(2, 1000000)), 0, 1};
         if (line.words.size() > 3)
             fault.command = static_cast<std::uint16_t>(line.Number(3, 0x7FFF));
