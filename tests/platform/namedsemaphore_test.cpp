@@ -2,9 +2,12 @@
 
 #include <csignal>
 #include <functional>
+#include <ios>
 #include <stdexcept>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +53,9 @@ TEST_F(NamedSemaphoreTest, SecondHolderTimesOutAfterItsWait)
     FakeClock clock;
     ScopedClock scoped(&clock);
     std::string error = ErrorOf([&] { WindowsNamedSemaphore second(name, 300, true); });
-    EXPECT_EQ(error, kPrefix + "147), WaitForSingleObject failed: Specified timeout expired");
+    EXPECT_EQ(error, kPrefix + "147), \"" + sanitizeSemaphoreName(name) +
+                         "\" not obtained in 300 seconds (another process of this user holds it), "
+                         "WaitForSingleObject failed: Specified timeout expired");
     EXPECT_EQ(clock.now, 1000u + 300u * 1000u);
     EXPECT_GT(clock.pauses, 1);
 }
@@ -88,6 +93,47 @@ TEST(NamedSemaphoreCreation, FailureNamesTheCause)
     EXPECT_EQ(error, kPrefix + "77), CreateSemaphore failed: File name too long");
 }
 
+// Lock files are the user's own: nobody else can open one, take it and stall this
+// user's processes, and a file of another user in its place is refused, not waited on.
+TEST_F(NamedSemaphoreTest, LockFilesArePrivateToTheUser)
+{
+    WindowsNamedSemaphore semaphore(name, 1, true);
+    const std::string path = SemaphoreLockPath(sanitizeSemaphoreName(name));
+    struct stat file {};
+    struct stat directory {};
+    ASSERT_EQ(lstat(path.c_str(), &file), 0) << path;
+    ASSERT_EQ(lstat(path.substr(0, path.rfind('/')).c_str(), &directory), 0) << path;
+    EXPECT_TRUE(S_ISREG(file.st_mode));
+    EXPECT_EQ(file.st_mode & 077, 0u) << std::oct << file.st_mode;
+    EXPECT_EQ(file.st_uid, geteuid());
+    EXPECT_TRUE(S_ISDIR(directory.st_mode));
+    EXPECT_EQ(directory.st_mode & 0777, 0700u) << std::oct << directory.st_mode;
+    EXPECT_EQ(directory.st_uid, geteuid());
+    EXPECT_NE(path.find(std::to_string(geteuid())), std::string::npos) << path;
+}
+
+TEST_F(NamedSemaphoreTest, ALockFileThatIsNotTheUsersOwnIsRefusedAtOnce)
+{
+    const std::string path = SemaphoreLockPath(sanitizeSemaphoreName(name));
+    { WindowsNamedSemaphore made(name, 1, false); }  // the directory exists from here on
+    unlink(path.c_str());
+    ASSERT_EQ(symlink("/etc/passwd", path.c_str()), 0);
+    FakeClock clock;
+    ScopedClock scoped(&clock);
+    EXPECT_EQ(ErrorOf([&] { WindowsNamedSemaphore linked(name, 5, true); }),
+              kPrefix + "77), CreateSemaphore failed: Too many levels of symbolic links");
+    unlink(path.c_str());
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+    close(fd);
+    EXPECT_EQ(ErrorOf([&] { WindowsNamedSemaphore foreign(name, 5, true); }),
+              kPrefix + "77), CreateSemaphore failed: the lock file '" + path + "' is not this user's own");
+    EXPECT_EQ(clock.pauses, 0);
+}
+
 // Another process holds the semaphore, then dies without releasing it.
 TEST_F(NamedSemaphoreTest, ExcludesOtherProcessesAndSurvivesACrashedHolder)
 {
@@ -111,7 +157,7 @@ TEST_F(NamedSemaphoreTest, ExcludesOtherProcessesAndSurvivesACrashedHolder)
         FakeClock clock;
         ScopedClock scoped(&clock);
         std::string error = ErrorOf([&] { WindowsNamedSemaphore blocked(name, 2, true); });
-        EXPECT_EQ(error, kPrefix + "147), WaitForSingleObject failed: Specified timeout expired");
+        EXPECT_NE(error.find("WaitForSingleObject failed: Specified timeout expired"), std::string::npos) << error;
     }
     ASSERT_EQ(write(toChild[1], "go", 1), 1);
     int status = 0;

@@ -37,29 +37,68 @@ enum ErrorLine {
                                           static_cast<int>(line)) + text);
 }
 
-const std::string& LockDirectory()
+bool IsOwnDirectory(const std::string& path)
 {
-    static const std::string directory = access("/run/lock", W_OK | X_OK) == 0 ? "/run/lock" : "/tmp";
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid();
+}
+
+// Lock files are kept in a directory of this user's own: in one that others can write
+// to, any user could open a lock file and hold it, stalling this user's processes.
+const std::string& UserLockDirectory()
+{
+    static const std::string directory = [] {
+        const std::string uid = std::to_string(geteuid());
+        const std::string runtime = "/run/user/" + uid;
+        if (IsOwnDirectory(runtime))
+            return runtime + "/jexadiags-locks";
+        const std::string shared = access("/run/lock", W_OK | X_OK) == 0 ? "/run/lock" : "/tmp";
+        return shared + "/jexadiags-locks-" + uid;
+    }();
     return directory;
 }
 
-// Opens the lock file without following a link planted in its place and without
-// blocking on anything that is not a regular file.
-int OpenLockFile(const std::string& path)
+[[noreturn]] void ThrowNotOwn(const std::string& what, const std::string& path)
 {
-    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
-    if (fd < 0 && errno == EACCES) {
-        fd = open(path.c_str(), O_RDONLY | kFlags);  // made by another user; flock needs no write access
+    ThrowSemaphoreError(kCreateFailed, "CreateSemaphore failed: the lock " + what + " '" + path +
+                                           "' is not this user's own");
+}
+
+// The user's lock directory, made owner-only when missing; refused when it is a link,
+// another user's, or open to others (someone else made it first).
+int OpenUserLockDirectory()
+{
+    const std::string& path = UserLockDirectory();
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        ThrowSemaphoreError(kCreateFailed, "CreateSemaphore failed: " + GetLastErrorText());
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        ThrowNotOwn("directory", path);
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || status.st_uid != geteuid() || (status.st_mode & 077) != 0) {
+        close(fd);
+        ThrowNotOwn("directory", path);
     }
+    return fd;
+}
+
+// Opens (creating, owner-only) the lock file without following a link planted in its
+// place and without blocking on anything that is not a regular file of this user's.
+int OpenLockFile(const std::string& systemName)
+{
+    const int directory = OpenUserLockDirectory();
+    const int fd = openat(directory, (systemName + ".lock").c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int openError = errno;
+    close(directory);
     if (fd < 0) {
-        return -1;
+        errno = openError;
+        ThrowSemaphoreError(kCreateFailed, "CreateSemaphore failed: " + GetLastErrorText());
     }
     struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
         close(fd);
-        errno = EINVAL;
-        return -1;
+        ThrowNotOwn("file", SemaphoreLockPath(systemName));
     }
     return fd;
 }
@@ -79,16 +118,13 @@ std::string sanitizeSemaphoreName(const std::string& name)
 
 std::string SemaphoreLockPath(const std::string& systemName)
 {
-    return LockDirectory() + "/" + systemName + ".lock";
+    return UserLockDirectory() + "/" + systemName + ".lock";
 }
 
 WindowsNamedSemaphore::WindowsNamedSemaphore(const std::string& name, unsigned seconds, bool obtainNow)
     : NamedSemaphoreBase(sanitizeSemaphoreName(name))
 {
-    fd_ = OpenLockFile(SemaphoreLockPath(name_));
-    if (fd_ < 0) {
-        ThrowSemaphoreError(kCreateFailed, "CreateSemaphore failed: " + GetLastErrorText());
-    }
+    fd_ = OpenLockFile(name_);
     if (obtainNow) {
         try {
             ObtainLock(seconds);
@@ -128,7 +164,10 @@ void WindowsNamedSemaphore::ObtainLock(unsigned seconds)
         }
         const std::uint64_t waited = clock.NowMs() - start;
         if (seconds != 0 && waited >= limit) {
-            ThrowSemaphoreError(kTimedOut, "WaitForSingleObject failed: Specified timeout expired");
+            ThrowSemaphoreError(kTimedOut, FormatString("\"%s\" not obtained in %u seconds (another process of "
+                                                        "this user holds it), ",
+                                                        name_.c_str(), seconds) +
+                                               "WaitForSingleObject failed: Specified timeout expired");
         }
         clock.Pause(seconds == 0 ? kPollMs : static_cast<std::uint32_t>(std::min<std::uint64_t>(kPollMs, limit - waited)));
     }

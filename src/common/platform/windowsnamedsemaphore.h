@@ -3,8 +3,8 @@
 
 #include "common/platform/namedsemaphorebase.h"
 
-// A lock of count 1 shared by every process that uses the same name: a lock file in
-// the run-time lock directory held with flock(2). The kernel drops the lock when its
+// A lock of count 1 shared by every process of this user that uses the same name: an
+// owner-only lock file in a directory of the user's own, held with flock(2). The kernel drops the lock when its
 // holder dies, so a crashed holder never leaves it taken. One object is used by one
 // thread; two objects of the same name exclude each other even within one process.
 class WindowsNamedSemaphore : public NamedSemaphoreBase {
@@ -23,5 +23,6 @@ private:
 
 // The system form of a semaphore name: / \ : * ? " < > | become '_', letters lower case.
 std::string sanitizeSemaphoreName(const std::string& name);
-// The lock file that stands for the semaphore of a sanitised name.
+// The lock file that stands for the semaphore of a sanitised name, in this user's lock
+// directory (under /run/user/UID, else /run/lock or /tmp with the user id in its name).
 std::string SemaphoreLockPath(const std::string& systemName);
