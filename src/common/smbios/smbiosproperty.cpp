@@ -15,7 +15,7 @@ void AppendProperty(XmlObject& record, const std::string& name, const std::strin
         return;
     XmlObject property;
     property.SetName("property");
-    property.ReserveAttributes(5);
+    property.ReserveAttributes(3 + !description.empty() + !raw.empty());
     property.SetAttribute("name", name);
     property.SetAttribute("caption", caption);
     property.SetAttribute("value", value);
