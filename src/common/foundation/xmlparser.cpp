@@ -237,6 +237,8 @@ private:
     void ReadAttributes(const char*& p, const char* limit, bool testNames)
     {
         XmlObject& element = Current();
+        if (limit == nullptr)
+            ReserveAttributes(element, p);
         xmlattributes::Index index(limit == nullptr ? element.attributes_ : element.declaration_);
         const unsigned char tagEnd = limit == nullptr ? kGt : 0;
         const auto ended = [&] {
@@ -283,6 +285,24 @@ private:
                 index.Set(name_, value);
             ++p;
         }
+    }
+
+    // Room for as many attributes as the start tag at p has "=" signs (an upper bound),
+    // so the list grows once instead of doubling; capped, so a tag whose values are
+    // full of "=" reserves little, and a longer list grows as usual.
+    static void ReserveAttributes(XmlObject& element, const char* p)
+    {
+        constexpr std::size_t kMostReserved = 32;
+        const char* gt = std::strchr(p, '>');
+        if (gt == nullptr)
+            return;
+        std::size_t count = 0;
+        for (const char* c = p; count < kMostReserved; ++c, ++count) {
+            c = static_cast<const char*>(std::memchr(c, '=', static_cast<std::size_t>(gt - c)));
+            if (c == nullptr)
+                break;
+        }
+        element.attributes_.reserve(element.attributes_.size() + count);
     }
 
     // The text from begin to end itself when it holds no entity reference, else its
