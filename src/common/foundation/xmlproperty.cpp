@@ -94,10 +94,21 @@ void XmlObject::SetKindFlag(int kind)
 
 std::string XmlObject::GetProperty(const std::string& name) const
 {
+    // Called for every property a caller reads, over every child: the tests run on
+    // lengths first, as case folding maps bytes one to one.
+    static const std::string kProperty = "property";
+    static const std::string kName = "name";
+    static const std::string kValue = "value";
+    const auto equal = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && CompareNoCase(a, b) == 0;
+    };
     for (const XmlObject& child : children_) {
-        if (child.CompareName("property") != 0 || child.CompareAttribute("name", name) != 0)
+        if (!equal(child.name_, kProperty))
             continue;
-        const XmlAttribute* value = child.FindAttribute("value");
+        const XmlAttribute* named = child.FindAttribute(kName);
+        if (named == nullptr || !equal(named->GetValue(), name))
+            continue;
+        const XmlAttribute* value = child.FindAttribute(kValue);
         if (value != nullptr && !value->GetValue().empty())
             return value->GetValue();
     }
