@@ -136,7 +136,7 @@ std::string PCITestComponent::ID()
 std::string PCITestComponent::pciDiscoveryGeneric()
 {
     LogMessage("********************* PCITestComponent::pciDiscoveryGeneric\n");
-    const XmlObject summary = ProcessPciSummary();
+    const XmlObject& summary = ProcessPciSummary();
     int lastBus = -1;
     int bus = -1;
     int vendorId = 0, deviceId = 0, subVendorId = 0, subsystemId = 0, device = 0, function = 0,
