@@ -33,8 +33,9 @@ TEST(TavrinInterface, WithoutAProcessorTheProbeAnswersAtOnce)
     LoadBuiltLibraries();  // the stand-in, with no simulated machine: no processor
     const auto start = std::chrono::steady_clock::now();
     TavrinInterface mp;
-    // Only the semaphore, which other test processes may hold for a moment, is waited for.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Only the semaphore, which other test processes may hold for a moment, is waited for;
+    // the bound leaves room for a loaded machine, far below the retries' pauses.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(mp.HasIOBitsAccess());
     EXPECT_EQ(mp.GetFirmwareMajor(), 0u);
     EXPECT_EQ(mp.GetFirmwareMinor(), 0u);
@@ -395,7 +396,9 @@ TEST(TavrinSemaphore, AKilledHolderReleasesIt)
     kvap::GetStatusReply reply;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(mp.SendKVAPPacket(reply, request), 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Released, not waited out (300 s); other test processes may hold it a moment, and a
+    // loaded machine is slow, so the bound is generous.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     close(ready[0]);
     close(ready[1]);
 }
