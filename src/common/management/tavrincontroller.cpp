@@ -126,7 +126,11 @@ TavrinController& TavrinController::operator=(const TavrinController& other)
 TavrinController::~TavrinController()
 {
     Close();
-    PowerSupplyDiagnosisChannelClose();
+    // A destructor reports nothing: a refused close is only logged by the close itself.
+    try {
+        PowerSupplyDiagnosisChannelClose();
+    } catch (const std::exception&) {
+    }
 }
 
 void TavrinController::CopyMembers(const TavrinController& other)

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/management/controller.h"
 #include "common/management/kvappacket.h"
@@ -51,7 +52,30 @@ public:
     virtual void ClearRequest();
     virtual void Close();
     virtual bool isEepromInstall(std::uint8_t bus, std::uint8_t device);
+    // --- power-supply diagnosis channel (these run inside the caller's semaphore hold) ---
+    virtual void PowerSupplyDiagnosisChannelOpen();
+    // Throws PmrError when the library refuses, leaving the channel open.
     virtual void PowerSupplyDiagnosisChannelClose();
+    // Library statuses of the last send and receive in sendStatus and receiveStatus.
+    virtual void PowerSupplyDiagnosisSendReceivePacket(std::uint8_t* request, std::uint32_t sendSize,
+                                                       std::uint32_t& sendStatus, std::uint8_t* reply,
+                                                       std::uint32_t receiveMax, std::uint32_t& receiveStatus);
+    virtual void PowerSupplyDiagnosisSendOnly(const std::uint8_t* packet);
+    virtual void PowerSupplyDiagnosisReceiveOnly(std::uint8_t* buffer, std::uint32_t maximum);
+    virtual void PowerSupplyDiagnosisWriteRead(std::uint8_t bus, std::uint8_t device, std::uint8_t* destination,
+                                               const std::uint8_t* source, std::uint8_t readCount,
+                                               std::uint8_t writeCount);
+    virtual std::uint8_t PowerSupplyDiagnosisReadByte(std::uint8_t bus, std::uint8_t device, std::uint8_t reg);
+    virtual void PowerSupplyDiagnosisWriteByte(std::uint8_t bus, std::uint8_t device, std::uint8_t reg,
+                                               std::uint8_t value);
+
+    // --- FRU data (each takes the semaphore and the channel) ---
+    // The FRU description as XML text; empty when no FRU device answers.
+    virtual std::string GetFruData(std::uint8_t bus, std::uint8_t device, bool lowByteFirst, const std::string& name,
+                                   unsigned sectionSelector);
+    virtual std::string GetMultiRecordFruData(std::uint8_t bus, std::uint8_t device, bool lowByteFirst,
+                                              const std::string& name);
+    virtual void GetMezzanineFruValues(std::uint8_t slot, std::vector<std::string>& values);
     virtual bool IsPicChecksumValid(const std::uint8_t* reply) const;
     virtual bool IsResponseOk(const std::uint8_t* reply) const;
 
@@ -81,6 +105,7 @@ public:
     bool Slave() const { return slave_; }
     bool Isolate() const { return isolate_; }
     TkrCiHandle MainChannel() const { return mainChannel_; }
+    TkrCiHandle DiagnosisChannel() const { return diagnosisChannel_; }
     const std::uint8_t* ReplyBuffer() const { return reply_.data(); }
 
 private:
@@ -94,6 +119,9 @@ private:
     std::uint32_t ReplyStatus() const;
     void Recreate(std::uint32_t& budget, const char* attempt);
     std::uint16_t RequestSize() const;
+    // A diagnosis-channel I2C transaction after its retries: the reply's final status.
+    std::uint32_t DiagnosisTransfer(std::uint8_t bus, std::uint8_t device, std::uint8_t* destination,
+                                    const std::uint8_t* source, std::uint8_t readCount, std::uint8_t writeCount);
 
     std::uint16_t reserved_ = 0;
     std::array<std::uint8_t, kPacketBufferSize> request_{};

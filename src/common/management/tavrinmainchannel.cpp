@@ -168,15 +168,6 @@ void TavrinController::Close()
     mainChannel_ = nullptr;
 }
 
-void TavrinController::PowerSupplyDiagnosisChannelClose()
-{
-    if (diagnosisChannel_ == nullptr)
-        return;
-    if (const std::uint32_t status = Library().Close(diagnosisChannel_); status != 0)
-        LogMessage("TavrinController: closing the diagnosis channel failed: %u\n", status);
-    diagnosisChannel_ = nullptr;
-}
-
 void TavrinController::ClearRequest()
 {
     const std::size_t size = std::min<std::size_t>(RequestSize() + 16u, request_.size() - Reserved::offset);
