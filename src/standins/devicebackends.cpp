@@ -9,7 +9,9 @@
 #include "common/platform/smbioswmiprovider.h"
 #include "common/platform/systemregistry.h"
 #include "standins/descriptionline.h"
+#include "common/management/imbentrypoints.h"
 #include "standins/kerneldriverchannel.h"
+#include "standins/linuxipmidevice.h"
 #include "standins/machinehub.h"
 #include "standins/simhealthdriver.h"
 
@@ -59,6 +61,7 @@ LinuxDeviceBackend::LinuxDeviceBackend(std::shared_ptr<LinuxHardware> hardware) 
 
 std::unique_ptr<DeviceChannel> LinuxDeviceBackend::Open(const std::string& name, uint32_t& error) {
     if (name == kKernelDriverDevice) return std::make_unique<KernelDriverChannel>(hardware_);
+    if (name == kImbDevice) return LinuxIpmiChannel::Open(error);
     error = ENOENT;
     return nullptr;
 }

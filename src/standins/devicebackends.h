@@ -6,8 +6,8 @@
 #include "standins/linuxhardware.h"
 #include "standins/simmachine.h"
 
-// The real machine: the kernel driver's requests served by Linux; there is no health
-// driver.
+// The real machine: the kernel driver's requests served by Linux, the IPMI driver's
+// device by the kernel's IPMI device; there is no health driver.
 class LinuxDeviceBackend : public DeviceBackend {
 public:
     explicit LinuxDeviceBackend(std::shared_ptr<LinuxHardware> hardware = std::make_shared<LinuxHardware>());
