@@ -20,6 +20,7 @@
 #include "pci/pciexpresscard.h"
 #include "pci/pcirisercard.h"
 #include "pci/pcisummary.h"
+#include "pci/quorvel.h"
 
 PCITEST_REGISTER_CLASS(PCITestComponent)
 
@@ -85,6 +86,7 @@ std::string PCITestComponent::Catalog()
         AppendCatalogEntry<PciExpressCard>(catalog, "PciExpressCard", "PCIExpressCard");
         AppendCatalogEntry<PciRiserCard>(catalog, "RiserCard", "PCIRiserCard");
         AppendCatalogEntry<pciexpanderslotdevice>(catalog, "PCIEXSLOT", "PCI-Express Bus Expander Slot");
+        AppendCatalogEntry<QUORVEL>(catalog, "QUORVELTESTCARD", "QUOR-VEL Test Card");
     }
     return catalog.ToString();
 }
@@ -115,6 +117,7 @@ std::string PCITestComponent::ID()
         PciExpressCardDiscovery();
         PciRiserCardDiscovery();
         PciExpanderSlotDiscovery();
+        QUORVELTestCardDiscovery(*this);
         HotplugPCISlotDiscovery();
     }
 

@@ -90,7 +90,7 @@ TEST_F(PcidiagE2E, CatalogOffersTheBusClassWithTheTestsOfTheMode)
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const XmlObject catalog = Reply(result, "catResult");
         const auto devices = catalog.ChildrenNamed("device");
-        ASSERT_EQ(devices.size(), c.mode == Mode::Factory ? 6u : 1u);  // the factory classes in factory mode
+        ASSERT_EQ(devices.size(), c.mode == Mode::Factory ? 7u : 1u);  // every class in factory mode
         const XmlObject& bus = *devices.front();
         EXPECT_EQ(bus.GetAttribute("name"), "pcibus");
         EXPECT_EQ(bus.GetAttribute("class"), "PCI");
@@ -163,7 +163,50 @@ TEST_F(PcidiagE2E, FactoryDiscoveryDescribesTheHotplugControllersAndSlots)
 
     const XmlObject catalog = Reply(Run("hotplug-two.machine", {"--xml", "catalog"}), "catResult");
     EXPECT_EQ(ChildNames(catalog, "device"),
-              (Names{"pcibus", "HotplugController", "HOTPLUGPCISLOT", "PciExpressCard", "RiserCard", "PCIEXSLOT"}));
+              (Names{"pcibus", "HotplugController", "HOTPLUGPCISLOT", "PciExpressCard", "RiserCard", "PCIEXSLOT",
+                     "QUORVELTESTCARD"}));
+}
+
+TEST_F(PcidiagE2E, FactoryTestCardsAreCataloguedDiscoveredAndBurstTested)
+{
+    SetMode(Mode::Factory);
+    const XmlObject catalog = Reply(Run("testcard.machine", {"--xml", "catalog"}), "catResult");
+    const XmlObject* entry = catalog.SelectFirst("device[@name='QUORVELTESTCARD']");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetAttribute("class"), "QUORVELTESTCARD");
+    EXPECT_EQ(entry->GetAttribute("caption"), "QUOR-VEL Test Card - Slot 0");
+    EXPECT_EQ(entry->GetAttribute("category"), "System|PCI");
+    EXPECT_EQ(entry->GetProperty("pcibus"), "0");
+    EXPECT_EQ(ChildNames(*entry, "test"), (Names{"BurstReadCyclesTest", "BurstWriteCyclesTest"}));
+
+    const XmlObject id = Reply(Run("testcard.machine", {"--xml", "id"}), "idResult");
+    Names cards;
+    for (const XmlObject* device : id.ChildrenNamed("device"))
+        if (device->GetAttribute("class") == "QUORVELTESTCARD")
+            cards.push_back(device->GetAttribute("name") + ": " + device->GetAttribute("caption") + " bus " +
+                            device->GetProperty("pcibus"));
+    EXPECT_EQ(cards, (Names{"QUORVELTESTCARD0: QUOR-VEL Test Card - Slot 2 bus 5",
+                            "QUORVELTESTCARD1: QUOR-VEL Test Card - Slot 4 bus 7"}));
+
+    const struct {
+        const char* device;
+        const char* test;
+        const char* state;
+        const char* failure;
+    } runs[] = {
+        {"QUORVELTESTCARD0", "BurstReadCyclesTest", "passed", ""},
+        {"QUORVELTESTCARD0", "BurstWriteCyclesTest", "passed", ""},
+        {"QUORVELTESTCARD1", "BurstReadCyclesTest", "failed", "Transferred data is either corrupted or command failed."},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(std::string(r.device) + " " + r.test);
+        const ProcessResult result = Run("testcard.machine", {"--xml", "run", r.device, r.test});
+        EXPECT_EQ(result.exitCode, std::string(r.state) == "passed" ? 0 : 1) << result.err;
+        const XmlObject reply = Reply(result, "testResult");
+        EXPECT_EQ(reply.GetAttribute("currentState"), r.state);
+        const XmlObject* error = reply.SelectFirst("error");
+        EXPECT_EQ(error != nullptr ? error->GetAttribute("caption") : "", r.failure);
+    }
 }
 
 TEST_F(PcidiagE2E, HotplugTestsRunWithTheAnswersOfAFileAndShowInTheJournal)

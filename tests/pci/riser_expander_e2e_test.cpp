@@ -125,8 +125,8 @@ TEST_F(RiserExpanderE2E, TheSlotTestChecksEachVerifyMode) {
 TEST_F(RiserExpanderE2E, TheFactoryCatalogOffersARiserAndAnExpanderEntry) {
     const XmlObject catalog = Reply(Run({"catalog"}), "catResult");
     const Names names = DeviceNames(catalog);
-    ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ(Names(names.end() - 2, names.end()), (Names{"RiserCard", "PCIEXSLOT"}));
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(Names(names.end() - 3, names.end()), (Names{"RiserCard", "PCIEXSLOT", "QUORVELTESTCARD"}));
     const XmlObject* riser = catalog.SelectFirst("device[@name='RiserCard']");
     ASSERT_NE(riser, nullptr);
     EXPECT_EQ(riser->GetProperty("partNumber"), "");

@@ -11,6 +11,7 @@
 #include "common/management/kvappacket.h"
 #include "common/management/tkrcientrypoints.h"
 #include "standins/descriptionline.h"
+#include "standins/modelchannel.h"
 #include "standins/simmachine.h"
 
 namespace {
@@ -64,22 +65,6 @@ std::vector<std::uint8_t> ReadImage(const DescriptionLine& line, const std::stri
     return bytes;
 }
 
-class TkrciChannel : public DeviceChannel {
-public:
-    TkrciChannel(SimMachine& machine, ManagementProcessorModel& model) : machine_(machine), model_(model) {}
-
-    uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                     uint32_t& returned) override
-    {
-        std::lock_guard<std::recursive_mutex> guard(machine_.lock());
-        return model_.Call(machine_, code, static_cast<const std::uint8_t*>(input), input ? inputSize : 0,
-                           static_cast<std::uint8_t*>(output), output ? outputSize : 0, returned);
-    }
-
-private:
-    SimMachine& machine_;
-    ManagementProcessorModel& model_;
-};
 
 }  // namespace
 
@@ -288,7 +273,7 @@ std::unique_ptr<DeviceChannel> ManagementProcessorModel::Open(SimMachine& machin
 {
     if (name != kTkrciDevice)
         return nullptr;
-    return std::make_unique<TkrciChannel>(machine, *this);
+    return std::make_unique<ModelChannel<ManagementProcessorModel>>(machine, *this);
 }
 
 const std::vector<std::uint8_t>* ManagementProcessorModel::I2cBytes(std::uint8_t engine, std::uint8_t address) const
