@@ -204,9 +204,7 @@ void TavrinController::SetI2CBus(std::uint8_t bus)
     if (method_ != kScanChainMethod)
         return;
     if (ioBase_ == 0) {
-        PmrError error("KVAP Command Failed", "No I/O base for the management processor's bus selection");
-        error.ApplyErrorCatalog("ENUMERATE", "DummyTest");
-        throw error;
+        FailControllerOperation("KVAP Command Failed", "No I/O base for the management processor's bus selection");
     }
     const auto port = static_cast<std::uint16_t>(ioBase_ + register_);
     const std::uint8_t bits = bus < 8 ? busBits_[bus] : 0;
@@ -245,3 +243,10 @@ void TavrinController::Serialize(ptstream& stream, bool storing, std::uint32_t v
 void TavrinController::CopyFrom(const Persistent& other) { CopyFromSameClass(*this, other); }
 
 PCITEST_REGISTER_CLASS(TavrinController)
+
+void FailControllerOperation(const std::string& caption, const std::string& text)
+{
+    PmrError error(caption, text, "");
+    error.ApplyErrorCatalog("ENUMERATE", "DummyTest");
+    throw error;
+}

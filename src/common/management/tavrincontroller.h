@@ -145,3 +145,6 @@ private:
     TkrCiHandle mainChannel_ = nullptr;
     TkrCiHandle diagnosisChannel_ = nullptr;
 };
+
+// A failure of a controller operation: a PmrError completed from the error catalog.
+[[noreturn]] void FailControllerOperation(const std::string& caption, const std::string& text = "");

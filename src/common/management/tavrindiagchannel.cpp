@@ -21,12 +21,6 @@ TkrciLibrary& Library() { return ControllerTkrciLibrary(); }
 
 void Pause(std::uint32_t ms) { CurrentWaitClock().Pause(ms); }
 
-[[noreturn]] void Fail(const std::string& caption, const std::string& text = "")
-{
-    PmrError error(caption, text, "");
-    error.ApplyErrorCatalog("ENUMERATE", "DummyTest");
-    throw error;
-}
 
 // A status in at least two hexadecimal digits.
 std::string Hex2(std::uint32_t value)
@@ -81,7 +75,7 @@ void TavrinController::PowerSupplyDiagnosisChannelOpen()
     }
     if (status != 0) {
         LogMessage("Error in PowerSupplyDiagnosisChannelOpen, TkrCiInitialize() error status = 0x%02x\n", status);
-        Fail("TKRCIINIT function status returned an error : " + std::to_string(status));
+        FailControllerOperation("TKRCIINIT function status returned an error : " + std::to_string(status));
     }
     status = 1;
     for (int call = 0; call < 5 && status != 0; ++call) {
@@ -96,7 +90,7 @@ void TavrinController::PowerSupplyDiagnosisChannelOpen()
     }
     if (status != 0) {
         LogMessage("Error in PowerSupplyDiagnosisChannelOpen, TkrCiCreate() error status = 0x%02x\n", status);
-        Fail("TKRCICREATE function status returned an error : " + std::to_string(status));
+        FailControllerOperation("TKRCICREATE function status returned an error : " + std::to_string(status));
     }
 }
 
@@ -109,7 +103,7 @@ void TavrinController::PowerSupplyDiagnosisChannelClose()
     Pause(1);
     if (status != 0) {
         LogMessage("Error in PowerSupplyDiagnosisChannelClose, TkrCiClose() error status = %x\n", status);
-        Fail("TKRCICLOSE function status returned an error");
+        FailControllerOperation("TKRCICLOSE function status returned an error");
     }
     diagnosisChannel_ = nullptr;
 }
@@ -135,7 +129,7 @@ void TavrinController::PowerSupplyDiagnosisSendReceivePacket(std::uint8_t* reque
         } while (sendStatus != 0 && sendsLeft > 0);
         if (sendStatus != 0) {
             LogMessage("All TkrCiSend() retries failed! - throwing\n");
-            Fail("TKRCISEND function status returned an error 0x" + Hex2(sendStatus));
+            FailControllerOperation("TKRCISEND function status returned an error 0x" + Hex2(sendStatus));
         }
         Pause(5);
         std::uint32_t received = 0;
@@ -168,7 +162,7 @@ void TavrinController::PowerSupplyDiagnosisSendReceivePacket(std::uint8_t* reque
         PowerSupplyDiagnosisChannelOpen();
         if (pass == kPasses || clock.NowMs() + kLostReplyPauseMs > deadline) {
             LogMessage("  All overall send/recv retries failed - throwing!\n");
-            Fail("KVAP Command Failed", "Sequence Mismatch");
+            FailControllerOperation("KVAP Command Failed", "Sequence Mismatch");
         }
         Pause(kLostReplyPauseMs);
         StoreLittleEndian(request + Sequence::offset, NextSequence());
@@ -188,7 +182,7 @@ void TavrinController::PowerSupplyDiagnosisSendOnly(const std::uint8_t* packet)
     }
     if (status != 0) {
         LogMessage("In PowerSupplyDiagnosisSendOnly, all TkrCiSend() retries failed! - throwing\n");
-        Fail("TKRCISEND function status returned an error", "send status: 0x" + Hex2(status));
+        FailControllerOperation("TKRCISEND function status returned an error", "send status: 0x" + Hex2(status));
     }
 }
 
@@ -205,7 +199,7 @@ void TavrinController::PowerSupplyDiagnosisReceiveOnly(std::uint8_t* buffer, std
     }
     if (status != 0) {
         LogMessage("In PowerSupplyDiagnosisReceiveOnly, all TkrCiRecv() retries failed! - throwing\n");
-        Fail("TKRCIRECV function status returned an error", "receive status: 0x" + Hex2(status));
+        FailControllerOperation("TKRCIRECV function status returned an error", "receive status: 0x" + Hex2(status));
     }
 }
 
@@ -217,11 +211,11 @@ std::uint32_t TavrinController::DiagnosisTransfer(std::uint8_t bus, std::uint8_t
     BuildDiagnosisI2c(poll, device, bus, nullptr, 0, 0);
     if (writeCount > i2c::kMaxData) {
         LogMessage("Error in TavrinController::PowerSupplyDiagnosisWriteRead, writelength value is %d \n", writeCount);
-        Fail("Invalid Write Count in I2C KVAP Transaction");
+        FailControllerOperation("Invalid Write Count in I2C KVAP Transaction");
     }
     if (readCount > i2c::kMaxData) {
         LogMessage("Error in TavrinController::PowerSupplyDiagnosisWriteRead, readlength value is %d \n", readCount);
-        Fail("Invalid Read Count in I2C KVAP Transaction");
+        FailControllerOperation("Invalid Read Count in I2C KVAP Transaction");
     }
     BuildDiagnosisI2c(data, device, bus, source, writeCount, readCount);
     I2cPacket reply;
@@ -271,7 +265,7 @@ void TavrinController::PowerSupplyDiagnosisWriteRead(std::uint8_t bus, std::uint
         return;
     const char* text = DiagnosisI2cStatusText(status);
     LogMessage("In PowerSupplyDiagnosisWriteRead, TkrCiRecv() error code = %d, %s\n", status, text);
-    Fail(text);
+    FailControllerOperation(text);
 }
 
 std::uint8_t TavrinController::PowerSupplyDiagnosisReadByte(std::uint8_t bus, std::uint8_t device, std::uint8_t reg)

@@ -20,13 +20,6 @@ TkrciLibrary& Library() { return ControllerTkrciLibrary(); }
 
 void Pause(std::uint32_t ms) { CurrentWaitClock().Pause(ms); }
 
-// A PmrError of this layer, completed from the error catalog.
-[[noreturn]] void Fail(const std::string& caption, const std::string& text = "")
-{
-    PmrError error(caption, text, "");
-    error.ApplyErrorCatalog("ENUMERATE", "DummyTest");
-    throw error;
-}
 
 // The cross-process semaphore of every controller operation.
 class Hold {
@@ -100,7 +93,7 @@ void TavrinController::BmuInitialize()
     }
     if (status != 0) {
         LogMessage("  In TavrinController::BmuInitialize, TkrCiInitialize failed!\n");
-        Fail("KVAP Command Failed");
+        FailControllerOperation("KVAP Command Failed");
     }
     status = 1;
     for (int call = 0; call < 7 && status != 0; ++call) {
@@ -116,7 +109,7 @@ void TavrinController::BmuInitialize()
     }
     if (status != 0) {
         LogMessage("  In TavrinController::BmuInitialize, TkrCiCreate failed!\n");
-        Fail("KVAP Driver failed to create channel", "In TavrinController::BmuInitialize");
+        FailControllerOperation("KVAP Driver failed to create channel", "In TavrinController::BmuInitialize");
     }
     Pause(3);
 }
@@ -153,7 +146,7 @@ void TavrinController::BmuOpen()
     }
     if (mainChannel_ == nullptr) {
         LogMessage(" Failure or time out: In TavrinController::BmuOpen, TkrCiCreate DONE!\n");
-        Fail("BMU Restart Timeout reached", "In TavrinController::BmuOpen");
+        FailControllerOperation("BMU Restart Timeout reached", "In TavrinController::BmuOpen");
     }
     LogMessage(" Success: In TavrinController::BmuOpen, TkrCiCreate DONE!\n");
 }
@@ -197,7 +190,7 @@ void TavrinController::SendCommand()
     LogMessage("In TavrinController::SendCommand() function \n");
     const std::uint16_t size = RequestSize();
     if (size < kHeaderSize || size > work_[0].size() || replyPointerSize_ < work_[1].size())
-        Fail("KVAP Command Failed", "Request of " + std::to_string(size) + " bytes does not fit its buffers");
+        FailControllerOperation("KVAP Command Failed", "Request of " + std::to_string(size) + " bytes does not fit its buffers");
     std::uint16_t sequence = NextSequence();
     StoreLittleEndian(requestPointer_ + Sequence::offset, sequence);
     StoreLittleEndian(requestPointer_ + Reserved::offset, std::uint16_t{0});
@@ -224,7 +217,7 @@ void TavrinController::SendCommand()
             LogMessage("\n");
             if (status != 0) {
                 LogMessage("    All send retries failed - throwing! \n");
-                Fail("KVAP Packet Send Failed Status", "In send retries");
+                FailControllerOperation("KVAP Packet Send Failed Status", "In send retries");
             }
         } else if (status != 0) {
             LogMessage("  CLOSING & RECREATING CHANNEL... \n");
@@ -233,7 +226,7 @@ void TavrinController::SendCommand()
             Recreate(budget, "Attempt1");
             if (passesLeft == 0) {
                 LogMessage("    All create retries in Send failed - throwing! \n");
-                Fail("KVAP Driver failed to create channel", "In send create retries");
+                FailControllerOperation("KVAP Driver failed to create channel", "In send create retries");
             }
             continue;
         }
@@ -269,7 +262,7 @@ void TavrinController::SendCommand()
             LogMessage("\n");
             if (status != 0) {
                 LogMessage("    All recv retries failed - throwing! \n");
-                Fail("KVAP Packet Receive Failed Status", "In recv retries");
+                FailControllerOperation("KVAP Packet Receive Failed Status", "In recv retries");
             }
         } else if (status != 0) {
             LogMessage("  CLOSING & RECREATING CHANNEL... \n");
@@ -279,7 +272,7 @@ void TavrinController::SendCommand()
             Recreate(budget, "Attempt2");
             if (passesLeft == 0) {
                 LogMessage("    All create retries in Send failed - throwing! \n");
-                Fail("KVAP Driver failed to create channel", "In recv create retries");
+                FailControllerOperation("KVAP Driver failed to create channel", "In recv create retries");
             }
             continue;
         }
@@ -291,7 +284,7 @@ void TavrinController::SendCommand()
         LogMessage("    ERROR: send/recv sequence mismatch");
         if (passesLeft == 0) {
             LogMessage(" - throwing!\n");
-            Fail("KVAP Command Failed", "Sequence Mismatch");
+            FailControllerOperation("KVAP Command Failed", "Sequence Mismatch");
         }
         LogMessage(" \n");
         Pause(1);
@@ -344,7 +337,7 @@ void TavrinController::I2CRead16(std::uint8_t bus, std::uint8_t device, std::uin
     const std::uint32_t status = I2cTransaction(bus, device, EngineOf(bus), &reg, 1, 16);
     std::memcpy(destination, reply_.data() + i2c::kData, 16);
     if (status != 0)
-        Fail(GetI2CStatusText(reply_.data()));
+        FailControllerOperation(GetI2CStatusText(reply_.data()));
 }
 
 void TavrinController::I2CRead128(std::uint8_t bus, std::uint8_t device, bool upperHalf, std::uint8_t* destination)
@@ -357,23 +350,23 @@ void TavrinController::I2CRead128(std::uint8_t bus, std::uint8_t device, bool up
 void TavrinController::I2CWriteBytes(std::uint8_t bus, std::uint8_t device, std::uint8_t count, const std::uint8_t* source)
 {
     if (count > i2c::kMaxData)
-        Fail("Invalid Write Count in I2C KVAP Transaction");
+        FailControllerOperation("Invalid Write Count in I2C KVAP Transaction");
     Hold hold;
     if (I2cTransaction(bus, device, EngineOf(bus), source, count, 0) != 0)
-        Fail(GetI2CStatusText(reply_.data()));
+        FailControllerOperation(GetI2CStatusText(reply_.data()));
 }
 
 void TavrinController::I2CWriteReadBytes(std::uint8_t bus, std::uint8_t device, std::uint8_t* destination,
                                          const std::uint8_t* source, std::uint8_t readCount, std::uint8_t writeCount)
 {
     if (writeCount > i2c::kMaxData)
-        Fail("Invalid Write Count in I2C KVAP Transaction");
+        FailControllerOperation("Invalid Write Count in I2C KVAP Transaction");
     if (readCount > i2c::kMaxData)
-        Fail("Invalid Read Count in I2C KVAP Transaction");
+        FailControllerOperation("Invalid Read Count in I2C KVAP Transaction");
     Hold hold;
     const std::uint32_t status = I2cTransaction(bus, device, EngineOf(bus), source, writeCount, readCount);
     if (status != 0)
-        Fail(GetI2CStatusText(reply_.data()));
+        FailControllerOperation(GetI2CStatusText(reply_.data()));
     // The bytes the processor read, whatever was written before them.
     std::memcpy(destination, reply_.data() + i2c::kData, reply_[i2c::ReadCount::offset] < readCount ? reply_[i2c::ReadCount::offset] : readCount);
 }
@@ -480,7 +473,7 @@ void TavrinController::WriteEepromBlock(const std::uint8_t* source)
     std::fill_n(reply_.data(), ControllerEepromRequest::kSize + 16, 0);
     SendCommand();
     if (ReplyStatus() != 0)
-        Fail(GetI2CStatusText(reply_.data()));
+        FailControllerOperation(GetI2CStatusText(reply_.data()));
 }
 
 void TavrinController::SendRawPacket(std::uint8_t* packet, std::uint8_t* reply, std::size_t replySize)
@@ -488,7 +481,7 @@ void TavrinController::SendRawPacket(std::uint8_t* packet, std::uint8_t* reply, 
     Hold hold;
     const std::uint16_t size = LoadLittleEndian<std::uint16_t>(packet + Length::offset);
     if (size < kHeaderSize || size > kMaxRequest || replySize < kControllerBufferSize)
-        Fail("KVAP Command Failed", "Raw packet of " + std::to_string(size) + " bytes or reply buffer of " +
+        FailControllerOperation("KVAP Command Failed", "Raw packet of " + std::to_string(size) + " bytes or reply buffer of " +
                                         std::to_string(replySize) + " bytes refused");
     BmuInitialize();
     ChannelScope scope(*this);
