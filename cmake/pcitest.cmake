@@ -63,7 +63,8 @@ function(pcitest_gtest name)
     return()
   endif()
   get_property(objlibs GLOBAL PROPERTY PCITEST_OBJECT_LIBS)
-  add_executable(${name} ${sources})
+  # Each test process keeps its named locks to itself (see privateruntimedir.cpp).
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/privateruntimedir.cpp)
   target_link_libraries(${name} PRIVATE ${objlibs} ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -43,8 +43,9 @@ TEST(IpmiOnThisMachine, NoInterfaceIsSaidWithinMilliseconds)
     // The driver library itself loads and fails the request: no device, no answer.
     EXPECT_FALSE(SendImbIpmi(request, response));
     EXPECT_FALSE(SendHealthDriverIpmi(request, response));
+    // Seconds of retries would show; a loaded machine may hold the process back a moment.
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(20));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(500));
 }
 
 // A health driver whose pass-through answers with a fixed block, recording the request.

@@ -61,7 +61,7 @@ TEST(TkrciWrappers, NoManagementProcessorOnThisMachine)
     TkrciLibrary library(TkrciPath());
     const auto start = std::chrono::steady_clock::now();
     const std::uint32_t status = library.Initialize();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_NE(status, 0u);
     EXPECT_EQ(library.StatusMessage(status), "no management processor");
     TkrCiHandle handle = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <ios>
 #include <stdexcept>
@@ -110,6 +111,10 @@ TEST_F(NamedSemaphoreTest, LockFilesArePrivateToTheUser)
     EXPECT_EQ(directory.st_mode & 0777, 0700u) << std::oct << directory.st_mode;
     EXPECT_EQ(directory.st_uid, geteuid());
     EXPECT_NE(path.find(std::to_string(geteuid())), std::string::npos) << path;
+    // The test process's own runtime directory (ours, owner-only) holds them.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(runtime, nullptr);
+    EXPECT_EQ(path.rfind(std::string(runtime) + "/jexadiags-locks/", 0), 0u) << path;
 }
 
 TEST_F(NamedSemaphoreTest, ALockFileThatIsNotTheUsersOwnIsRefusedAtOnce)

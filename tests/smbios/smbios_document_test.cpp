@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "common/foundation/debuglog.h"
@@ -21,6 +22,7 @@
 #include "common/platform/windowsnamedsemaphore.h"
 #include "common/platform/wmiprovider.h"
 #include "common/smbios/smbiosdocument.h"
+#include "platform/fakewaitclock.h"
 #include "smbios_machine.h"
 #include "smbios_test_util.h"
 
@@ -155,6 +157,30 @@ TEST(SmbiosDocument, AHolderThatDiesDoesNotKeepTheLock)
         // Hangs here (and the test times out) if the dead holder kept the lock.
         return Check(locked, "the holder did not take the lock") +
                Check(Records(GetSmbiosDocument()).size() == kServerTableRecords, "document");
+    });
+}
+
+// A holder that hangs makes a request fail after its minute, saying which lock; the
+// request after the holder lets go builds the document.
+TEST(SmbiosDocument, AHungHolderFailsTheRequestAfterAMinute)
+{
+    InFreshProcess([] {
+        PlaceServerTable();
+        FakeClock clock;
+        ScopedClock scoped(&clock);
+        std::string error;
+        {
+            WindowsNamedSemaphore hung(kSmbiosMutexName, 0, true);
+            try {
+                GetSmbiosDocument();
+            } catch (const std::runtime_error& failure) {
+                error = failure.what();
+            }
+        }
+        return Check(error.find("\"legacy_smbios_mutex\" not obtained in 60 seconds") != std::string::npos,
+                     "error: " + error) +
+               Check(clock.now == 1000u + 60u * 1000u, "waited " + std::to_string(clock.now - 1000u) + " ms") +
+               Check(Records(GetSmbiosDocument()).size() == kServerTableRecords, "document after the release");
     });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 
@@ -43,14 +44,25 @@ bool IsOwnDirectory(const std::string& path)
     return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid();
 }
 
+// The user's runtime directory: the session's XDG_RUNTIME_DIR when it is ours, else the
+// system's one for this user.
+std::string UserRuntimeDirectory(const std::string& uid)
+{
+    const char* session = std::getenv("XDG_RUNTIME_DIR");
+    if (session != nullptr && session[0] == '/' && IsOwnDirectory(session))
+        return session;
+    const std::string runtime = "/run/user/" + uid;
+    return IsOwnDirectory(runtime) ? runtime : std::string();
+}
+
 // Lock files are kept in a directory of this user's own: in one that others can write
 // to, any user could open a lock file and hold it, stalling this user's processes.
 const std::string& UserLockDirectory()
 {
     static const std::string directory = [] {
         const std::string uid = std::to_string(geteuid());
-        const std::string runtime = "/run/user/" + uid;
-        if (IsOwnDirectory(runtime))
+        const std::string runtime = UserRuntimeDirectory(uid);
+        if (!runtime.empty())
             return runtime + "/jexadiags-locks";
         const std::string shared = access("/run/lock", W_OK | X_OK) == 0 ? "/run/lock" : "/tmp";
         return shared + "/jexadiags-locks-" + uid;

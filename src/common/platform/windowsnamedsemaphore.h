@@ -24,5 +24,6 @@ private:
 // The system form of a semaphore name: / \ : * ? " < > | become '_', letters lower case.
 std::string sanitizeSemaphoreName(const std::string& name);
 // The lock file that stands for the semaphore of a sanitised name, in this user's lock
-// directory (under /run/user/UID, else /run/lock or /tmp with the user id in its name).
+// directory (under $XDG_RUNTIME_DIR or /run/user/UID, else /run/lock or /tmp with the user
+// id in its name).
 std::string SemaphoreLockPath(const std::string& systemName);

@@ -9,6 +9,7 @@
 #include "common/smbios/smbiossources.h"
 
 const char* const kSmbiosMutexName = "legacy_smbios_mutex";
+const unsigned kSmbiosLockSeconds = 60;
 
 namespace {
 
@@ -36,8 +37,9 @@ XmlObject MakeSmbiosRoot()
 XmlObject GetSmbiosDocument()
 {
     const std::lock_guard<std::mutex> threads(g_threads);
-    // The named lock is crash-safe: a holder that dies releases it.
-    WindowsNamedSemaphore lock(kSmbiosMutexName, 0, true);
+    // The named lock is crash-safe: a holder that dies releases it; one that hangs stalls
+    // this reader for a minute at most.
+    WindowsNamedSemaphore lock(kSmbiosMutexName, kSmbiosLockSeconds, true);
     if (!g_built) {
         XmlObject root = MakeSmbiosRoot();
         LoadSmbios(root);

@@ -5,9 +5,12 @@
 
 // The name of the cross-process lock held around every request for the document.
 extern const char* const kSmbiosMutexName;
+// How long a request waits for that lock before it fails.
+extern const unsigned kSmbiosLockSeconds;
 
 // A copy of the process-wide SMBIOS document, built on the first request. A build that
-// throws leaves the document unbuilt, so the next request tries again.
+// throws leaves the document unbuilt, so the next request tries again; so does a request
+// that could not take the lock (std::runtime_error naming the lock and the wait).
 XmlObject GetSmbiosDocument();
 
 // The document's XML text. While the debug switch is on it is also written, with one
