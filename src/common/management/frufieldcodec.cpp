@@ -19,7 +19,7 @@ std::optional<Bytes> SubBytes(Bytes bytes, std::size_t offset, std::size_t count
     return bytes.subspan(offset, count);
 }
 
-bool ChecksumIsZero(Bytes bytes)
+bool FruChecksum(Bytes bytes)
 {
     return static_cast<std::uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u)) == 0;
 }

@@ -16,7 +16,7 @@ std::optional<std::uint8_t> ByteAt(Bytes bytes, std::size_t offset);
 // The count bytes from offset, or nothing when they do not lie wholly within bytes.
 std::optional<Bytes> SubBytes(Bytes bytes, std::size_t offset, std::size_t count);
 // The bytes sum to 0 modulo 256.
-bool ChecksumIsZero(Bytes bytes);
+bool FruChecksum(Bytes bytes);
 
 enum class FieldType : std::uint8_t { kBinary = 0, kBcdPlus = 1, kSixBitAscii = 2, kEightBit = 3 };
 

@@ -90,7 +90,7 @@ XmlObject& JexaFruParser::Parse(XmlObject& result, Bytes image, unsigned section
 
 bool JexaFruParser::CheckCommonHeader(Bytes header)
 {
-    if (!fru::ChecksumIsZero(header)) {
+    if (!fru::FruChecksum(header)) {
         Fail(kChecksumError);
         return false;
     }
@@ -152,7 +152,7 @@ void JexaFruParser::ReadArea(Bytes image, int area)
 bool JexaFruParser::CheckArea(Bytes bytes, int area)
 {
     // The internal use area carries no checksum of its own.
-    if (area != kInternalUse && !fru::ChecksumIsZero(bytes)) {
+    if (area != kInternalUse && !fru::FruChecksum(bytes)) {
         Fail(kChecksumError);
         return false;
     }
@@ -211,7 +211,7 @@ std::optional<std::size_t> JexaFruParser::ReadMultiRecord(Bytes image, std::size
         Fail(kUnknownRecordType);
         return std::nullopt;
     }
-    if (!fru::ChecksumIsZero(*header)) {
+    if (!fru::FruChecksum(*header)) {
         Fail(kChecksumError);
         return std::nullopt;
     }
