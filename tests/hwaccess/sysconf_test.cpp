@@ -22,7 +22,7 @@ const char* kSysconf = R"(<sysconf>
     <APPARATUS name="mezz2" type="MEZZ" slotNumber="1" bus="20"/>
     <APPARATUS type="VLMR" enable="3"/>
   </SYSTEM>
-  <SYSTEM key="ProLine X"><APPARATUS name="a'] | APPARATUS[@name='b" enable="1"/></SYSTEM>
+  <SYSTEM key="Model X"><APPARATUS name="a'] | APPARATUS[@name='b" enable="1"/></SYSTEM>
 </sysconf>)";
 
 TEST(Sysconf, EntriesAreFoundByKeyIgnoringCase)
@@ -31,7 +31,7 @@ TEST(Sysconf, EntriesAreFoundByKeyIgnoringCase)
     const XmlObject entry = SystemEntry(sysconf, "1A2B");
     EXPECT_EQ(entry.GetAttribute("key"), "1a2b");
     EXPECT_TRUE(SystemEntry(sysconf, "FFFF").IsEmpty());
-    EXPECT_EQ(SystemEntry(sysconf, "ProLine X").GetAttribute("key"), "ProLine X");
+    EXPECT_EQ(SystemEntry(sysconf, "Model X").GetAttribute("key"), "Model X");
 }
 
 TEST(Sysconf, SwitchesTakeTheirDefaults)
@@ -67,7 +67,7 @@ TEST(Sysconf, ANameCannotChangeWhatTheQuerySelects)
     const XmlObject entry = SystemEntry(XmlObject(kSysconf), "1A2B");
     EXPECT_EQ(ApparatusXmlIn(entry, "FRUPARSING' or @name='UID"), "");
     // A name holding a bracket cannot be quoted: it finds nothing rather than escaping.
-    EXPECT_EQ(ApparatusXmlIn(SystemEntry(XmlObject(kSysconf), "ProLine X"), "a'] | APPARATUS[@name='b"), "");
+    EXPECT_EQ(ApparatusXmlIn(SystemEntry(XmlObject(kSysconf), "Model X"), "a'] | APPARATUS[@name='b"), "");
     EXPECT_NE(ApparatusXmlIn(entry, "LoadPreRequisite"), "");
 }
 

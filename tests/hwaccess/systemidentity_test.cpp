@@ -48,16 +48,16 @@ TEST(SystemIdentity, MachineIdComesFromTheServerIdElseTheBoardProduct)
 
 TEST(SystemIdentity, ProductNameGenerationAndAcpi)
 {
-    const XmlObject document = Document("", "", "ProLine DL380 Gen9", "Yes");
-    EXPECT_EQ(ProductNameOf(document), "ProLine DL380 Gen9");
+    const XmlObject document = Document("", "", "Zephra Z380 Gen9", "Yes");
+    EXPECT_EQ(ProductNameOf(document), "Zephra Z380 Gen9");
     EXPECT_TRUE(AcpiSupportedIn(document));
     EXPECT_FALSE(AcpiSupportedIn(Document("", "", "x", "No")));
     EXPECT_FALSE(AcpiSupportedIn(Document("", "", "x")));
 
-    EXPECT_EQ(ServerGenerationOf("ProLine DL380 Gen9"), 9);
-    EXPECT_EQ(ServerGenerationOf("ProLine DL360 G7"), 7);
-    EXPECT_EQ(ServerGenerationOf("BL460c gen10"), 10);
-    EXPECT_EQ(ServerGenerationOf("ProLine ML"), 0);
+    EXPECT_EQ(ServerGenerationOf("Zephra Z380 Gen9"), 9);
+    EXPECT_EQ(ServerGenerationOf("Zephra Z360 G7"), 7);
+    EXPECT_EQ(ServerGenerationOf("Z460b gen10"), 10);
+    EXPECT_EQ(ServerGenerationOf("Zephra tower"), 0);
     EXPECT_EQ(ServerGenerationOf("Gx G 8"), 0);           // digits must follow at once
     EXPECT_EQ(ServerGenerationOf("ageing Geen5"), 5);     // the first match counts
     EXPECT_EQ(ServerGenerationOf("gnome 3 g12"), 12);
