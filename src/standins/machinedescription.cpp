@@ -283,6 +283,7 @@ private:
         if (!model) line.Fail("unknown device kind " + QuoteWord(line.words[1]));
         Block(line, [&](const DescriptionLine& inner) { model->ParseLine(inner); });
         model->Finish(line);
+        model->Attach(m_);
         m_.models.push_back(std::move(model));
     }
 

@@ -24,6 +24,9 @@ public:
     virtual void ParseLine(const DescriptionLine& line) = 0;
     // After the block's "end": checks the block is complete (throws MachineFormatError).
     virtual void Finish(const DescriptionLine& blockStart) { (void)blockStart; }
+    // Once the block is read: places what the block gives the machine as a whole (state
+    // that other devices of the machine share) in the machine.
+    virtual void Attach(SimMachine& machine) { (void)machine; }
 
     virtual bool ConfigRead(SimMachine&, const PciAddress&, uint32_t, uint8_t*, uint32_t, uint32_t&) { return false; }
     virtual bool ConfigWrite(SimMachine&, const PciAddress&, uint32_t, const uint8_t*, uint32_t, uint32_t&) {

@@ -27,8 +27,9 @@ void Table(SimHealthDriver& health, const DescriptionLine& line) {
     health.tables[key].push_back(ReplyBytes(line, 4));
 }
 
-// rom-variable NAME [read-only] [text "TEXT" | bytes BYTE...]
-void RomVariable(SimHealthDriver& health, const DescriptionLine& line) {
+}  // namespace
+
+void ReadRomVariableStatement(SimHealthDriver::RomVariables& variables, const DescriptionLine& line) {
     if (line.words.size() < 2) line.Fail("'rom-variable' takes a name");
     const std::string& name = line.words[1];
     if (name.empty() || name.size() > 15) line.Fail("a variable name has 1 to 15 characters");
@@ -47,10 +48,8 @@ void RomVariable(SimHealthDriver& health, const DescriptionLine& line) {
         }
     }
     if (variable.value.size() > kMaxReply) line.Fail("a variable holds at most 1024 bytes");
-    health.romVariables[name] = std::move(variable);
+    variables[name] = std::move(variable);
 }
-
-}  // namespace
 
 void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line) {
     const std::string& key = line.words[0];
@@ -75,7 +74,7 @@ void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line) {
     } else if (key == "sdr-extension") {
         health.sdrExtension = ReplyBytes(line, 1);
     } else if (key == "rom-variable") {
-        RomVariable(health, line);
+        ReadRomVariableStatement(health.romVariables, line);
     } else if (key == "threshold-limit") {
         line.ExpectWords(2, 2);
         health.thresholdLimit = static_cast<int>(line.Number(1, 0xFF));

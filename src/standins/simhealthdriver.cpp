@@ -9,6 +9,8 @@
 #include "standins/blockio.h"
 
 #include "common/hwaccess/healthrequests.h"
+#include "common/management/ipmipassthrough.h"
+#include "standins/models/bmc.h"
 
 namespace {
 
@@ -71,6 +73,8 @@ uint32_t SimHealthDriverChannel::Control(uint32_t code, const void* input, uint3
         return RomRead(input, inputSize, output, outputSize, returned);
     case kHealthEnvWriteCode:
         return RomWrite(input, inputSize, returned);
+    case kHealthIpmiCode:
+        return IpmiPassThrough(input, inputSize, output, outputSize, returned);
     default:
         return Refuse("health-request " + MachineTrace::Hex(code));
     }
@@ -305,5 +309,32 @@ uint32_t SimHealthDriverChannel::RomWrite(const void* input, uint32_t inputSize,
     variables[name].value.assign(in + kData, in + kData + length);
     returned = 0;
     machine_->trace().Write([&] { return "health-rom-write " + name + " = " + MachineTrace::Bytes(in + kData, length); });
+    return 0;
+}
+
+uint32_t SimHealthDriverChannel::IpmiPassThrough(const void* input, uint32_t inputSize, void* output,
+                                                 uint32_t outputSize, uint32_t& returned) {
+    IpmiPassThroughBlock block;
+    if (input == nullptr || inputSize < kPassThroughHeader || inputSize > block.size() || output == nullptr ||
+        outputSize < block.size())
+        return EINVAL;
+    std::memcpy(block.data(), input, inputSize);
+    const uint16_t count = block.Get<IpmiPassThroughBlock::DataLength>();
+    if (count > inputSize - kPassThroughHeader) return EINVAL;
+    std::lock_guard<std::recursive_mutex> guard(machine_->lock());
+    BmcModel* controller = machine_->FindModel<BmcModel>();
+    if (controller == nullptr) return Refuse("health-ipmi");
+    auto answer = controller->Ask(*machine_, block.Get<IpmiPassThroughBlock::NetFunction>(),
+                                  block.Get<IpmiPassThroughBlock::Command>(), block.Data(), count);
+    // The controller never answered: the driver gives up as on a time-out.
+    if (!answer) return ETIMEDOUT;
+    IpmiPassThroughBlock reply;
+    const std::size_t n = std::min(answer->data.size(), kPassThroughData);
+    reply.Set<IpmiPassThroughBlock::DataLength>(static_cast<uint16_t>(n));
+    reply.Set<IpmiPassThroughBlock::NetFunction>(answer->netFunction);
+    reply.Set<IpmiPassThroughBlock::Command>(answer->completionCode);
+    if (n > 0) std::memcpy(reply.Data(), answer->data.data(), n);
+    std::memcpy(output, reply.data(), reply.size());
+    returned = static_cast<uint32_t>(kPassThroughHeader + n);
     return 0;
 }

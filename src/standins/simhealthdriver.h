@@ -7,7 +7,7 @@
 
 // The health driver of a simulated machine: its version, port accesses, physical
 // reads, slot numbers, data tables, SDR replies, the control byte and the temperature
-// threshold, the event log and ROM environment variables. Requests it does not know are refused with EOPNOTSUPP.
+// threshold, the event log, ROM environment variables and the IPMI pass-through. Requests it does not know are refused with EOPNOTSUPP.
 class SimHealthDriverChannel : public DeviceChannel {
 public:
     explicit SimHealthDriverChannel(std::shared_ptr<SimMachine> machine);
@@ -29,6 +29,9 @@ private:
     uint32_t EventLog(const void* input, uint32_t inputSize, void* output, uint32_t outputSize, uint32_t& returned);
     uint32_t RomRead(const void* input, uint32_t inputSize, void* output, uint32_t outputSize, uint32_t& returned);
     uint32_t RomWrite(const void* input, uint32_t inputSize, uint32_t& returned);
+    // Asks the machine's baseboard management controller.
+    uint32_t IpmiPassThrough(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                             uint32_t& returned);
     uint32_t Refuse(const std::string& what);
 
     std::shared_ptr<SimMachine> machine_;

@@ -31,15 +31,20 @@ struct SimHealthDriver {
     // The limit the threshold request answers with, instead of echoing the one asked.
     int thresholdLimit = kAny;
     SimEventLog eventLog;
-    // ROM environment variables by name.
+    // ROM environment variables by name: the firmware's, which the baseboard management
+    // controller reads too.
     struct RomVariable {
         std::vector<uint8_t> value;
         bool readOnly = false;
     };
-    std::map<std::string, RomVariable> romVariables;
+    using RomVariables = std::map<std::string, RomVariable>;
+    RomVariables romVariables;
 };
 
 struct DescriptionLine;
 // Reads one line of a description's health-driver block into `health`; fails on a line
 // it does not know.
 void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line);
+// Reads a line `rom-variable NAME [read-only] [text "TEXT" | bytes BYTE...]` into
+// `variables`, replacing a variable of that name.
+void ReadRomVariableStatement(SimHealthDriver::RomVariables& variables, const DescriptionLine& line);

@@ -56,6 +56,15 @@ public:
     void SetTrace(const std::string& path);
     MachineTrace& trace() { return *trace_; }
 
+    // The first device model of that class, or null.
+    template <class Model>
+    Model* FindModel() {
+        for (auto& model : models) {
+            if (auto* found = dynamic_cast<Model*>(model.get())) return found;
+        }
+        return nullptr;
+    }
+
     // The region holding [address, address + length), or null.
     SimMemoryRegion* RegionOf(uint64_t address, uint64_t length);
 

@@ -41,9 +41,17 @@ std::atomic<Known> g_processorSystem{Known::kNo};
 // machine) is not asked for.
 bool FindProcessorSystem()
 {
-    if (!dvmIsHealthDriverPresent())
-        return false;
-    const XmlObject summary(dvmGetPCISummary());
+    return dvmIsHealthDriverPresent() && ListsManagementProcessor(XmlObject(dvmGetPCISummary()));
+}
+
+struct LibraryRelease {
+    void operator()(void* module) const { freeLibrary(module); }
+};
+
+}  // namespace
+
+bool ListsManagementProcessor(const XmlObject& summary)
+{
     for (const ProcessorFunction& row : kProcessorFunctions) {
         const std::string filter = FormatString(
             "structure[$vendorID='%04X' $deviceID='%04X' $subVendorID='%04X' $subsystemID='%04X' $function='%X' "
@@ -54,12 +62,6 @@ bool FindProcessorSystem()
     }
     return false;
 }
-
-struct LibraryRelease {
-    void operator()(void* module) const { freeLibrary(module); }
-};
-
-}  // namespace
 
 bool IsManagementProcessorSystem()
 {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+class XmlObject;
+
 // IPMI requests to the baseboard management controller, through the health driver's
 // pass-through on the maker's management-processor systems, else through the IPMI
 // driver library. No lock: they do not share the management processor's channel.
@@ -25,6 +27,9 @@ bool IsIpmiAvailable();
 // Whether the health-driver path applies; kept for the process once computed (a PCI
 // summary that cannot be had throws and leaves it to be computed again).
 bool IsManagementProcessorSystem();
+// Whether a PCI summary lists one of the management processor's functions that carry
+// IPMI through the health driver (its revision written as two hexadecimal digits and "h").
+bool ListsManagementProcessor(const XmlObject& summary);
 // Whether the IPMI driver's device opens; asked anew each time.
 bool IsImbDriverPresent();
 bool IsIpmiThroughHealthDriver();
