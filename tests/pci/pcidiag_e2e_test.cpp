@@ -209,6 +209,119 @@ TEST_F(PcidiagE2E, FactoryTestCardsAreCataloguedDiscoveredAndBurstTested)
     }
 }
 
+// A device of the id reply as one line: name|class|caption|description|category|its
+// properties|the captions of its structures, nested ones after their parent|its tests.
+std::string DeviceLine(const XmlObject& device)
+{
+    std::string properties, structures, tests;
+    for (const XmlObject* property : device.ChildrenNamed("property"))
+        properties += (properties.empty() ? "" : " ") + property->GetAttribute("name") + "=" +
+                      property->GetAttribute("value");
+    for (const XmlObject* structure : device.ChildrenNamed("structure")) {
+        structures += (structures.empty() ? "" : ", ") + structure->GetAttribute("caption");
+        for (const XmlObject* inner : structure->ChildrenNamed("structure"))
+            structures += ", " + inner->GetAttribute("caption");
+    }
+    for (const XmlObject* test : device.ChildrenNamed("test"))
+        tests += (tests.empty() ? "" : " ") + test->GetAttribute("name");
+    std::string line;
+    for (const char* attribute : {"name", "class", "caption", "description", "category"})
+        line += device.GetAttribute(attribute) + "|";
+    return line + properties + "|" + structures + "|" + tests;
+}
+
+// One machine with a device of every class: no class hides another or shifts its numbers,
+// and each is described as on a machine of its own.
+TEST_F(PcidiagE2E, FactoryIdOfAMachineWithEveryDeviceClassDescribesEachDevice)
+{
+    SetMode(Mode::Factory);
+    fs::copy_file(MachinePath("sysconf-a2b3.xml"), dir_ / "sysconf.xml");
+    const ProcessResult result = Run("factory-every-class.machine", {"--xml", "id"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const XmlObject id = Reply(result, "idResult");
+    Names lines;
+    for (const XmlObject* device : id.ChildrenNamed("device"))
+        lines.push_back(DeviceLine(*device));
+
+    const std::string slotTests = "PCIHotplugLEDTest PCIHotplugSlotPowerTest RestorePciConfig";
+    const std::string linkTests = "PciExpressLaneSpeedTest ExpressWidthSpeedTest";
+    const std::string burstTests = "BurstReadCyclesTest BurstWriteCyclesTest";
+    const std::string busTests = "ReadTest CommandRegTest StatusRegTest";
+    const std::string pci = "|System|PCI|";
+    const auto link = [](const char* speed, const char* width, const char* maxSpeed, const char* maxWidth) {
+        return std::string(" pciExpressNegLinkSpeed=") + speed + " pciExpressNegLinkWidth=" + width +
+               " pciExpressMaxLinkSpeedSupported=" + maxSpeed + " pciExpressMaxLinkWidthSupported=" + maxWidth + "||";
+    };
+    Names expected = {
+        "HOTPLUGPCISLOT0|HOTPLUGPCISLOT|Physical Slot 3|PCI Hotplug Slot 3" + pci +
+            "|PCI Hotplug Controller 1, Slot Use Status = Empty|" + slotTests,
+        "HOTPLUGPCISLOT1|HOTPLUGPCISLOT|Physical Slot 4|PCI Hotplug Slot 4" + pci +
+            "|PCI Hotplug Controller 1, Slot Use Status = In Use|" + slotTests,
+        "HOTPLUGPCISLOT2|HOTPLUGPCISLOT|Physical Slot 6|PCI Hotplug Slot 6" + pci +
+            "|PCI Hotplug Controller 2, Slot Use Status = In Use|" + slotTests,
+        "HOTPLUGPCISLOT3|HOTPLUGPCISLOT|Physical Slot 5|PCI Hotplug Slot 5" + pci +
+            "|PCI Hotplug Controller 2, Slot Use Status = Empty|" + slotTests,
+        "HotplugController0|HotplugController|PCI Hotplug Controllers|PCI Hotplug Controllers" + pci +
+            "|PCI Hotplug Slots, Controller 1 - Physical Slot 3, Controller 1 - Physical Slot 4, "
+            "Controller 2 - Physical Slot 6, Controller 2 - Physical Slot 5"
+            "|HotplugTest HotplugLEDCountTest PCIHotplugLEDRandomTest PushbuttonHotplugTest",
+        "OptionPciCard0|OptionPciCard|Option Card|Option Card|System|Option Card|||OptionCardVerTest",
+        "PCIEXSLOT0|PCIExpanderSlot|PCI-Express Bus Expander Slot 3|x8 slot 3" + pci +
+            "ExpanderCardInstalled=1||PciExpanderCardSlotTest",
+        "PciExpressCard0|PciExpressCard|PCI Express Card_040000|Serial Attached SCSI controller: LSI Logic / "
+        "Symbios Logic SAS2008 PCI-Express Fusion-MPT SAS-2 [Falcon] (rev 02)" + pci +
+            "vendorID=1000 deviceID=0072 bus=4 device=0 function=0 slotNumber=4" +
+            link("2.5GT/s", "x8", "5.0GT/s", "x8") + linkTests,
+        "PciExpressCard1|PciExpressCard|PCI Express Card_060000|VGA compatible controller: NVIDIA Corporation "
+        "GT218 [GeForce 210] (rev a2)" + pci + "vendorID=10DE deviceID=0A65 bus=6 device=0 function=0 slotNumber=6" +
+            link("2.5GT/s", "x16", "2.5GT/s", "x16") + linkTests,
+        "PciExpressCard2|PciExpressCard|PCI Express Card_060001|Audio device: NVIDIA Corporation High Definition "
+        "Audio Controller (rev a1)" + pci + "vendorID=10DE deviceID=0BE3 bus=6 device=0 function=1 slotNumber=6" +
+            link("2.5GT/s", "x8", "2.5GT/s", "x16") + linkTests,
+        "PciExpressCard3|PciExpressCard|PCI Express Card_070000|Ethernet controller: Realtek Semiconductor Co., "
+        "Ltd. RTL8111/8168/8411 PCI Express Gigabit Ethernet Controller (rev 02)" + pci +
+            "vendorID=10EC deviceID=8168 bus=7 device=0 function=0 slotNumber=1" +
+            link("2.5GT/s", "x1", "2.5GT/s", "x1") + linkTests,
+        "PciExpressCard4|PciExpressCard|PCI Express Card_080000|Ethernet controller: Realtek Semiconductor Co., "
+        "Ltd. RTL8111/8168/8411 PCI Express Gigabit Ethernet Controller (rev 02)" + pci +
+            "vendorID=10EC deviceID=8168 bus=8 device=0 function=0 slotNumber=4" +
+            link("2.5GT/s", "x1", "2.5GT/s", "x1") + linkTests,
+        "PciRiserCard0|PciRiserCard|PCIRiserCard|PCIRiserCard" + pci + "partNumber=PN-A deviceDescription=Riser A||",
+        "PciRiserCard1|PciRiserCard|PCIRiserCard|PCIRiserCard" + pci + "partNumber=PN-B deviceDescription=Riser B||",
+        "QUORVELTESTCARD0|QUORVELTESTCARD|QUOR-VEL Test Card - Slot 2|QUOR-VEL Test Card" + pci + "pcibus=9||" +
+            burstTests,
+        "QUORVELTESTCARD1|QUORVELTESTCARD|QUOR-VEL Test Card - Slot 3|QUOR-VEL Test Card" + pci + "pcibus=10||" +
+            burstTests,
+    };
+    // The dump's buses, and bus 5 for the scan chain's function.
+    for (const int bus : {0, 2, 3, 4, 5, 6, 7, 8, 255})
+        expected.push_back("pcibus" + std::to_string(bus) + "|PCI|PCI Bus " + std::to_string(bus) + "|Device" + pci +
+                           "||" + busTests);
+    ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(ChildNames(id, "device"));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "element " << i;
+
+    // The test cards keep their library indexes beside every other class: the second
+    // one's cycles corrupt the transfer.
+    const struct {
+        const char* device;
+        const char* test;
+        const char* state;
+    } runs[] = {
+        {"QUORVELTESTCARD0", "BurstReadCyclesTest", "passed"},
+        {"QUORVELTESTCARD0", "BurstWriteCyclesTest", "passed"},
+        {"QUORVELTESTCARD1", "BurstReadCyclesTest", "failed"},
+        {"QUORVELTESTCARD1", "BurstWriteCyclesTest", "failed"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(std::string(r.device) + " " + r.test);
+        const ProcessResult run =
+            Run("factory-every-class.machine", {"--xml", "--retries", "0", "run", r.device, r.test});
+        EXPECT_EQ(run.exitCode, std::string(r.state) == "passed" ? 0 : 1) << run.err;
+        EXPECT_EQ(Reply(run, "testResult").GetAttribute("currentState"), r.state);
+    }
+}
+
 TEST_F(PcidiagE2E, HotplugTestsRunWithTheAnswersOfAFileAndShowInTheJournal)
 {
     struct Case {

@@ -16,21 +16,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const char* kSysconf = R"(<sysconf>
-  <SYSTEM key="A2B3">
-    <APPARATUS name="GPIO" bus="0" device="31" function="0" gpiooffset="18"/>
-    <APPARATUS type="risercard0" riser0_id0="1" riser0_id1="0" sys_id0="0" sys_id1="1" desc="Riser A" partnumber="PN-A"/>
-    <APPARATUS type="risercard0" riser0_id0="1" riser0_id1="0" sys_id0="0" sys_id1="1" desc="Riser A2" partnumber="PN-A2"/>
-    <APPARATUS type="risercard1" riser1_id0="1" desc="Riser B" partnumber="PN-B"/>
-    <APPARATUS name="PCIEXSLOT0" type="X8EXPANDER" description="x8 slot 3" slotNumber="3" slotPairNumber="4"
-               method="infer" errorByte="600" installedByte="601" errorMask="3" installedMask="1"/>
-    <APPARATUS name="PCIEXSLOT1" type="x8expander" slotNumber="4" slotPairNumber="3" errorByte="601"
-               installedByte="600" errorMask="2" installedMask="80"/>
-    <APPARATUS name="PCIEXSLOT2" type="X8EXPANDER" slotNumber="5" slotPairNumber="6" status="ScanChain"
-               errorByte="1" installedByte="2" errorMask="1" installedMask="80"/>
-  </SYSTEM>
-</sysconf>)";
-
 class RiserExpanderE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,7 +24,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         std::ofstream(dir_ / "diagconfig.xml") << "<diagconfig><factory/></diagconfig>\n";
-        std::ofstream(dir_ / "sysconf.xml") << kSysconf;
+        fs::copy_file(MachinePath("sysconf-a2b3.xml"), dir_ / "sysconf.xml");
     }
     void TearDown() override { fs::remove_all(dir_); }
 
