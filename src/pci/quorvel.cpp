@@ -23,11 +23,11 @@ namespace {
 constexpr std::int32_t kCardType = 2;
 constexpr std::uint8_t kNoCard = 255;
 
-// Card devices alive in the process, and whether one of them has opened the driver since
-// its last clean-up: the framework copies and drops devices all the time, so only the
-// last one to go may unload the library under the others.
+// Card devices alive in the process, and whether the driver has been used since its last
+// clean-up: the framework copies and drops devices all the time, so only the last one to
+// go may unload the library under the others.
 std::atomic<int> g_liveDevices{0};
-std::atomic<bool> g_driverOpened{false};
+std::atomic<bool> g_driverUsed{false};
 
 // How many devices hold each card open: a copy that goes must not close the card under
 // the device it was copied from.
@@ -55,8 +55,28 @@ bool LetGo(std::int32_t index)
 
 void OpenDriver(const char* prefix)
 {
+    g_driverUsed = true;
     QuorvelDriverInitialize();
     LogMessage("%sdriver open result = %x\n", prefix, static_cast<unsigned>(QuorvelDriverLoad()));
+}
+
+// A device restored from a stream holds a card this process never opened: closing it
+// loads the driver too, which must then be cleaned up like any other use.
+void CloseCard(std::int32_t index)
+{
+    g_driverUsed = true;
+    QuorvelCloseDevice(static_cast<std::uint32_t>(index));
+}
+
+// Unloads and cleans up the driver when it was used and no card device is left: the
+// library stays loaded for the process and must not hold the cards' device past the
+// component that used it.
+void ReleaseDriverWhenIdle()
+{
+    if (g_liveDevices == 0 && g_driverUsed.exchange(false)) {
+        QuorvelDriverUnload();
+        QuorvelDriverCleanup();
+    }
 }
 
 }  // namespace
@@ -84,11 +104,9 @@ QUORVEL::QUORVEL(const std::string& name) : Device(name, true) { ++g_liveDevices
 QUORVEL::~QUORVEL()
 {
     if (opened_ != 0 && LetGo(cardIndex_))
-        QuorvelCloseDevice(static_cast<std::uint32_t>(cardIndex_));
-    if (--g_liveDevices == 0 && g_driverOpened.exchange(false)) {
-        QuorvelDriverUnload();
-        QuorvelDriverCleanup();
-    }
+        CloseCard(cardIndex_);
+    --g_liveDevices;
+    ReleaseDriverWhenIdle();
 }
 
 void QUORVEL::Serialize(ptstream& stream, bool storing, std::uint32_t version)
@@ -129,7 +147,6 @@ void QUORVEL::QUORVELOpenDevices()
     LogMessage("QUORVEL::QUORVELOpenDevices( void ) \n");
     if (opened_ != 0)
         return;
-    g_driverOpened = true;
     OpenDriver("QUORVEL ");
     LogMessage("Number of QUORVEL cards = %x\n", static_cast<unsigned>(QuorvelGetNumTotalCards()));
     const auto index = static_cast<std::uint32_t>(cardIndex_);
@@ -148,7 +165,7 @@ void QUORVEL::QUORVELOpenDevices()
 
 void QUORVEL::QUORVELCloseDevices()
 {
-    QuorvelCloseDevice(static_cast<std::uint32_t>(cardIndex_));
+    CloseCard(cardIndex_);
     SetOpened(0);
 }
 
@@ -259,4 +276,5 @@ void QUORVELTestCardDiscovery(TestComponent& component)
         component.InsertDevice(std::move(device));
         QuorvelCloseDevice(card);
     }
+    ReleaseDriverWhenIdle();  // no card opened
 }

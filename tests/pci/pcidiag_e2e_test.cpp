@@ -453,6 +453,25 @@ TEST_F(PcidiagE2E, RestoredComponentRunsTestsWithoutNewDiscovery)
     EXPECT_EQ(run.err.find("Device Discovery Started"), std::string::npos) << run.err;
 }
 
+// The driver library outlives the component: a restored card device that never opens
+// its card here must still leave the library cleaned up, or the process dies at its exit.
+TEST_F(PcidiagE2E, AComponentRestoredWithTestCardsEndsCleanlyWhateverItRuns)
+{
+    SetMode(Mode::Factory);
+    const std::string persist = (dir_ / "pci.persist").string();
+    ASSERT_EQ(Run("testcard.machine", {"--persist", persist, "id"}).exitCode, 0);
+    const struct {
+        const char* device;
+        const char* test;
+    } runs[] = {{"pcibus0", "ReadTest"}, {"QUORVELTESTCARD0", "BurstReadCyclesTest"}, {"pcibus20", "ReadTest"}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(std::string(r.device) + " " + r.test);
+        const ProcessResult run = Run("testcard.machine", {"--persist", persist, "--xml", "run", r.device, r.test});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(Reply(run, "testResult").GetAttribute("currentState"), "passed");
+    }
+}
+
 TEST_F(PcidiagE2E, RunsEveryOperatorFreeTestAndExitsWithTheVerdict)
 {
     const ProcessResult healthy = Run("healthy.machine", {});

@@ -281,6 +281,37 @@ TEST_F(TestCards, ADeviceRestoredFromAStreamKeepsItsMembers)
     EXPECT_EQ(block[quorvel::kTransferSizeOffset], 0x80);
 }
 
+// The library may outlive the component that loaded the machine, so whatever used the
+// driver leaves it cleaned up once no card device is left: a device restored with its
+// card open (it closes a card this process never opened), a discovery that found none.
+TEST_F(TestCards, TheDriverIsCleanedUpAfterARestoredDeviceAndAfterADiscoveryWithoutCards)
+{
+    UseCards("card 1 1 0x100 0xfe900000 no-open\n");
+    optstream out;
+    {
+        QUORVEL card("QUORVELTESTCARD");
+        card.Initialize();  // the flag is set even though the card refuses to open
+        out.WritePointer(&card);
+        out.Close();
+    }
+    iptstream in(out.Bytes(), StreamSource::Memory);
+    Persistent* read = nullptr;
+    in.ReadPointer(read);
+    std::unique_ptr<Persistent> restored(read);
+    ASSERT_TRUE(dynamic_cast<QUORVEL&>(*restored).IsOpened());
+    NewJournalLines();
+    restored.reset();
+    const Names closed = NewJournalLines();
+    // The first device's clean-up dropped the cards' device, so the close opens it again.
+    EXPECT_EQ(closed,
+              (Names{"open /dev/quorvel ok", "quorvel-call 8 card 0 result 0", "quorvel-call 9 card 0 result 0"}));
+
+    EXPECT_EQ(Discover(), Names{});
+    const Names journal = NewJournalLines();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back(), "quorvel-call 9 card 0 result 0");
+}
+
 }  // namespace
 
 namespace {
