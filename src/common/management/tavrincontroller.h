@@ -19,6 +19,12 @@ public:
     static constexpr std::size_t kPacketBufferSize = 6144;
     static constexpr std::size_t kWorkBufferSize = 4096;
     static constexpr std::uint16_t kMaxRequest = kWorkBufferSize;
+    // A diagnosis-channel exchange ends here at the latest, well inside the 300 s another
+    // process waits for the semaphore it runs under.
+    static constexpr std::uint64_t kExchangeLimitMs = 240000;
+    // What one pass-through part may answer before it is refused.
+    static constexpr std::size_t kMaxXmlReplies = 1024;
+    static constexpr std::size_t kMaxXmlReplyText = 1024 * 1024;
 
     TavrinController();
     // Reads the description's attributes and looks the processor's I/O base up in the
@@ -76,6 +82,13 @@ public:
     virtual std::string GetMultiRecordFruData(std::uint8_t bus, std::uint8_t device, bool lowByteFirst,
                                               const std::string& name);
     virtual void GetMezzanineFruValues(std::uint8_t slot, std::vector<std::string>& values);
+
+    // --- XML pass-through ---
+    // Takes the semaphore and the channel; appends the answer to the command only.
+    virtual void SendXmlPassThrough(const std::string& command, std::string& reply);
+    // One part on the caller's open channel, which a bad STATUS answer closes.
+    virtual void SendXmlPassThroughPart(const std::string& text, std::string& reply, std::uint16_t part);
+
     virtual bool IsPicChecksumValid(const std::uint8_t* reply) const;
     virtual bool IsResponseOk(const std::uint8_t* reply) const;
 
@@ -120,6 +133,8 @@ private:
     void Recreate(std::uint32_t& budget, const char* attempt);
     std::uint16_t RequestSize() const;
     // A diagnosis-channel I2C transaction after its retries: the reply's final status.
+    // A pass-through part whose answers must end by `deadline` (wait-clock milliseconds).
+    void SendXmlPart(const std::string& text, std::string& reply, std::uint16_t part, std::uint64_t deadline);
     std::uint32_t DiagnosisTransfer(std::uint8_t bus, std::uint8_t device, std::uint8_t* destination,
                                     const std::uint8_t* source, std::uint8_t readCount, std::uint8_t writeCount);
 

@@ -32,9 +32,6 @@ std::string Hex2(std::uint32_t value)
 
 constexpr int kPasses = 40;
 constexpr std::uint32_t kLostReplyPauseMs = 15000;
-// Lost-reply passes end here at the latest, well inside the 300 s another process
-// waits for the semaphore this exchange runs under.
-constexpr std::uint64_t kExchangeLimitMs = 240000;
 constexpr int kRetryCycles = 5;
 constexpr int kPolls = 5;
 

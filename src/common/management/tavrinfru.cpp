@@ -8,6 +8,7 @@
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/sysconf.h"
+#include "common/management/diagnosisscope.h"
 #include "common/management/fruparser.h"
 #include "common/management/tavrincontroller.h"
 #include "common/platform/windowsnamedsemaphore.h"
@@ -25,36 +26,6 @@ std::array<std::uint8_t, 2> OffsetBytes(std::size_t offset, bool lowByteFirst)
 }
 
 }  // namespace
-
-// The diagnosis channel is closed however the caller's operation ends; a refused close
-// on the way out of a failure gives way to that failure.
-class DiagnosisScope {
-public:
-    explicit DiagnosisScope(TavrinController& controller) : controller_(controller)
-    {
-        controller_.PowerSupplyDiagnosisChannelOpen();
-    }
-    ~DiagnosisScope()
-    {
-        if (open_) {
-            try {
-                controller_.PowerSupplyDiagnosisChannelClose();
-            } catch (const std::exception&) {
-            }
-        }
-    }
-    DiagnosisScope(const DiagnosisScope&) = delete;
-    DiagnosisScope& operator=(const DiagnosisScope&) = delete;
-    void Close()
-    {
-        open_ = false;
-        controller_.PowerSupplyDiagnosisChannelClose();
-    }
-
-private:
-    TavrinController& controller_;
-    bool open_ = true;
-};
 
 std::string TavrinController::GetFruData(std::uint8_t bus, std::uint8_t device, bool lowByteFirst,
                                          const std::string& name, unsigned sectionSelector)

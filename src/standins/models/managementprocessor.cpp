@@ -216,12 +216,20 @@ void ManagementProcessorModel::ParseLine(const DescriptionLine& line)
             assetSupport_[i] = static_cast<std::uint32_t>(line.Number(i + 1, 0xFFFFFFFF));
     } else if (key.rfind("platdef-", 0) == 0) {
         ParsePlatDefLine(line);
-    } else if (key == "xml-reply") {
-        line.ExpectWords(2, 3);
-        std::string text = line.words.size() == 3 ? line.words[2] : "";
+    } else if (key == "xml-reply" || key == "xml-replies" || key == "xml-reply-file") {
+        // xml-reply CODE ["TEXT"], xml-replies COUNT CODE ["TEXT"], xml-reply-file CODE FILE
+        const std::size_t first = key == "xml-replies" ? 2 : 1;
+        line.ExpectWords(first + 1 + (key == "xml-reply-file"), first + 2);
+        const std::size_t count = first == 1 ? 1 : static_cast<std::size_t>(line.Number(1, 100000));
+        std::string text = line.words.size() == first + 2 ? line.words[first + 1] : "";
+        if (key == "xml-reply-file") {
+            const std::vector<std::uint8_t> bytes = ReadImage(line, text);
+            text.assign(bytes.begin(), bytes.end());
+        }
         if (text.size() > kvap::xmlpart::kReplySize - kvap::xmlpart::kReplyText)
             line.Fail("an XML reply part holds at most 2048 characters");
-        xmlReplies_.emplace_back(static_cast<std::uint32_t>(line.Number(1, 0xFFFFFFFF)), std::move(text));
+        xmlReplies_.insert(xmlReplies_.end(), count,
+                           {static_cast<std::uint32_t>(line.Number(first, 0xFFFFFFFF)), std::move(text)});
     } else if (key == "fault-after") {
         // fault-after SKIP KIND COUNT [COMMAND [VALUE]]
         if (line.words.size() < 2)
@@ -400,20 +408,26 @@ std::uint32_t ManagementProcessorModel::Send(SimMachine& machine, std::uint32_t 
     if (requests_.size() > kKeptRequests)
         requests_.pop_front();
 
-    std::vector<std::uint8_t> reply = Answer(request);
-    Patch(reply, request);
+    std::vector<std::vector<std::uint8_t>> replies;
+    if (command == kvap::kXmlPart)
+        replies = AnswerXmlPart(request);
+    else
+        replies.push_back(Answer(request));
     auto& queue = channels_[channel];
-    std::vector<std::uint8_t>& last = lastReplies_[command];
-    if (TakeFault("stale-reply", command)) {
-        std::vector<std::uint8_t> stale = last.empty() ? reply : last;
-        if (last.empty())
-            StoreLittleEndian(stale.data() + kvap::Sequence::offset,
-                              static_cast<std::uint16_t>(Get<kvap::Sequence>(request) - 1));
-        queue.push_back(std::move(stale));
+    for (std::vector<std::uint8_t>& reply : replies) {
+        Patch(reply, request);
+        std::vector<std::uint8_t>& last = lastReplies_[command];
+        if (TakeFault("stale-reply", command)) {
+            std::vector<std::uint8_t> stale = last.empty() ? reply : last;
+            if (last.empty())
+                StoreLittleEndian(stale.data() + kvap::Sequence::offset,
+                                  static_cast<std::uint16_t>(Get<kvap::Sequence>(request) - 1));
+            queue.push_back(std::move(stale));
+        }
+        last = reply;
+        if (!TakeFault("lost-reply", command))
+            queue.push_back(std::move(reply));
     }
-    last = reply;
-    if (!TakeFault("lost-reply", command))
-        queue.push_back(std::move(reply));
     return 0;
 }
 
@@ -451,8 +465,6 @@ std::vector<std::uint8_t> ManagementProcessorModel::Answer(const std::vector<std
         Put<kvap::Status>(reply, GuardIs(request, kvap::resetusers::kConfirmation, kvap::kResetConfirmation) ? 0 : 1);
         return reply;
     }
-    case kvap::kXmlPart:
-        return AnswerXmlPart();
     case kvap::kEepromBlock:
         return AnswerEeprom(request, size);
     case kvap::kI2c:
@@ -738,17 +750,27 @@ std::vector<std::uint8_t> ManagementProcessorModel::AnswerPlatDef(const std::vec
     return reply;
 }
 
-std::vector<std::uint8_t> ManagementProcessorModel::AnswerXmlPart()
+// A part with text is answered by the script up to its first answer with a code other
+// than 0 (a spent script answers code 1 without text); the blank end part is not.
+std::vector<std::vector<std::uint8_t>> ManagementProcessorModel::AnswerXmlPart(const std::vector<std::uint8_t>& request)
 {
-    std::pair<std::uint32_t, std::string> answer{1, ""};
-    if (!xmlReplies_.empty()) {
-        answer = xmlReplies_.front();
-        xmlReplies_.pop_front();
+    std::vector<std::vector<std::uint8_t>> replies;
+    if (Get<kvap::Length>(request) <= kvap::kHeaderSize)
+        return replies;
+    std::uint32_t code = 0;
+    while (code == 0) {
+        std::pair<std::uint32_t, std::string> answer{1, ""};
+        if (!xmlReplies_.empty()) {
+            answer = std::move(xmlReplies_.front());
+            xmlReplies_.pop_front();
+        }
+        code = answer.first;
+        std::vector<std::uint8_t> reply(kvap::xmlpart::kReplyText + answer.second.size(), 0);
+        Put<kvap::xmlpart::ErrorCode>(reply, code);
+        std::copy(answer.second.begin(), answer.second.end(), reply.begin() + kvap::xmlpart::kReplyText);
+        replies.push_back(std::move(reply));
     }
-    std::vector<std::uint8_t> reply(kvap::xmlpart::kReplyText + answer.second.size(), 0);
-    Put<kvap::xmlpart::ErrorCode>(reply, answer.first);
-    std::copy(answer.second.begin(), answer.second.end(), reply.begin() + kvap::xmlpart::kReplyText);
-    return reply;
+    return replies;
 }
 
 namespace {

@@ -88,7 +88,7 @@ private:
     std::vector<std::uint8_t> AnswerIoBits(const std::vector<std::uint8_t>& request);
     std::vector<std::uint8_t> AnswerAssetTag(const std::vector<std::uint8_t>& request, std::size_t size);
     std::vector<std::uint8_t> AnswerPlatDef(const std::vector<std::uint8_t>& request);
-    std::vector<std::uint8_t> AnswerXmlPart();
+    std::vector<std::vector<std::uint8_t>> AnswerXmlPart(const std::vector<std::uint8_t>& request);
     void Patch(std::vector<std::uint8_t>& reply, const std::vector<std::uint8_t>& request);
     bool TakeFault(const std::string& kind, std::uint16_t command, std::uint32_t* value = nullptr);
     I2cDevice& Device(const DescriptionLine& line);
