@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "common/foundation/pmrerror.h"
@@ -13,6 +15,7 @@
 #include "common/management/fruparser.h"
 #include "common/management/kvappacket.h"
 #include "common/management/tavrincontroller.h"
+#include "frugenerator.h"
 #include "fruxmlview.h"
 #include "simprocessor.h"
 #include "testpaths.h"
@@ -182,6 +185,64 @@ TEST(TavrinDiagnosisFru, OtherHeaderFailuresAreReportedWithTheChannelClosed)
         EXPECT_EQ(error.caption, "Busy Timeout");
     }
     EXPECT_EQ(controller.DiagnosisChannel(), nullptr);
+    EXPECT_EQ(sim.model->OpenChannels(), 0u);
+}
+
+// An image whose one record is the maker's mezzanine-port record.
+fs::path MezzanineImage(const std::string& name, const frugen::MezzaninePorts& ports)
+{
+    frugen::Image image;
+    image.board = frugen::BoardArea({frugen::Ascii("M"), frugen::Ascii("P"), frugen::Ascii("S"), frugen::Ascii("N"),
+                                     frugen::Ascii("F")});
+    image.records = {frugen::Record(0xD0, frugen::MezzanineRecordData(ports), true)};
+    return WriteImage(name, image.Build());
+}
+
+TEST(TavrinDiagnosisFru, MezzanineValuesFollowTheSlotsDeclaredDevices)
+{
+    frugen::MezzaninePorts paired;  // port 1 shares port 0's WWN
+    paired.present[0] = paired.present[1] = 1;
+    paired.testBytes[0] = 1;
+    paired.names = {"port"};
+    paired.wwns = {{0x50, 0x06, 0x0b, 0x00, 0x00, 0xc2, 0x62, 0x00}};
+    frugen::MezzaninePorts three;
+    three.present[0] = three.present[1] = three.present[2] = 1;
+    three.sharedTestByte = 1;
+    three.names = {"a", "b"};
+    three.wwns = {{1, 1}, {2, 2}, {3, 3}};
+    // The machine's SMBIOS table names the product the configuration's entry is keyed by.
+    const fs::path smbios = kRealImages / ".." / "smbios" / "SuperMicro-X9DBL.bin";
+    const std::string machine = "memory 0xf0000 0x10000 file " + smbios.string() +
+                                " read-only\nmemory-bytes 0xf0018 20 00 0f 00\n";
+    // The first device declared does not answer: 105 to every exchange of its header read.
+    SimProcessor sim = UseMachine(machine + Processor(Eeprom(1, 0x52, MezzanineImage("paired", paired),
+                                                              "wide-low-first") +
+                                                       Eeprom(2, 0x54, MezzanineImage("three", three)) +
+                                                       "  fault reply-status 31 0x0072 105\n"));
+    const fs::path directory = fs::path(testing::TempDir()) / ("tavrinmezz-" + std::to_string(getpid()));
+    fs::create_directories(directory);
+    const fs::path previous = fs::current_path();
+    fs::current_path(directory);
+    std::ofstream("sysconf.xml") << R"(<sysconf><SYSTEM key="X9DBL-3F/X9DBL-iF">
+  <APPARATUS name="FRUPARSING" enable="1"/>
+  <APPARATUS name="absent" type="MEZZ" slotNumber="1" bus="3" device="58" config="0"/>
+  <APPARATUS name="paired" type="MEZZ" slotNumber="1" bus="1" device="52" config="1"/>
+  <APPARATUS name="three" type="MEZZ" slotNumber="1" bus="2" device="54" config="0"/>
+</SYSTEM></sysconf>)";
+    TavrinController controller;
+    std::vector<std::string> values = {"kept"};
+    controller.GetMezzanineFruValues(1, values);
+    try {
+        controller.GetMezzanineFruValues(2, values);
+        ADD_FAILURE() << "slot 2 has no devices";
+    } catch (const PmrError& error) {
+        EXPECT_EQ(error.caption, "Invalid or missing sysconf entry for ");
+        EXPECT_EQ(error.text, "MEZZ FRU entry for slot Number = 2\n");
+    }
+    fs::current_path(previous);
+    fs::remove_all(directory);
+    const std::string wwn = "50:06:0b:00:00:c2:62:00";
+    EXPECT_EQ(values, (std::vector<std::string>{"kept", wwn, wwn, "01:01", "02:02", "03:03"}));
     EXPECT_EQ(sim.model->OpenChannels(), 0u);
 }
 
