@@ -32,6 +32,26 @@ void Wipe(void* bytes, std::size_t size)
         p[i] = 0;
 }
 
+// A guarded exchange whose reply carries a status word: false, logged under `caller`
+// (its leading line break included), when the exchange or that status fails; a failed
+// status also logs `statusFollowUp` when given.
+template <typename Reply, typename Request>
+bool ExchangeSucceeds(TavrinInterface& channel, Reply& reply, const Request& request, const char* caller,
+                      const char* statusFollowUp = nullptr)
+{
+    if (const std::uint32_t status = channel.SendKVAPPacket(reply, request); status != 0) {
+        LogMessage("%s - KVAPP transaction failed status = %x \n", caller, status);
+        return false;
+    }
+    if (reply.template Get<Status>() != 0) {
+        LogMessage("%s - Error code received in return packet = %x \n", caller, reply.template Get<Status>());
+        if (statusFollowUp != nullptr)
+            LogMessage("%s", statusFollowUp);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void TavrinInterface::getBMU_Version(std::uint32_t& major, std::uint32_t& minor, std::uint8_t& application,
@@ -300,15 +320,8 @@ bool TavrinInterface::ReadBMuEeprom(std::vector<std::uint8_t>& bytes)
     PutGuard<eeprom::kGuard>(request, kGuardB);
     request.Set<eeprom::Operation>(eeprom::kRead);
     EepromReply reply;
-    if (const std::uint32_t status = SendKVAPPacket(reply, request); status != 0) {
-        LogMessage("\n TavrinInterface::ReadBMuEeprom - KVAPP transaction failed status = %x \n", status);
+    if (!ExchangeSucceeds(*this, reply, request, "\n TavrinInterface::ReadBMuEeprom"))
         return false;
-    }
-    if (reply.Get<Status>() != 0) {
-        LogMessage("\n TavrinInterface::ReadBMuEeprom - Error code received in return packet = %x \n",
-                   reply.Get<Status>());
-        return false;
-    }
     const std::uint8_t* block = reply.Area<eeprom::kReplyBlock, eeprom::kBlockSize>();
     bytes.insert(bytes.end(), block, block + eeprom::kBlockSize);
     return true;
@@ -324,16 +337,9 @@ bool TavrinInterface::WriteBMuEeprom(const std::vector<std::uint8_t>& bytes)
     request.Set<eeprom::Operation>(eeprom::kWrite);
     std::copy_n(bytes.begin(), eeprom::kBlockSize, request.Area<eeprom::kInterfaceBlock, eeprom::kBlockSize>());
     EepromReply reply;
-    if (const std::uint32_t status = SendKVAPPacket(reply, request); status != 0) {
-        LogMessage("\n TavrinInterface::WriteBMuEeprom - KVAPP transaction failed status = %x \n", status);
+    if (!ExchangeSucceeds(*this, reply, request, "\n TavrinInterface::WriteBMuEeprom",
+                          "In TavrinInterface::WriteBMuEeprom error"))
         return false;
-    }
-    if (reply.Get<Status>() != 0) {
-        LogMessage("\n TavrinInterface::WriteBMuEeprom - Error code received in return packet = %x \n",
-                   reply.Get<Status>());
-        LogMessage("In TavrinInterface::WriteBMuEeprom error");
-        return false;
-    }
     LogMessage("In WriteBMUEeprom success ");
     LogMessage("\n TavrinInterface::WriteBMuEeprom - EEPROM updated sucessfully \n");
     return true;
@@ -345,15 +351,8 @@ bool TavrinInterface::ResetFactoryDefaultsUsers()
     request.SetSequence(NextSequence());
     std::memcpy(request.Area<resetusers::kConfirmation, resetusers::kConfirmationSize>(), kResetConfirmation, 8);
     ResetUsersReply reply;
-    if (const std::uint32_t status = SendKVAPPacket(reply, request); status != 0) {
-        LogMessage("\n TavrinInterface::ResetFactoryDefaultsUsers - KVAPP transaction failed status = %x \n", status);
+    if (!ExchangeSucceeds(*this, reply, request, "\n TavrinInterface::ResetFactoryDefaultsUsers"))
         return false;
-    }
-    if (reply.Get<Status>() != 0) {
-        LogMessage("\n TavrinInterface::ResetFactoryDefaultsUsers - Error code received in return packet = %x \n",
-                   reply.Get<Status>());
-        return false;
-    }
     LogMessage("\n TavrinInterface::ResetFactoryDefaultsUsers - users reset to factory defaults \n");
     return true;
 }
@@ -383,15 +382,8 @@ bool TavrinInterface::isDsEepromInstall(std::uint8_t bus, std::uint8_t device)
     LogMessage("TavrinInterface::isDsEepromInstall - bus: %x, device: %x\n ", bus, device);
     I2cPacket request = I2cRequest(bus, device, {}, 0, NextSequence());
     I2cPacket reply;
-    if (const std::uint32_t status = SendKVAPPacket(reply, request); status != 0) {
-        LogMessage("\nTavrinInterface::isDsEepromInstall - KVAPP transaction failed status = %x \n", status);
+    if (!ExchangeSucceeds(*this, reply, request, "\nTavrinInterface::isDsEepromInstall"))
         return false;
-    }
-    if (reply.Get<Status>() != 0) {
-        LogMessage("\nTavrinInterface::isDsEepromInstall - Error code received in return packet = %x \n",
-                   reply.Get<Status>());
-        return false;
-    }
     LogMessage("\nTavrinInterface::isDsEepromInstall - Sucessfull \n");
     return true;
 }
@@ -400,15 +392,8 @@ bool TavrinInterface::ReadI2cByte(std::uint8_t device, std::uint8_t bus, std::ui
 {
     I2cPacket request = I2cRequest(bus, device, {reg}, 1, NextSequence());
     I2cPacket reply;
-    if (const std::uint32_t status = SendKVAPPacket(reply, request); status != 0) {
-        LogMessage("\nTavrinInterface::ReadI2cByte - KVAPP transaction failed status = %x \n", status);
+    if (!ExchangeSucceeds(*this, reply, request, "\nTavrinInterface::ReadI2cByte"))
         return false;
-    }
-    if (reply.Get<Status>() != 0) {
-        LogMessage("\nTavrinInterface::ReadI2cByte - Error code received in return packet = %x \n",
-                   reply.Get<Status>());
-        return false;
-    }
     if (reply.Get<i2c::ReadCount>() != 1) {
         LogMessage("\nTavrinInterface::ReadI2cByte - Bad return packet length = %x \n", reply.Get<i2c::ReadCount>());
         return false;

@@ -126,6 +126,8 @@ private:
     template <typename Reply, typename Request>
     bool AssetTagExchange(Reply& reply, Request& request, const char* what);
     std::uint32_t PlatDefExchange(kvap::PlatDefRequest& request, kvap::PlatDefReply& reply);
+    // One page of a walk: false when it failed its first try and all five retries.
+    bool PlatDefExchangeRetried(kvap::PlatDefRequest& request, kvap::PlatDefReply& reply);
     bool Patch(std::uint16_t recordId, std::uint16_t kindOffset, std::uint8_t first, std::uint8_t second);
     bool CapabilityVersion(std::uint8_t& application, std::uint32_t& versionWord);
 

@@ -99,6 +99,21 @@ bool TavrinInterface::GetAPMLPlatDefTableData(std::uint8_t (&destination)[platde
     return true;
 }
 
+bool TavrinInterface::PlatDefExchangeRetried(PlatDefRequest& request, PlatDefReply& reply)
+{
+    for (int retries = kRetries;;) {
+        reply = PlatDefReply();
+        if (PlatDefExchange(request, reply) == 0) {
+            LogMessage("Got good packet ...\n");
+            return true;
+        }
+        LogMessage("Got error_code =  %u\n", reply.Get<Status>());
+        if (retries-- == 0)
+            return false;
+        LogMessage("retry count %i\n", retries);
+    }
+}
+
 bool TavrinInterface::GetAPMLDeviceRecordIDByType(std::uint8_t deviceType, std::vector<std::uint16_t>& ids)
 {
     LogMessage("\n ===> In TavrinInterface::GetAPMLDeviceRecordIDByType\n");
@@ -119,22 +134,14 @@ bool TavrinInterface::GetAPMLDeviceRecordIDByType(std::uint8_t deviceType, std::
     PlatDefRequest request = PlatDefRequestFor(platdef::kTableData);
     request.Set<platdef::DataLength>(platdef::kRecordReadSize);
     std::uint32_t offset = 0;
-    int retries = kRetries;
     // Records, the end record and the header: a table never holds more.
     for (std::uint32_t index = 0; index <= count + 1;) {
         LogMessage("Reading APML Header index = %u\n", index);
         LogMessage("apmlPlatDefOffset = %u\n", offset);
         request.Set<platdef::TableOffset>(offset);
         PlatDefReply reply;
-        if (PlatDefExchange(request, reply) != 0) {
-            LogMessage("Got error_code =  %u\n", reply.Get<Status>());
-            if (retries-- == 0)
-                return false;
-            LogMessage("retry count %i\n", retries);
-            continue;
-        }
-        LogMessage("Got good packet ...\n");
-        retries = kRetries;
+        if (!PlatDefExchangeRetried(request, reply))
+            return false;
         PlatDefTableRecord record;
         std::memcpy(record.data(), reply.Area<platdef::kData, platdef::kRecordReadSize>(), record.size());
         const std::uint8_t type = record.Get<platdefrecord::DeviceType>();
@@ -161,19 +168,11 @@ bool TavrinInterface::GetAPMLDeviceRecordIDByTypeAlt(std::uint8_t deviceType, st
     PlatDefRequest request = PlatDefRequestFor(platdef::kRecordList);
     std::uint16_t start = 0;
     std::set<std::uint16_t> visited;
-    int retries = kRetries;
     for (;;) {
         request.Set<platdef::Index>(start);
         PlatDefReply reply;
-        if (PlatDefExchange(request, reply) != 0) {
-            LogMessage("Got error_code =  %u\n", reply.Get<Status>());
-            if (retries-- == 0)
-                return false;
-            LogMessage("retry count %i\n", retries);
-            continue;
-        }
-        LogMessage("Got good packet ...\n");
-        retries = kRetries;
+        if (!PlatDefExchangeRetried(request, reply))
+            return false;
         visited.insert(start);
         const std::size_t entries = std::min<std::size_t>(reply.Get<platdef::EntryCount>(), platdef::kMaxEntries);
         const std::uint8_t* data = reply.Area<platdef::kData, platdef::kMaxEntries * platdef::kEntrySize>();
