@@ -128,7 +128,11 @@ bool TavrinInterface::IsApplication4Major2()
            firmwareMajor_ >= 2;
 }
 
-bool TavrinInterface::IsFirmwareLevel126()
+bool TavrinInterface::IsFirmwareLevel126() { return FirmwareLevelAtLeast(0x11A, "In BMU3 Block"); }
+
+bool TavrinInterface::IsFirmwareLevel128() { return FirmwareLevelAtLeast(0x11C, nullptr); }
+
+bool TavrinInterface::FirmwareLevelAtLeast(std::uint32_t level, const char* wordNote)
 {
     std::uint8_t application = 0;
     std::uint32_t word = 0;
@@ -137,21 +141,11 @@ bool TavrinInterface::IsFirmwareLevel126()
     if (hardwareGeneration_ >= 4 && application == 4)
         return true;
     if (hardwareGeneration_ == 3 || (hardwareGeneration_ >= 4 && application == 3)) {
-        LogMessage("In BMU3 Block");
-        return word >= 0x11A;
+        if (wordNote != nullptr)
+            LogMessage("%s", wordNote);
+        return word >= level;
     }
     return false;
-}
-
-bool TavrinInterface::IsFirmwareLevel128()
-{
-    std::uint8_t application = 0;
-    std::uint32_t word = 0;
-    if (!CapabilityVersion(application, word))
-        return false;
-    if (hardwareGeneration_ >= 4 && application == 4)
-        return true;
-    return (hardwareGeneration_ == 3 || (hardwareGeneration_ >= 4 && application == 3)) && word >= 0x11C;
 }
 
 // --- I/O bits and ports ---

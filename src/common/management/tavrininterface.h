@@ -130,6 +130,9 @@ private:
     bool PlatDefExchangeRetried(kvap::PlatDefRequest& request, kvap::PlatDefReply& reply);
     bool Patch(std::uint16_t recordId, std::uint16_t kindOffset, std::uint8_t first, std::uint8_t second);
     bool CapabilityVersion(std::uint8_t& application, std::uint32_t& versionWord);
+    // Application 4 on generation 4 or later always is; generation 3, and application 3
+    // on a later one, by the version word (logging `wordNote` when given).
+    bool FirmwareLevelAtLeast(std::uint32_t level, const char* wordNote);
 
     TkrCiHandle channel_ = nullptr;
     std::uint16_t initValue_ = 0;
