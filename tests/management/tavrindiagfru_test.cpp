@@ -184,6 +184,8 @@ TEST(TavrinDiagnosisFru, OtherHeaderFailuresAreReportedWithTheChannelClosed)
     } catch (const PmrError& error) {
         EXPECT_EQ(error.caption, "Busy Timeout");
     }
+    // The data packet and its five retry cycles of five polls and a resend, once.
+    EXPECT_EQ(Reads(*sim.model).size(), 31u);
     EXPECT_EQ(controller.DiagnosisChannel(), nullptr);
     EXPECT_EQ(sim.model->OpenChannels(), 0u);
 }

@@ -135,6 +135,8 @@ private:
     // A diagnosis-channel I2C transaction after its retries: the reply's final status.
     // A pass-through part whose answers must end by `deadline` (wait-clock milliseconds).
     void SendXmlPart(const std::string& text, std::string& reply, std::uint16_t part, std::uint64_t deadline);
+    // The failure of a transaction whose final status is not a success.
+    [[noreturn]] static void FailDiagnosisTransfer(std::uint32_t status);
     std::uint32_t DiagnosisTransfer(std::uint8_t bus, std::uint8_t device, std::uint8_t* destination,
                                     const std::uint8_t* source, std::uint8_t readCount, std::uint8_t writeCount);
 

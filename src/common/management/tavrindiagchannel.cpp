@@ -258,8 +258,12 @@ void TavrinController::PowerSupplyDiagnosisWriteRead(std::uint8_t bus, std::uint
                                                      std::uint8_t writeCount)
 {
     const std::uint32_t status = DiagnosisTransfer(bus, device, destination, source, readCount, writeCount);
-    if (I2cSucceeded(status))
-        return;
+    if (!I2cSucceeded(status))
+        FailDiagnosisTransfer(status);
+}
+
+void TavrinController::FailDiagnosisTransfer(std::uint32_t status)
+{
     const char* text = DiagnosisI2cStatusText(status);
     LogMessage("In PowerSupplyDiagnosisWriteRead, TkrCiRecv() error code = %d, %s\n", status, text);
     FailControllerOperation(text);

@@ -41,12 +41,16 @@ std::string TavrinController::GetFruData(std::uint8_t bus, std::uint8_t device, 
     auto offset = OffsetBytes(0, lowByteFirst);
     const std::uint32_t status = DiagnosisTransfer(bus, device, image.data(), offset.data(), 8, 2);
     if (status != 0 && status != 100) {
-        LogMessage("Failed to read Fru Header DATA on I2C Controller\n");
-        if (status == kLostArbitration || status == kNoAcknowledge) {
-            channel.Close();
-            return "";
+        // The failure of the transaction already made, not of a second one.
+        try {
+            FailDiagnosisTransfer(status);
+        } catch (const PmrError&) {
+            LogMessage("Failed to read Fru Header DATA on I2C Controller\n");
+            if (status != kLostArbitration && status != kNoAcknowledge)
+                throw;
         }
-        PowerSupplyDiagnosisWriteRead(bus, device, image.data(), offset.data(), 8, 2);
+        channel.Close();
+        return "";
     }
     // The header is judged by a parser of its own: the status its checks leave (no area
     // at all is one) must not stand in the description of an image that parses well.
