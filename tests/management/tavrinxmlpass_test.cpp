@@ -197,6 +197,18 @@ TEST(TavrinXmlPassThrough, CommandLongerThanAPartIsRefusedBeforeAnythingGoesOut)
     EXPECT_EQ(reply, "");
 }
 
+TEST(TavrinXmlPassThrough, WithoutAProcessorItFailsAndReleasesTheSemaphore)
+{
+    UseMachine("");
+    TavrinController controller;
+    std::string reply = "untouched";
+    for (int call = 0; call < 2; ++call)  // the second call finds the semaphore free again
+        EXPECT_EQ(CaptionOf([&] { controller.SendXmlPassThrough("<Q/>", reply); }),
+                  "TKRCIINIT function status returned an error : 2");
+    EXPECT_EQ(reply, "untouched");
+    EXPECT_LT(SleptMs(), 1000u);
+}
+
 // Every look at the time finds 30 s gone.
 class SteppingClock : public WaitClock {
 public:
