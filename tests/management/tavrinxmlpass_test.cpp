@@ -234,4 +234,30 @@ TEST(TavrinXmlPassThrough, AnswersThatDoNotEndInTimeFail)
     controller.PowerSupplyDiagnosisChannelClose();
 }
 
+// Every pause takes almost two minutes, whatever it was asked for.
+class SlowPauseClock : public WaitClock {
+public:
+    std::uint64_t NowMs() override { return now_; }
+    void Pause(std::uint32_t) override { now_ += 119750; }
+
+private:
+    std::uint64_t now_ = 0;
+};
+
+TEST(TavrinXmlPassThrough, NoBusyPauseRunsPastTheDeadline)
+{
+    SimProcessor sim = UseMachine(Processor("  xml-replies 4 0x80000004\n"));
+    TavrinController controller;
+    controller.PowerSupplyDiagnosisChannelOpen();
+    SlowPauseClock clock;
+    WaitClock* previous = SetWaitClock(&clock);
+    std::string reply;
+    const std::string caption = CaptionOf([&] { controller.SendXmlPassThroughPart("<Q/>", reply, 2); });
+    SetWaitClock(previous);
+    // Two pauses end 239.5 s in; a third would pass the 240 s, so the third busy answer ends it.
+    EXPECT_EQ(caption, "KVAP Packet XML passthrough timed out");
+    EXPECT_EQ(Parts(*sim.model).size(), 3u);
+    controller.PowerSupplyDiagnosisChannelClose();
+}
+
 }  // namespace
