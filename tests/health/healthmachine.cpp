@@ -100,6 +100,10 @@ std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutId(const std::string& h
     return Install("health-driver\n" + healthLines + "\nend\n");
 }
 
+std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutDriver(const std::string& extra) {
+    return Install(SmbiosWithMachineId("$0SYS0000A2B3") + extra);
+}
+
 void HealthTest::WriteFile(const std::string& name, const std::string& content) const {
     std::ofstream(directory_ + "/" + name) << content;
 }

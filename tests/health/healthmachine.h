@@ -22,6 +22,8 @@ protected:
     std::shared_ptr<SimMachine> UseMachine(const std::string& healthLines, const std::string& extra = "");
     // The same description without the SMBIOS table (machine id unknown).
     std::shared_ptr<SimMachine> UseMachineWithoutId(const std::string& healthLines);
+    // The server with its machine id but no health driver.
+    std::shared_ptr<SimMachine> UseMachineWithoutDriver(const std::string& extra = "");
     void WriteFile(const std::string& name, const std::string& content) const;
     // The journal lines so far that start with `prefix`.
     std::vector<std::string> Journal(const std::string& prefix = "") const;

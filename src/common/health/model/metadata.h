@@ -69,4 +69,7 @@ public:
 class PropertyMetaDataInternal : public PropertyMetaData {
 public:
     virtual Mapper* getMapper() const = 0;
+    // Rises with every field made in the process: the fields of a table, made in its
+    // order, compare in that order whatever their addresses.
+    virtual std::uint64_t declarationOrder() const = 0;
 };

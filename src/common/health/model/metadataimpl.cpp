@@ -1,5 +1,7 @@
 #include "common/health/model/metadataimpl.h"
 
+#include <atomic>
+
 #include "common/health/model/dataimpl.h"
 #include "common/health/model/mapper.h"
 
@@ -63,8 +65,12 @@ void StructMetaDataImpl::addProperty(PropertyMetaData* property) {
     properties_[name] = std::move(owned);
 }
 
+namespace {
+std::atomic<std::uint64_t> g_declarations{0};
+}  // namespace
+
 PropertyMetaDataImpl::PropertyMetaDataImpl(MetaData* type, std::string name, Mapper* mapper)
-    : type_(type), name_(std::move(name)), mapper_(mapper) {}
+    : type_(type), name_(std::move(name)), mapper_(mapper), order_(g_declarations.fetch_add(1)) {}
 
 PropertyMetaDataImpl::~PropertyMetaDataImpl() = default;
 

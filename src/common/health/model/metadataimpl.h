@@ -78,11 +78,13 @@ public:
     MetaData* getMetaData() const override;
     std::string getName() const override;
     Mapper* getMapper() const override;
+    std::uint64_t declarationOrder() const override { return order_; }
 
 private:
     MetaData* type_;
     std::string name_;
     std::unique_ptr<Mapper> mapper_;
+    std::uint64_t order_;
 };
 
 // Stands in a struct type for a property another owner keeps, so that the struct can
@@ -93,6 +95,7 @@ public:
     MetaData* getMetaData() const override;
     std::string getName() const override;
     Mapper* getMapper() const override;
+    std::uint64_t declarationOrder() const override { return shared_->declarationOrder(); }
 
 private:
     PropertyMetaDataImpl* shared_;

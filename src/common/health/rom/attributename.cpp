@@ -1,0 +1,25 @@
+#include "common/health/rom/attributename.h"
+
+#include "common/foundation/textutil.h"
+
+char toUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+char toLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+std::string makeAttributeName(std::string caption) {
+    std::string name;
+    if (caption.empty()) return name;
+    name.reserve(caption.size());
+    name += toLowerAscii(caption[0]);
+    bool afterBlank = false;
+    for (std::size_t i = 1; i < caption.size(); ++i) {
+        const char c = caption[i];
+        if (IsBlank(c)) {
+            afterBlank = true;
+        } else {
+            name += afterBlank ? toUpperAscii(c) : c;
+            afterBlank = false;
+        }
+    }
+    return name;
+}

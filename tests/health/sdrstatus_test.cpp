@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/hwaccess/managementstatus.h"
+#include "healthmachine.h"
+
+namespace {
+
+// An SDR extension reply of 64 bytes with the given bytes set.
+std::string Extension(std::vector<std::pair<int, int>> set) {
+    std::vector<int> bytes(kSdrExtensionSize, 0);
+    for (auto [at, value] : set) bytes[at] = value;
+    std::string line = "sdr-extension";
+    char pair[4];
+    for (int b : bytes) {
+        std::snprintf(pair, sizeof pair, " %02x", b);
+        line += pair;
+    }
+    return line;
+}
+
+class SdrStatusTest : public HealthTest {};
+
+TEST_F(SdrStatusTest, PowerSuppliesAndIndicatorsByTheirStatusBytes) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> bytes;
+        std::uint32_t kind;
+        bool on;
+    };
+    const Case cases[] = {
+        {"supply present with its feature", {{42, 0x01}, {47, 0x01}}, kSdrPowerSupply, true},
+        {"supply present without its feature", {{42, 0x01}, {47, 0xFE}}, kSdrPowerSupply, false},
+        {"supply absent", {{42, 0xFE}, {47, 0x01}}, kSdrPowerSupply, false},
+        {"indicator 0x04", {{42, 0x04}}, 5, true},
+        {"indicator 0x03", {{42, 0x03}}, 5, false},
+        {"indicator kind 6", {{42, 0xFF}}, 6, true},
+        {"indicator kind 7", {{42, 0x04}}, 7, true},
+        {"kind 4 is no device", {{42, 0xFF}, {47, 0xFF}}, 4, false},
+        {"kind 8 is no device", {{42, 0xFF}, {47, 0xFF}}, 8, false},
+        {"the neighbours do not count", {{41, 0xFF}, {43, 0xFF}, {46, 0xFF}, {48, 0xFF}}, kSdrPowerSupply, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseMachine(Extension(c.bytes));
+        EXPECT_EQ(dvmGetSdrDeviceStatus(0x1234, c.kind), c.on);
+        // The request names the record by its id's low byte.
+        ASSERT_EQ(Journal("health-sdr-extension").size(), 1u);
+        EXPECT_EQ(Journal("health-sdr-extension")[0].rfind("health-sdr-extension 02 34 00 = ", 0), 0u);
+    }
+}
+
+TEST_F(SdrStatusTest, StateAndFlagBytes) {
+    UseMachine(Extension({{11, 0x5A}, {12, 0xFF}}));
+    std::uint8_t state = 1, flag = 1;
+    EXPECT_TRUE(dvmGetSdrDeviceState(7, state, flag));
+    EXPECT_EQ(state, 0x5A);
+    EXPECT_EQ(flag, 0x80);
+    UseMachine(Extension({{11, 0x01}, {12, 0x7F}}));
+    EXPECT_TRUE(dvmGetSdrDeviceState(7, state, flag));
+    EXPECT_EQ(state, 0x01);
+    EXPECT_EQ(flag, 0x00);
+}
+
+TEST_F(SdrStatusTest, ARecordThatCannotBeReadAnswersFalseWithZeroedOutputs) {
+    UseMachine("version 4 0 0");  // no SDR extension: the driver refuses it
+    std::uint8_t state = 9, flag = 9;
+    EXPECT_FALSE(dvmGetSdrDeviceState(7, state, flag));
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(dvmGetSdrDeviceStatus(7, kSdrPowerSupply));
+    EXPECT_FALSE(dvmGetSdrDeviceStatus(7, 5));
+}
+
+TEST_F(SdrStatusTest, WithoutTheHealthDriverNothingIsAsked) {
+    UseMachineWithoutDriver();
+    std::uint8_t state = 9, flag = 9;
+    EXPECT_FALSE(dvmGetSdrDeviceState(7, state, flag));
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(dvmGetSdrDeviceStatus(7, kSdrPowerSupply));
+    EXPECT_FALSE(dvmIsUidLedOn(7));
+    std::uint8_t extension[kSdrExtensionSize] = {};
+    EXPECT_FALSE(dvmGetIpmiDeviceSdrExtension("Power Supply 1", extension));
+    EXPECT_TRUE(Journal("health-").empty());
+}
+
+TEST_F(SdrStatusTest, TheUidLightNeedsIpmi) {
+    UseMachine(Extension({{42, 0x04}}));  // lit, but the machine has no IPMI interface
+    EXPECT_FALSE(dvmIsUidLedOn(7));
+    EXPECT_TRUE(Journal("health-sdr").empty());
+}
+
+}  // namespace
