@@ -17,6 +17,7 @@ constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
 // read, so without a bound on their sum a description could exhaust the host.
 constexpr std::size_t kMaxTotalMemory = std::size_t{128} << 20;
 constexpr std::size_t kMaxMemoryRegions = 4096;  // each new region is checked against all
+constexpr std::size_t kMaxIpmiDevices = 4096;
 
 std::string ReadWholeFile(const std::string& path, const DescriptionLine* from, std::size_t limit = kMaxFileSize) {
     auto fail = [&](const std::string& message) {
@@ -109,6 +110,7 @@ private:
             {"refuse", &DescriptionParser::Refuse},
             {"registry-key", &DescriptionParser::RegistryKey},
             {"device", &DescriptionParser::Device},
+            {"ipmi-device", &DescriptionParser::IpmiDevice},
         };
         auto found = handlers.find(key);
         return found == handlers.end() ? nullptr : found->second;
@@ -285,6 +287,14 @@ private:
         model->Finish(line);
         model->Attach(m_);
         m_.models.push_back(std::move(model));
+    }
+
+    void IpmiDevice(const DescriptionLine& line) {
+        line.ExpectWords(3, 3);
+        if (line.words[1].empty()) line.Fail("an IPMI device needs a name");
+        if (m_.ipmiDevices.size() == kMaxIpmiDevices)
+            line.Fail("more than " + std::to_string(kMaxIpmiDevices) + " IPMI devices");
+        m_.ipmiDevices.emplace_back(line.words[1], static_cast<uint16_t>(line.Number(2, 0xFFFF)));
     }
 
     SimMachine& m_;

@@ -52,6 +52,8 @@ public:
     std::set<std::string> registryKeys;                             // lower-cased key paths
     std::map<std::string, std::map<std::string, std::string>> registryValues;  // key -> name -> value
     std::vector<std::unique_ptr<SimDeviceModel>> models;
+    // The sensor records the sibling library's IPMI summary names: device name, record id.
+    std::vector<std::pair<std::string, uint16_t>> ipmiDevices;
 
     void SetTrace(const std::string& path);
     MachineTrace& trace() { return *trace_; }

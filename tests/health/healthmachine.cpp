@@ -1,5 +1,6 @@
 #include "healthmachine.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "common/hwaccess/systemidentity.h"
 #include "common/platform/devicechannel.h"
 #include "standins/devicebackends.h"
+#include "standins/machinehub.h"
 #include "testpaths.h"
 
 namespace {
@@ -102,6 +104,12 @@ std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutId(const std::string& h
 
 std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutDriver(const std::string& extra) {
     return Install(SmbiosWithMachineId("$0SYS0000A2B3") + extra);
+}
+
+void HealthTest::ShareWithLibraries(const std::shared_ptr<SimMachine>& machine) {
+    for (const char* name : {"/lib/libsimmachinehub.so", "/lib/libkestu_dl.so"})
+        ASSERT_NE(dlopen((std::string(PCITEST_BINARY_DIR) + name).c_str(), RTLD_NOW), nullptr) << dlerror();
+    ASSERT_EQ(ShareProcessMachine(machine), machine) << "another machine was offered first";
 }
 
 void HealthTest::WriteFile(const std::string& name, const std::string& content) const {

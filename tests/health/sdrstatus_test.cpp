@@ -89,9 +89,34 @@ TEST_F(SdrStatusTest, WithoutTheHealthDriverNothingIsAsked) {
 }
 
 TEST_F(SdrStatusTest, TheUidLightNeedsIpmi) {
-    UseMachine(Extension({{42, 0x04}}));  // lit, but the machine has no IPMI interface
+    ShareWithLibraries(UseMachine(Extension({{42, 0x04}})));  // lit, but the machine has no IPMI interface
     EXPECT_FALSE(dvmIsUidLedOn(7));
     EXPECT_TRUE(Journal("health-sdr").empty());
+}
+
+TEST_F(SdrStatusTest, ADeviceOfTheIpmiSummaryByItsExactName) {
+    auto machine = UseMachine(Extension({{0, 0x11}, {42, 0x04}, {63, 0x3F}}),
+                              "ipmi-device \"Power Supply 1\" 300\n"
+                              "ipmi-device \"UID Light\" 5\n"
+                              "ipmi-device \"UID Light\" 9\n");
+    ShareWithLibraries(machine);
+    std::uint8_t extension[kSdrExtensionSize] = {};
+    ASSERT_TRUE(dvmGetIpmiDeviceSdrExtension("UID Light", extension));
+    EXPECT_EQ(extension[0], 0x11);
+    EXPECT_EQ(extension[42], 0x04);
+    EXPECT_EQ(extension[63], 0x3F);
+    // The first of two records of that name; 300 goes out as its low byte.
+    EXPECT_TRUE(dvmGetIpmiDeviceSdrExtension("Power Supply 1", extension));
+    std::uint8_t untouched[kSdrExtensionSize];
+    std::fill(std::begin(untouched), std::end(untouched), 0xAB);
+    EXPECT_FALSE(dvmGetIpmiDeviceSdrExtension("uid light", untouched)) << "the letter case counts";
+    EXPECT_FALSE(dvmGetIpmiDeviceSdrExtension("UID", untouched));
+    EXPECT_FALSE(dvmGetIpmiDeviceSdrExtension("", untouched));
+    EXPECT_EQ(untouched[0], 0xAB);
+    const auto sent = Journal("health-sdr-extension");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].substr(0, 32), "health-sdr-extension 02 05 00 = ");
+    EXPECT_EQ(sent[1].substr(0, 32), "health-sdr-extension 02 2c 00 = ");
 }
 
 }  // namespace
