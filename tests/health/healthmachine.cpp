@@ -107,7 +107,7 @@ std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutDriver(const std::strin
 }
 
 void HealthTest::ShareWithLibraries(const std::shared_ptr<SimMachine>& machine) {
-    for (const char* name : {"/lib/libsimmachinehub.so", "/lib/libkestu_dl.so"})
+    for (const char* name : {"/lib/libsimmachinehub.so", "/lib/libkestu_dl.so", "/lib/libimbapi.so"})
         ASSERT_NE(dlopen((std::string(PCITEST_BINARY_DIR) + name).c_str(), RTLD_NOW), nullptr) << dlerror();
     ASSERT_EQ(ShareProcessMachine(machine), machine) << "another machine was offered first";
 }

@@ -25,7 +25,8 @@ protected:
     // The server with its machine id but no health driver.
     std::shared_ptr<SimMachine> UseMachineWithoutDriver(const std::string& extra = "");
     // Makes `machine` the process's one machine for the stand-in libraries too (the
-    // sibling library's summaries among them); once per process.
+    // sibling library's summaries and the IPMI driver library among them); once per
+    // process.
     static void ShareWithLibraries(const std::shared_ptr<SimMachine>& machine);
     void WriteFile(const std::string& name, const std::string& content) const;
     // The journal lines so far that start with `prefix`.

@@ -214,4 +214,112 @@ TEST_F(HealthReportsTest, EverySearchReadsTheLogAgain) {
     EXPECT_EQ(location.module, 2);
 }
 
+TEST(KrvValueText, TheTimeoutIsASignedByteAndTextsStayInsideTheArea) {
+    const unsigned char timeout[] = {0, 0, 0x0F}, negative[] = {0, 0, 0xF0}, shorter[] = {7, 7};
+    EXPECT_EQ(krvValueText("ZWHCPR", timeout, 3), "15");
+    EXPECT_EQ(krvValueText("ZWHCPR", negative, 3), "-16");
+    EXPECT_EQ(krvValueText("ZWHCPR", shorter, 2), "0");
+    const unsigned char digits[] = {'1', '2', '3', '4', '5', 0, 0};
+    EXPECT_EQ(krvValueText("ZWHDON", digits, 5), "12345");
+    EXPECT_EQ(krvValueText("ZWHDON", digits, 3), "123") << "to the length read back";
+    const unsigned char inside[] = {'A', 'B', 0, 'C', 'D'};
+    EXPECT_EQ(krvValueText("ZWHSTS", inside, 5), "AB");
+    // An area of 1000 bytes without a zero byte, and more text past it.
+    std::vector<unsigned char> memory(1100, 'x');
+    memory[1050] = 0;
+    EXPECT_EQ(krvValueText("ZWHPNM", memory.data(), 1000), std::string(1000, 'x'));
+    EXPECT_EQ(krvValueText("ZWHPNM", memory.data(), 4000), std::string(1000, 'x')) << "never past the area";
+}
+
+// A server whose controller holds `variables` (each test a process of its own).
+class IpmiReportsTest : public HealthTest {
+protected:
+    std::shared_ptr<SimMachine> UseServer(const std::string& variables) {
+        auto machine = UseMachine("version 3 4 0", "device bmc\n" + variables + "end\n");
+        ShareWithLibraries(machine);
+        return machine;
+    }
+    static void Set(const std::shared_ptr<SimMachine>& machine, const char* name, std::vector<uint8_t> value) {
+        machine->health.romVariables[name].value = std::move(value);
+    }
+};
+
+const char kKrvVariables[] =
+    "rom-variable ZWHSTS text OK\n"
+    "rom-variable ZWHCPR bytes 00 00 0f\n"
+    "rom-variable ZWHDIS bytes 45 6e 00 61 62\n"
+    "rom-variable ZWHDOS text Off\n"
+    "rom-variable ZWHDON text 12345\n"
+    "rom-variable ZWHPGN text On\n"
+    "rom-variable ZWHPNM text 5551234\n"
+    "rom-variable ZWHRST text No\n"
+    "rom-variable ZWHRCN bytes 33\n"
+    "rom-variable ZWHRLM text 10\n";
+
+TEST_F(IpmiReportsTest, KrvInfoShowsTenVariablesInTheirOrder) {
+    auto machine = UseServer(kKrvVariables);
+    XmlObject report = Report(buildKrvInfo(), "kRVInfo", "KRV Info");
+    const std::vector<Property> expected = {
+        {"kelvaneStatus", "Kelvane Status", "OK"},
+        {"kelvaneTimeout", "Kelvane Timeout", "15"},
+        {"dialInStatus", "Dial In Status", "En"},
+        {"dialOutStatus", "Dial Out Status", "Off"},
+        {"dialOutNumber", "Dial Out Number", "12345"},
+        {"pagerStatus", "Pager Status", "On"},
+        {"pagerNumber", "Pager Number", "5551234"},
+        {"lastRebootByKRVEvent?", "Last Reboot by KRV Event?", "No"},
+        {"kelvaneCount", "Kelvane Count", "3"},
+        {"kelvaneLimit", "Kelvane Limit", "10"},
+    };
+    std::vector<Property> properties = PropertiesOf(report);
+    ASSERT_EQ(properties.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(properties[i].name, expected[i].name);
+        EXPECT_EQ(properties[i].caption, expected[i].caption);
+        EXPECT_EQ(properties[i].value, expected[i].value) << expected[i].caption;
+    }
+    const std::vector<std::string> reads = Journal("bmc 0x36 0x2");
+    ASSERT_EQ(reads.size(), 10u);
+    EXPECT_EQ(reads[0].rfind("bmc 0x36 0x2 04 e8 03 5a 57 48 53 54 53 00 00 00 = ", 0), 0u) << "1000 bytes asked";
+
+    // A negative time-out; a variable that cannot be read gives no item.
+    Set(machine, "ZWHCPR", {0, 0, 0xF0});
+    machine->health.romVariables.erase("ZWHDIS");
+    properties = PropertiesOf(XmlObject(buildKrvInfo()));
+    ASSERT_EQ(properties.size(), 9u);
+    EXPECT_EQ(properties[1].value, "-16");
+    EXPECT_EQ(properties[2].caption, "Dial Out Status");
+}
+
+TEST_F(IpmiReportsTest, ApicInfoNamesTheModeOfItsTwoBits) {
+    auto machine = UseServer("rom-variable ZWSBKT bytes 00 08\n");
+    const std::pair<uint8_t, const char*> cases[] = {
+        {0x08, "Full Table"}, {0x0C, "Disabled"}, {0x03, "Undefined"}, {0x04, "Mapped"}, {0xF3, "Undefined"}};
+    for (const auto& [byte1, mode] : cases) {
+        Set(machine, "ZWSBKT", {0, byte1, 0xFF, 0xFF});
+        std::vector<Property> properties = PropertiesOf(Report(buildApicInfo(), "aPICInfo", "APIC Info"));
+        ASSERT_EQ(properties.size(), 1u);
+        EXPECT_EQ(properties[0].name, "aPICMode");
+        EXPECT_EQ(properties[0].caption, "APIC Mode");
+        EXPECT_EQ(properties[0].value, mode) << int{byte1};
+    }
+    machine->health.romVariables.erase("ZWSBKT");
+    EXPECT_TRUE(PropertiesOf(Report(buildApicInfo(), "aPICInfo", "APIC Info")).empty());
+}
+
+TEST_F(IpmiReportsTest, WithoutIpmiTheReportsHaveNoItems) {
+    ShareWithLibraries(UseMachine(std::string("version 3 4 0\n") + kKrvVariables + "rom-variable ZWSBKT bytes 00 08"));
+    EXPECT_TRUE(PropertiesOf(Report(buildKrvInfo(), "kRVInfo", "KRV Info")).empty());
+    EXPECT_TRUE(PropertiesOf(Report(buildApicInfo(), "aPICInfo", "APIC Info")).empty());
+    EXPECT_TRUE(Journal("health-rom").empty()) << "the reports read through IPMI only";
+}
+
+TEST_F(IpmiReportsTest, WithoutTheHealthDriverTheReportsAreEmpty) {
+    auto machine = UseMachineWithoutDriver(std::string("device bmc\n") + kKrvVariables + "end\n");
+    ShareWithLibraries(machine);
+    EXPECT_EQ(buildKrvInfo(), "");
+    EXPECT_EQ(buildApicInfo(), "");
+    EXPECT_TRUE(Journal("bmc").empty());
+}
+
 }  // namespace

@@ -119,4 +119,37 @@ TEST_F(SdrStatusTest, ADeviceOfTheIpmiSummaryByItsExactName) {
     EXPECT_EQ(sent[1].substr(0, 32), "health-sdr-extension 02 2c 00 = ");
 }
 
+// The light's record lit, on a machine with an IPMI interface; `diagconfig` and
+// `sysconf` as the test's files give them (empty: none).
+struct UidCase {
+    const char* what;
+    uint8_t status;
+    const char* diagconfig;
+    const char* sysconf;
+    bool on;
+    std::size_t requests;  // of the record's extension
+};
+
+void PrintTo(const UidCase& c, std::ostream* os) { *os << c.what; }
+
+class UidLight : public SdrStatusTest, public ::testing::WithParamInterface<UidCase> {};
+
+TEST_P(UidLight, OnlyIpmiSystemsWithoutAConfiguredLightOutsideTheFactory) {
+    const UidCase& c = GetParam();
+    if (*c.diagconfig != 0) WriteFile("diagconfig.xml", c.diagconfig);
+    if (*c.sysconf != 0) WriteFile("sysconf.xml", c.sysconf);
+    ShareWithLibraries(UseMachine(Extension({{42, c.status}}), "device bmc\nend\n"));
+    EXPECT_EQ(dvmIsUidLedOn(0x21), c.on);
+    EXPECT_EQ(Journal("health-sdr-extension 02 21 00").size(), c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UidLight,
+    ::testing::Values(
+        UidCase{"lit", 0x04, "", "", true, 1},
+        UidCase{"dark", 0x03, "", "", false, 1},
+        UidCase{"factory", 0x04, "<diag><factory/></diag>", "", false, 0},
+        UidCase{"a light in the configuration", 0x04, "",
+                "<SYSCONF><SYSTEM key=\"A2B3\"><APPARATUS desc=\"UID light\"/></SYSTEM></SYSCONF>", false, 0}));
+
 }  // namespace

@@ -1,9 +1,12 @@
 #include "common/health/rom/healthreports.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "common/foundation/textutil.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/health/healthdriverfacade.h"
@@ -12,8 +15,27 @@
 #include "common/health/model/metadata.h"
 #include "common/health/objects/resilientmemory.h"
 #include "common/health/rom/attributename.h"
+#include "common/health/rom/romvariables.h"
 
 namespace {
+
+struct KrvVariable {
+    const char* name;
+    const char* label;
+};
+
+const KrvVariable kKrvVariables[] = {
+    {"ZWHSTS", "Kelvane Status"},  {"ZWHCPR", "Kelvane Timeout"}, {"ZWHDIS", "Dial In Status"},
+    {"ZWHDOS", "Dial Out Status"}, {"ZWHDON", "Dial Out Number"}, {"ZWHPGN", "Pager Status"},
+    {"ZWHPNM", "Pager Number"},    {"ZWHRST", "Last Reboot by KRV Event?"},
+    {"ZWHRCN", "Kelvane Count"},   {"ZWHRLM", "Kelvane Limit"},
+};
+constexpr char kTimeoutVariable[] = "ZWHCPR";
+constexpr std::size_t kTimeoutByte = 2;
+constexpr std::size_t kKrvArea = 1000;
+
+constexpr std::size_t kApicByte = 1;
+const char* const kApicModes[] = {"Undefined", "Mapped", "Full Table", "Disabled"};
 
 std::uint64_t DeclarationOrder(const PropertyData* field) {
     const auto* property = dynamic_cast<const PropertyMetaDataInternal*>(field->getPropertyMetaData());
@@ -56,6 +78,14 @@ void AddItem(XmlObject& report, const std::string& label, const std::string& val
 
 }  // namespace
 
+std::string krvValueText(const char* name, const unsigned char* area, std::uint32_t length) {
+    const std::size_t held = std::min<std::size_t>(length, kKrvArea);
+    if (std::strcmp(name, kTimeoutVariable) == 0)
+        return FormatString("%d", held > kTimeoutByte ? static_cast<std::int8_t>(area[kTimeoutByte]) : 0);
+    const auto* text = reinterpret_cast<const char*>(area);
+    return std::string(text, strnlen(text, held));
+}
+
 void writePropertiesToXml(const StructData& value, XmlObject& element) {
     for (const PropertyData* field : FieldsInTableOrder(value)) AddItem(element, FieldName(field), ValueText(field));
 }
@@ -72,5 +102,26 @@ std::string buildResilientMemoryInfo() {
             AddItem(report, name, count ? text : Translate(text == "0" ? "No" : "Yes"));
         }
     }
+    return report.ToString();
+}
+
+std::string buildKrvInfo() {
+    if (!dvmIsHealthAvailable()) return "";
+    XmlObject report = ReportElement("KRV Info");
+    for (const KrvVariable& variable : kKrvVariables) {
+        std::uint8_t value[kKrvArea] = {};
+        std::uint32_t length = kKrvArea;
+        if (!readRomEvIpmi(variable.name, value, &length)) continue;
+        AddItem(report, variable.label, krvValueText(variable.name, value, length));
+    }
+    return report.ToString();
+}
+
+std::string buildApicInfo() {
+    if (!dvmIsHealthAvailable()) return "";
+    XmlObject report = ReportElement("APIC Info");
+    std::uint8_t settings[kRomSettingsArea];
+    if (readRomSettings(settings))
+        AddItem(report, "APIC Mode", Translate(kApicModes[(settings[kApicByte] >> 2) & 3]));
     return report.ToString();
 }
