@@ -26,6 +26,11 @@ std::string DefaultLibrary()
     return (self.parent_path().parent_path() / "lib" / "libpcitest.so").string();
 }
 
+std::string LibraryPath(const HostOptions& options)
+{
+    return options.library.empty() ? DefaultLibrary() : options.library;
+}
+
 std::string PersistFile(const HostOptions& options)
 {
     if (!options.settings)
@@ -56,7 +61,7 @@ PromptAnswerer MakeAnswerer(const HostOptions& options)
 int RunComponent(const HostOptions& options, std::ostream& out, std::ostream& err)
 {
     HostCallback callback(MakeAnswerer(options), options.events ? &err : nullptr);
-    const ComponentLibrary library(options.library.empty() ? DefaultLibrary() : options.library);
+    const ComponentLibrary library(LibraryPath(options));
     if (options.locale)
         library.InitializeTranslator(*options.locale);
     const std::string settings = BuildSettings(options);
@@ -124,7 +129,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
     }
     if (!options.machineFile.empty())
         setenv(kMachineVariable, options.machineFile.c_str(), 1);
-    if (const std::optional<std::string> fault = SelectedMachineFault()) {
+    if (const std::optional<std::string> fault = SelectedMachineFault(LibraryPath(options))) {
         err << "pcidiag: the machine description does not load: " << *fault << "\n";
         return kExitUsage;
     }

@@ -2,21 +2,30 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <memory>
 
+#include "standins/machinehub.h"
 #include "standins/simmachine.h"
 
 namespace pcidiag {
 
-std::optional<std::string> SelectedMachineFault()
+std::optional<std::string> SelectedMachineFault(const std::string& componentLibrary)
 {
     const char* path = std::getenv(kMachineVariable);
     if (path == nullptr)
         return std::nullopt;
+    std::shared_ptr<SimMachine> machine;
     try {
-        LoadMachine(path, std::getenv(kMachineTraceVariable));
+        machine = LoadMachine(path, std::getenv(kMachineTraceVariable));
     } catch (const std::exception& error) {
         return std::string(error.what());
     }
+    // Reading a large description costs more than all the rest of an id; the component
+    // and its sibling library take this machine from the hub instead of reading it again.
+    const std::string directory = std::filesystem::path(componentLibrary).parent_path().string();
+    OpenMachineHubIn(directory.empty() ? std::string() : directory + "/");
+    ShareProcessMachine(machine);
     return std::nullopt;
 }
 

@@ -32,6 +32,12 @@ ShareFunction* HubFunction()
 
 }  // namespace
 
+void OpenMachineHubIn(const std::string& directory)
+{
+    // Held for the life of the process, as the machine it keeps.
+    dlopen((directory + kHubLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 std::shared_ptr<SimMachine> ShareProcessMachine(std::shared_ptr<SimMachine> machine)
 {
     ShareFunction* share = HubFunction();
