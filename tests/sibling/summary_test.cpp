@@ -68,6 +68,35 @@ TEST(PciSummary, ReadersFindFunctionsByTheirOwnQueries)
     EXPECT_EQ(summary.ChildrenBegin()->GetProperty("device"), "31");
 }
 
+TEST(PciSummary, IsWrittenInTheElementModelsOwnForm)
+{
+    SummaryFunction cut = Sample();
+    cut.bus = 255;
+    cut.caption = "tab\there \xC3\xA9\xFF dropped from the bad byte on";
+    SummaryFunction bare = Sample();
+    bare.caption.clear();
+    const std::string text = WritePciSummary({cut, Sample(), bare});
+    // Read and written again by the model, the text comes back byte for byte.
+    EXPECT_EQ(XmlObject(text).ToString(), text);
+    EXPECT_NE(text.find("caption=\"tab&#09;here \xC3\xA9\">"), std::string::npos);
+    EXPECT_NE(text.find("description=\"\" caption=\"\">"), std::string::npos);
+
+    const std::string one = WritePciSummary({Sample()});
+    const std::string head = "<pciSummary>\n"
+                             "  <structure name=\"pciDevice\" description=\"SD Host &lt;controller&gt; &amp; &quot;friends&quot;\" "
+                             "caption=\"SD Host &lt;controller&gt; &amp; &quot;friends&quot;\">\n"
+                             "    <property name=\"bus\" value=\"28\"/>\n";
+    EXPECT_EQ(one.substr(0, head.size()), head);
+    EXPECT_NE(one.find("    <property name=\"revisionID\" value=\"0Ah\"/>\n"
+                       "    <property name=\"classCode\" value=\"08\"/>\n"),
+              std::string::npos);
+    EXPECT_NE(one.find("    <property name=\"BAR0\" value=\"F6A00800\"/>\n"
+                       "    <property name=\"ioPortBaseAddress0\" value=\"E801\"/>\n"
+                       "  </structure>\n</pciSummary>\n"),
+              std::string::npos);
+    EXPECT_EQ(WritePciSummary({}), "<pciSummary/>\n");
+}
+
 TEST(PciSummary, CaptionsComeFromPciIdsWhenKnown)
 {
     std::istringstream ids("# comment\n8086  Intel Corporation\n\t1237  440FX - 82441FX PMC\n"

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <string_view>
 
 // The character classes of the XML model and parser. Bytes are not decoded: an XML
 // character is 0x09, 0x0A, 0x0D or 0x20..0xFE; a blank is 0x09, 0x0A, 0x0D or 0x20.
@@ -30,4 +31,15 @@ inline bool IsXmlChar(unsigned char c)
 inline bool IsXmlSpace(unsigned char c)
 {
     return (xmlchars::kClasses[c] & xmlchars::kXmlSpace) != 0;
+}
+
+// The value up to its first byte that is not an XML character: what the model keeps of
+// an attribute value.
+inline std::string_view CutAtNonXmlChar(std::string_view value)
+{
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (!IsXmlChar(static_cast<unsigned char>(value[i])))
+            return value.substr(0, i);
+    }
+    return value;
 }

@@ -12,16 +12,6 @@
 
 namespace {
 
-// The value up to its first byte that is not an XML character.
-std::string_view CutAtNonXmlChar(std::string_view value)
-{
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (!IsXmlChar(static_cast<unsigned char>(value[i])))
-            return value.substr(0, i);
-    }
-    return value;
-}
-
 std::string FormatInteger(int value, int base)
 {
     char buffer[16];

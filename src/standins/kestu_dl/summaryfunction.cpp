@@ -1,44 +1,80 @@
 #include "standins/kestu_dl/summaryfunction.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <tuple>
 
-#include "common/foundation/textutil.h"
+#include "common/foundation/xmlchars.h"
+#include "common/foundation/xmlescape.h"
 #include "common/foundation/xmlobject.h"
 
+// The summary is written as text straight away, in the form the element model writes:
+// on a machine of thousands of functions, building a tree of it and writing that cost
+// more than all the rest of an id.
 namespace {
 
-void Add(XmlObject& element, const char* name, const std::string& value)
+// Room for the longest number written: eight hexadecimal digits and "h".
+using NumberText = char[16];
+
+std::string_view Decimal(NumberText& buffer, int value)
 {
-    XmlObject property;
-    property.SetName("property");
-    property.SetAttribute("name", name);
-    property.SetAttribute("value", value);
-    element.AddChild(std::move(property));
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
 }
 
-XmlObject Describe(const SummaryFunction& f)
+// `digits` upper-case hexadecimal digits, the value below 16^digits.
+std::string_view Hex(NumberText& buffer, std::uint32_t value, std::size_t digits)
 {
-    XmlObject element;
-    element.SetName("structure");
-    element.SetAttribute("name", "pciDevice");
-    element.SetAttribute("description", f.caption);
-    element.SetAttribute("caption", f.caption);
-    Add(element, "bus", std::to_string(f.bus));
-    Add(element, "device", std::to_string(f.device));
-    Add(element, "function", std::to_string(f.function));
-    Add(element, "vendorID", FormatString("%04X", f.vendorId));
-    Add(element, "deviceID", FormatString("%04X", f.deviceId));
-    Add(element, "subVendorID", FormatString("%04X", f.subVendorId));
-    Add(element, "subsystemID", FormatString("%04X", f.subsystemId));
-    Add(element, "revisionID", FormatString("%02Xh", f.revisionId));
-    Add(element, "classCode", FormatString("%02X", f.classCode));
-    Add(element, "subClassCode", FormatString("%02X", f.subClassCode));
-    Add(element, "slotNumber", std::to_string(f.slotNumber));
-    Add(element, "caption", f.caption);
-    Add(element, "BAR0", FormatString("%08X", f.bar0));
-    Add(element, "ioPortBaseAddress0", FormatString("%04X", f.ioPortBase & 0xFFFFu));
-    return element;
+    for (std::size_t i = digits; i-- > 0; value >>= 4)
+        buffer[i] = "0123456789ABCDEF"[value & 0xFu];
+    return {buffer, digits};
+}
+
+std::string_view Revision(NumberText& buffer, std::uint8_t value)
+{
+    Hex(buffer, value, 2);
+    buffer[2] = 'h';
+    return {buffer, 3};
+}
+
+void AddAttribute(std::string& out, std::string_view name, std::string_view value)
+{
+    out += ' ';
+    AppendAttribute(out, name, CutAtNonXmlChar(value));
+}
+
+void AddProperty(std::string& out, std::string_view name, std::string_view value)
+{
+    out += "    <property";
+    AddAttribute(out, "name", name);
+    AddAttribute(out, "value", value);
+    out += "/>\n";
+}
+
+void Describe(std::string& out, const SummaryFunction& f)
+{
+    NumberText n;
+    out += "  <structure";
+    AddAttribute(out, "name", "pciDevice");
+    AddAttribute(out, "description", f.caption);
+    AddAttribute(out, "caption", f.caption);
+    out += ">\n";
+    AddProperty(out, "bus", Decimal(n, f.bus));
+    AddProperty(out, "device", Decimal(n, f.device));
+    AddProperty(out, "function", Decimal(n, f.function));
+    AddProperty(out, "vendorID", Hex(n, f.vendorId, 4));
+    AddProperty(out, "deviceID", Hex(n, f.deviceId, 4));
+    AddProperty(out, "subVendorID", Hex(n, f.subVendorId, 4));
+    AddProperty(out, "subsystemID", Hex(n, f.subsystemId, 4));
+    AddProperty(out, "revisionID", Revision(n, f.revisionId));
+    AddProperty(out, "classCode", Hex(n, f.classCode, 2));
+    AddProperty(out, "subClassCode", Hex(n, f.subClassCode, 2));
+    AddProperty(out, "slotNumber", Decimal(n, f.slotNumber));
+    AddProperty(out, "caption", f.caption);
+    AddProperty(out, "BAR0", Hex(n, f.bar0, 8));
+    AddProperty(out, "ioPortBaseAddress0", Hex(n, f.ioPortBase & 0xFFFFu, 4));
+    out += "  </structure>\n";
 }
 
 }  // namespace
@@ -48,11 +84,12 @@ std::string WritePciSummary(std::vector<SummaryFunction> functions)
     std::sort(functions.begin(), functions.end(), [](const SummaryFunction& a, const SummaryFunction& b) {
         return std::tie(a.bus, a.device, a.function) < std::tie(b.bus, b.device, b.function);
     });
-    XmlObject root;
-    root.SetName("pciSummary");
+    if (functions.empty())
+        return "<pciSummary/>\n";
+    std::string out = "<pciSummary>\n";
     for (const SummaryFunction& f : functions)
-        root.AddChild(Describe(f));
-    return root.ToString();
+        Describe(out, f);
+    return out + "</pciSummary>\n";
 }
 
 std::string WriteErrorSummary(const std::string& reason)
