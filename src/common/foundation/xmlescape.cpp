@@ -59,6 +59,12 @@ char* EscapeInto(char* out, std::string_view text, bool attributeValue)
 
 void AppendEscaped(std::string& out, std::string_view text, bool attributeValue)
 {
+    // Most text needs no escape; it is appended as it is, without room for the worst case.
+    const auto& escapes = attributeValue ? kEscapes.attribute : kEscapes.text;
+    if (std::all_of(text.begin(), text.end(), [&escapes](char c) { return escapes[static_cast<unsigned char>(c)].empty(); })) {
+        out += text;
+        return;
+    }
     const std::size_t used = out.size();
     out.resize(used + kMaxEscapeGrowth * text.size());
     out.resize(static_cast<std::size_t>(EscapeInto(out.data() + used, text, attributeValue) - out.data()));

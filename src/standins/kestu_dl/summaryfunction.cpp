@@ -38,18 +38,23 @@ std::string_view Revision(NumberText& buffer, std::uint8_t value)
     return {buffer, 3};
 }
 
+// name="escaped value" after a blank; names are plain words.
 void AddAttribute(std::string& out, std::string_view name, std::string_view value)
 {
     out += ' ';
-    AppendAttribute(out, name, CutAtNonXmlChar(value));
+    out += name;
+    out += "=\"";
+    AppendEscaped(out, CutAtNonXmlChar(value), true);
+    out += '"';
 }
 
 void AddProperty(std::string& out, std::string_view name, std::string_view value)
 {
-    out += "    <property";
-    AddAttribute(out, "name", name);
-    AddAttribute(out, "value", value);
-    out += "/>\n";
+    out += "    <property name=\"";
+    out += name;
+    out += "\" value=\"";
+    AppendEscaped(out, CutAtNonXmlChar(value), true);
+    out += "\"/>\n";
 }
 
 void Describe(std::string& out, const SummaryFunction& f)
