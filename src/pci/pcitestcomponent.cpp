@@ -41,15 +41,24 @@ void AppendCatalogEntry(XmlObject& catalog, const std::string& name, const std::
 }
 
 // The text of a summary property read as a number; keeps value when it does not parse.
-void ReadSummaryNumber(const XmlObject& function, const char* property, int base, int& value)
+void ReadSummaryNumber(const std::string& text, int base, int& value)
 {
-    const std::string text = function.GetProperty(property);
     if (text.empty())
         return;
     char* end = nullptr;
     const long parsed = std::strtol(text.c_str(), &end, base);
     if (*end == '\0')
         value = static_cast<int>(parsed);
+}
+
+// The summary properties discovery reads of each function, in one pass.
+enum SummaryField { kBusField, kVendorField, kDeviceIdField, kSubVendorField, kSubsystemField, kDeviceField,
+                    kFunctionField, kSlotField };
+const std::vector<std::string>& SummaryFieldNames()
+{
+    static const std::vector<std::string> names = {"bus",         "vendorID", "deviceID", "subVendorID",
+                                                   "subsystemID", "device",   "function", "slotNumber"};
+    return names;
 }
 
 }  // namespace
@@ -146,24 +155,25 @@ std::string PCITestComponent::pciDiscoveryGeneric()
         slot = 0;
     std::unique_ptr<PCIBus> current;
     for (auto child = summary.ChildrenBegin(); child != summary.ChildrenEnd(); ++child) {
-        ReadSummaryNumber(*child, "bus", 10, bus);
+        const std::vector<std::string> fields = child->GetProperties(SummaryFieldNames());
+        ReadSummaryNumber(fields[kBusField], 10, bus);
         if (bus != lastBus) {
             if (current)
                 InsertDevice(std::move(current));
-            const std::string busText = child->GetProperty("bus");
+            const std::string& busText = fields[kBusField];
             current = std::make_unique<PCIBus>("pcibus" + busText);
             current->SetCaption(Translate("PCI Bus") + " " + busText);
             lastBus = bus;
         }
         if (!current)
             continue;  // no bus number read yet: the function belongs to no bus
-        ReadSummaryNumber(*child, "vendorID", 16, vendorId);
-        ReadSummaryNumber(*child, "deviceID", 16, deviceId);
-        ReadSummaryNumber(*child, "subVendorID", 16, subVendorId);
-        ReadSummaryNumber(*child, "subsystemID", 16, subsystemId);
-        ReadSummaryNumber(*child, "device", 16, device);
-        ReadSummaryNumber(*child, "function", 16, function);
-        ReadSummaryNumber(*child, "slotNumber", 16, slot);
+        ReadSummaryNumber(fields[kVendorField], 16, vendorId);
+        ReadSummaryNumber(fields[kDeviceIdField], 16, deviceId);
+        ReadSummaryNumber(fields[kSubVendorField], 16, subVendorId);
+        ReadSummaryNumber(fields[kSubsystemField], 16, subsystemId);
+        ReadSummaryNumber(fields[kDeviceField], 16, device);
+        ReadSummaryNumber(fields[kFunctionField], 16, function);
+        ReadSummaryNumber(fields[kSlotField], 16, slot);
         if (SpecialFunctionKind(vendorId, deviceId, subVendorId, subsystemId) != 0) {
             pcidevice record;
             record.bus = bus;

@@ -316,6 +316,9 @@ TEST(XmlProperties, GetPropertyPassesOverEmptyValues)
     e.AddProperty("speed", "", "66");
     EXPECT_EQ(e.GetProperty("SPEED"), "33");
     EXPECT_EQ(e.GetProperty("width"), "");
+    e.AddProperty("width", "", "4");
+    e.AddChild(XmlObject(std::string("<property value='1'/>")));  // no name: passed over
+    EXPECT_EQ(e.GetProperties({"width", "SPEED", "depth", "speed"}), (Strings{"4", "33", "", "33"}));
     EXPECT_EQ(MakeTextItem("n", "c", "d").ToString(), "<TextItem name=\"n\" caption=\"c\" description=\"d\"/>\n");
 }
 

@@ -172,6 +172,9 @@ public:
     void SetKindFlag(int kind);
     // Value of the first property of that name with a non-empty value, else "".
     std::string GetProperty(const std::string& name) const;
+    // The values of several properties, each as GetProperty gives it, in one pass over
+    // the children.
+    std::vector<std::string> GetProperties(const std::vector<std::string>& names) const;
 
     // Parses one element from pos into this element (adding to what it holds) and
     // returns the position after it; pos itself when it is null or at the terminating
@@ -218,6 +221,11 @@ public:
 private:
     friend class XmlParser;
     friend class XmlWriter;
+
+    // Calls visit(name, value) for each property child with a name and a non-empty value,
+    // in order, until it returns true.
+    template <class Visit>
+    void VisitProperties(Visit visit) const;
 
     void CopyOwnFields(const XmlObject& other);
     void CopyChildrenFrom(const XmlObject& other);

@@ -92,27 +92,60 @@ void XmlObject::SetKindFlag(int kind)
         SetAttribute("hexData", "1");
 }
 
-std::string XmlObject::GetProperty(const std::string& name) const
+namespace {
+
+// Case folding maps bytes one to one, so the lengths are compared first.
+bool EqualNoCase(const std::string& a, const std::string& b)
 {
-    // Called for every property a caller reads, over every child: the tests run on
-    // lengths first, as case folding maps bytes one to one.
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+}  // namespace
+
+template <class Visit>
+void XmlObject::VisitProperties(Visit visit) const
+{
     static const std::string kProperty = "property";
     static const std::string kName = "name";
     static const std::string kValue = "value";
-    const auto equal = [](const std::string& a, const std::string& b) {
-        return a.size() == b.size() && CompareNoCase(a, b) == 0;
-    };
     for (const XmlObject& child : children_) {
-        if (!equal(child.name_, kProperty))
+        if (!EqualNoCase(child.name_, kProperty))
             continue;
         const XmlAttribute* named = child.FindAttribute(kName);
-        if (named == nullptr || !equal(named->GetValue(), name))
+        if (named == nullptr)
             continue;
         const XmlAttribute* value = child.FindAttribute(kValue);
-        if (value != nullptr && !value->GetValue().empty())
-            return value->GetValue();
+        if (value != nullptr && !value->GetValue().empty() && visit(named->GetValue(), value->GetValue()))
+            return;
     }
-    return "";
+}
+
+std::string XmlObject::GetProperty(const std::string& name) const
+{
+    std::string found;
+    VisitProperties([&](const std::string& propertyName, const std::string& value) {
+        if (!EqualNoCase(propertyName, name))
+            return false;
+        found = value;
+        return true;
+    });
+    return found;
+}
+
+std::vector<std::string> XmlObject::GetProperties(const std::vector<std::string>& names) const
+{
+    std::vector<std::string> values(names.size());
+    std::size_t missing = names.size();
+    VisitProperties([&](const std::string& propertyName, const std::string& value) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (values[i].empty() && EqualNoCase(propertyName, names[i])) {
+                values[i] = value;
+                --missing;
+            }
+        }
+        return missing == 0;
+    });
+    return values;
 }
 
 XmlObject MakeTextItem(const std::string& name, const std::string& caption, const std::string& description)
