@@ -1,10 +1,12 @@
 #include "standins/lspcidump.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace {
 
-bool HexRun(const std::string& text, std::size_t at, std::size_t count, unsigned& value) {
+bool HexRun(std::string_view text, std::size_t at, std::size_t count, unsigned& value) {
     if (at + count > text.size()) return false;
     value = 0;
     for (std::size_t i = at; i < at + count; ++i) {
@@ -16,7 +18,7 @@ bool HexRun(const std::string& text, std::size_t at, std::size_t count, unsigned
 }
 
 // Length of the address at the start of the text, 0 when there is none.
-std::size_t AddressPrefix(const std::string& text, PciAddress& at) {
+std::size_t AddressPrefix(std::string_view text, PciAddress& at) {
     unsigned domain = 0, bus, device, function;
     std::size_t p = 0;
     if (text.size() > 4 && text[4] == ':' && HexRun(text, 0, 4, domain)) p = 5;
@@ -30,17 +32,36 @@ std::size_t AddressPrefix(const std::string& text, PciAddress& at) {
     return p + 7;
 }
 
+// The 16 bytes of a dump line in the form lspci writes it, " hh" each after the colon;
+// false when the line has any other form.
+bool ReadPlainBytes(std::string_view bytes, uint8_t* out) {
+    constexpr std::size_t kLength = 16 * 3;
+    if (bytes.size() != kLength) return false;
+    for (std::size_t i = 0; i < 16; ++i) {
+        unsigned value = 0;
+        if (bytes[3 * i] != ' ' || !HexRun(bytes, 3 * i + 1, 2, value)) return false;
+        out[i] = static_cast<uint8_t>(value);
+    }
+    return true;
+}
+
 // "OFF: hh hh ... hh" into the function's bytes; false when the line has another form.
-bool ReadHexLine(const DescriptionLine& line, const std::string& text, SimPciFunction& f) {
+bool ReadHexLine(const DescriptionLine& line, std::string_view text, SimPciFunction& f) {
     std::size_t colon = text.find(':');
     unsigned offset = 0;
     if (colon < 2 || colon > 3 || !HexRun(text, 0, colon, offset)) return false;
-    DescriptionLine bytes = line;
-    bytes.raw = text.substr(colon + 1);
-    bytes.Tokenize();
-    if (bytes.words.size() != 16) line.Fail("a dump line holds 16 bytes");
+    uint8_t values[16];
+    // Dump files hold tens of thousands of these lines: the form lspci writes is read
+    // straight away, any other through the description's own word rules.
+    if (!ReadPlainBytes(text.substr(colon + 1), values)) {
+        DescriptionLine bytes = line;
+        bytes.raw = text.substr(colon + 1);
+        bytes.Tokenize();
+        if (bytes.words.size() != 16) line.Fail("a dump line holds 16 bytes");
+        for (std::size_t i = 0; i < 16; ++i) values[i] = bytes.HexByte(i);
+    }
     if (offset % 16 != 0 || offset >= SimPciFunction::kConfigSize) line.Fail("dump offset out of place");
-    for (std::size_t i = 0; i < 16; ++i) f.config[offset + i] = bytes.HexByte(i);
+    std::copy(values, values + 16, f.config.begin() + offset);
     return true;
 }
 
@@ -65,7 +86,8 @@ void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
                    std::map<PciAddress, SimPciFunction>& into) {
     SimPciFunction* current = nullptr;
     for (const DescriptionLine& line : lines) {
-        const std::string text = inlineText ? TrimBlanks(line.raw) : line.raw;
+        const std::string trimmed = inlineText ? TrimBlanks(line.raw) : std::string();
+        const std::string_view text = inlineText ? std::string_view(trimmed) : std::string_view(line.raw);
         if (text.empty()) {
             current = nullptr;
             continue;
@@ -74,9 +96,9 @@ void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
         PciAddress at;
         std::size_t length = AddressPrefix(text, at);
         if (length != 0 && (length == text.size() || text[length] == ' ')) {
-            if (into.count(at) != 0) line.Fail("function " + text.substr(0, length) + " given twice");
+            if (into.count(at) != 0) line.Fail("function " + std::string(text.substr(0, length)) + " given twice");
             current = &FunctionAt(into, at, line);
-            if (length < text.size()) current->caption = TrimBlanks(text.substr(length + 1));
+            if (length < text.size()) current->caption = TrimBlanks(std::string(text.substr(length + 1)));
             continue;
         }
         if (current == nullptr) line.Fail("configuration bytes without a function line before them");

@@ -52,6 +52,12 @@ TEST(MachineDescription, RejectsFaultsWithTheirLine) {
         {"pci-dump\n00: 86 80\nend\n", "test.machine:2: configuration bytes without a function line"},
         {"pci-dump\n00:00.0 x\n00: 86 80\nend\n", "test.machine:3: a dump line holds 16 bytes"},
         {"pci-dump\n00:00.0 x\n\tControl: I/O+\nend\n", "test.machine:3: not a line of an lspci dump"},
+        {"pci-dump\n00:00.0 x\n00: 86 80 00 00 00 00 00 00 00 00 00 00 00 00 00 zz\nend\n",
+         "test.machine:3: 'zz' is not a hexadecimal byte"},
+        {"pci-dump\n00:00.0 x\n08: 86 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00\nend\n",
+         "test.machine:3: dump offset out of place"},
+        {"pci-dump\n00:00.0 x\n00: 86 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\nend\n",
+         "test.machine:3: a dump line holds 16 bytes"},
         {"pci-dump\n00:00.0 x\n00:00.0 y\nend\n", "test.machine:3: function 00:00.0 given twice"},
         {"pci-dump missing.lspci\n", "test.machine:1: cannot open"},
         {"memory 0 16 file /dev/zero\n", "test.machine:1: '/dev/zero' is larger than 16 bytes"},
@@ -153,6 +159,7 @@ kernel-driver present
 pci-dump
   00:1f.0 ISA bridge: example  # comment-like text stays description
   00: 86 80 16 29 07 00 10 02 02 00 01 06 00 00 80 00
+  10:  01  02 03 04 05 06 07 08 09 0a 0b 0c 0d 0E 0f 10  # blanks and a comment of our own
 end
 function 0000:00:1f.0
   read-only 0x00 4
@@ -174,6 +181,9 @@ registry-key "SOFTWARE\Microsoft\Windows NT\CurrentVersion\WinPe"
     const SimPciFunction& f = m->functions.at(PciAddress{0, 0, 0x1f, 0});
     EXPECT_EQ(f.config[0], 0x86);
     EXPECT_EQ(f.config[0x0b], 0x06);
+    EXPECT_EQ(f.config[0x10], 0x01);
+    EXPECT_EQ(f.config[0x1d], 0x0e);
+    EXPECT_EQ(f.config[0x1f], 0x10);
     EXPECT_EQ(f.config[0x101], 0xbb);
     EXPECT_TRUE(f.readOnly[3] && !f.readOnly[4]);
     EXPECT_TRUE(f.writeOneToClear[7] && !f.writeOneToClear[8]);
