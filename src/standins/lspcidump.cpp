@@ -61,7 +61,7 @@ bool ReadHexLine(const DescriptionLine& line, std::string_view text, SimPciFunct
         for (std::size_t i = 0; i < 16; ++i) values[i] = bytes.HexByte(i);
     }
     if (offset % 16 != 0 || offset >= SimPciFunction::kConfigSize) line.Fail("dump offset out of place");
-    std::copy(values, values + 16, f.config.begin() + offset);
+    std::copy(values, values + 16, f.config.Writable(offset, 16));
     return true;
 }
 

@@ -165,7 +165,7 @@ private:
             auto offset = static_cast<uint32_t>(line.Number(1, SimPciFunction::kConfigSize - 1));
             std::vector<uint8_t> bytes = line.HexBytes(2);
             if (offset + bytes.size() > SimPciFunction::kConfigSize) line.Fail("bytes beyond configuration space");
-            std::copy(bytes.begin(), bytes.end(), f.config.begin() + offset);
+            std::copy(bytes.begin(), bytes.end(), f.config.Writable(offset, static_cast<uint32_t>(bytes.size())));
         } else if (key == "caption") {
             line.ExpectWords(2, 2);
             f.caption = line.words[1];

@@ -22,7 +22,7 @@ std::string SpanLine(const char* op, uint64_t where, uint64_t length) {
 void AdvanceSequences(SimPciFunction& f, uint32_t offset, uint32_t length) {
     for (auto& [dword, values] : f.readSequences) {
         if (values.empty() || dword + 4 <= offset || dword >= offset + length) continue;
-        StoreLittleEndian<uint32_t>(f.config.data() + dword, values.front());
+        StoreLittleEndian<uint32_t>(f.config.Writable(dword, 4), values.front());
         if (values.size() > 1) values.pop_front();
     }
 }
@@ -31,7 +31,8 @@ void WriteConfigBytes(SimPciFunction& f, uint32_t offset, const uint8_t* in, uin
     for (uint32_t i = 0; i < length; ++i) {
         uint32_t at = offset + i;
         if (f.readOnly[at]) continue;
-        f.config[at] = f.writeOneToClear[at] ? static_cast<uint8_t>(f.config[at] & ~in[i]) : in[i];
+        const uint8_t value = f.writeOneToClear[at] ? static_cast<uint8_t>(f.config[at] & ~in[i]) : in[i];
+        if (value != f.config[at]) *f.config.Writable(at, 1) = value;
     }
 }
 
@@ -68,7 +69,7 @@ uint32_t SimMachine::RawConfigRead(const PciAddress& at, uint32_t offset, uint8_
     SimPciFunction& f = found->second;
     if (f.refusal != 0) return f.refusal;
     AdvanceSequences(f, offset, length);
-    std::memcpy(out, f.config.data() + offset, length);
+    f.config.Read(offset, out, length);
     return 0;
 }
 

@@ -1,6 +1,4 @@
 #pragma once
-#include <array>
-#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -12,15 +10,16 @@
 
 #include "standins/hardwareaccess.h"
 #include "standins/machinetrace.h"
+#include "standins/simconfigspace.h"
 #include "standins/simhealthstate.h"
 #include "standins/simdevicemodel.h"
 
 // One PCI function of a simulated machine.
 struct SimPciFunction {
-    static constexpr uint32_t kConfigSize = 4096;
-    std::array<uint8_t, kConfigSize> config{};
-    std::bitset<kConfigSize> readOnly;
-    std::bitset<kConfigSize> writeOneToClear;
+    static constexpr uint32_t kConfigSize = SimConfigSpace::kSize;
+    SimConfigSpace config;
+    SimConfigMarks readOnly;
+    SimConfigMarks writeOneToClear;
     // Dword offset -> the values its next reads give in turn; the last one stays.
     std::map<uint32_t, std::deque<uint32_t>> readSequences;
     uint32_t refusal = 0;  // errno every access to the function is refused with, 0 for none

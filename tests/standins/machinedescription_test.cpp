@@ -206,7 +206,9 @@ TEST(MachineDescription, LoadsRealDumpsFromFiles) {
     // 22 functions of one machine and 2 of the other (its decoded lines passed over).
     EXPECT_EQ(m->functions.size(), 24u);
     const SimPciFunction& host = m->functions.at(PciAddress{0, 0, 0, 0});
-    EXPECT_EQ(LoadLittleEndian<uint32_t>(host.config.data()), 0x2a008086u);
+    uint8_t id[4];
+    host.config.Read(0, id, sizeof id);
+    EXPECT_EQ(LoadLittleEndian<uint32_t>(id), 0x2a008086u);
     EXPECT_EQ(host.config[0x2e], 0xf2);
     // lspci -xxxx shows extended space too.
     EXPECT_EQ(host.config[0x1c0], 0x00);

@@ -9,7 +9,9 @@ namespace {
 template <class T>
 T Le(const SimPciFunction& f, std::uint32_t offset)
 {
-    return LoadLittleEndian<T>(f.config.data() + offset);  // header offsets, inside the array
+    std::uint8_t bytes[sizeof(T)];
+    f.config.Read(offset, bytes, sizeof bytes);  // header offsets, inside the space
+    return LoadLittleEndian<T>(bytes);
 }
 
 // The first I/O BAR of a type 0 header (bit 0 set), its address bits only.
