@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 
 #include "common/hwaccess/driverrequests.h"
@@ -85,6 +86,20 @@ TEST_F(SimMachineTest, ConfigSpaceKeepsReadOnlyAndWriteOneToClearBytes) {
     ASSERT_EQ(WriteConfig(0, {0xff, 0xff, 0xff, 0xff, 0x00, 0x01, 0x00, 0x02}), 0u);
     EXPECT_EQ(Dword(0), 0x29168086u);
     EXPECT_EQ(Dword(4), 0x00000100u | (0x10u << 16));
+}
+
+TEST_F(SimMachineTest, BytesBeyondTheDumpReadZeroUntilWritten) {
+    const PciAddress at{0, 0, 0x1f, 0};
+    std::array<uint8_t, 8> across{};  // the last bytes of the dump's line and four beyond it
+    ASSERT_EQ(machine_->RawConfigRead(at, 12, across.data(), 8), 0u);
+    EXPECT_EQ(across, (std::array<uint8_t, 8>{0, 0, 0x80, 0, 0, 0, 0, 0}));
+    const uint8_t last[] = {0xaa, 0xbb};
+    ASSERT_EQ(machine_->RawConfigWrite(at, 0xffe, last, 2), 0u);
+    std::array<uint8_t, 4> tail{};
+    ASSERT_EQ(machine_->RawConfigRead(at, 0xffc, tail.data(), 4), 0u);
+    EXPECT_EQ(tail, (std::array<uint8_t, 4>{0, 0, 0xaa, 0xbb}));
+    EXPECT_EQ(Dword(0), 0x29168086u);  // the dump's bytes stay as the space grows
+    EXPECT_EQ(Dword(0xfc), 0u);
 }
 
 TEST_F(SimMachineTest, ReadSequencesGiveTheirValuesInTurnAndKeepTheLast) {
