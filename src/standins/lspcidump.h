@@ -15,8 +15,9 @@ void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
                    std::map<PciAddress, SimPciFunction>& into);
 
 // The function at `at`, created all zero when it is new; a machine holds at most
-// kMaxFunctions of them (about 5 KB each), beyond which `line` fails.
-constexpr std::size_t kMaxFunctions = 16384;
+// kMaxFunctions of them (a whole domain; each some 300 bytes, and the configuration
+// bytes up to the highest one set, at most 4 KB), beyond which `line` fails.
+constexpr std::size_t kMaxFunctions = 65536;
 SimPciFunction& FunctionAt(std::map<PciAddress, SimPciFunction>& functions, const PciAddress& at,
                            const DescriptionLine& line);
 

@@ -130,16 +130,16 @@ TEST(MachineDescription, BoundsWhatADescriptionAllocates) {
     std::string regions;
     for (int i = 0; i <= 4096; ++i) regions += "memory " + std::to_string(i * 16) + " 16\n";
     std::string functions = "kernel-driver present\n";
-    for (int i = 0; i <= 16384; ++i) {
-        char address[16];
-        std::snprintf(address, sizeof address, "%02x:%02x.%x", i / 256, i / 8 % 32, i % 8);
+    for (int i = 0; i <= 65536; ++i) {
+        char address[32];
+        std::snprintf(address, sizeof address, "%04x:%02x:%02x.%x", i / 65536, i / 256 % 256, i / 8 % 32, i % 8);
         functions += "function " + std::string(address) + "\nend\n";
     }
     const std::string big = "memory 0 0x4000000\nmemory 0x4000000 0x4000000\n";
     const std::pair<std::string, std::string> bounded[] = {
         {big + "memory 0x8000000 1\n", "test.machine:3: memory regions of more than 134217728 bytes in all"},
         {regions, "test.machine:4097: more than 4096 memory regions"},
-        {functions, "test.machine:32770: more than 16384 PCI functions"},
+        {functions, "test.machine:131074: more than 65536 PCI functions"},
         {std::string(1000001, '\n'), "test.machine:1000001: more than 1000000 lines"},
     };
     for (const auto& [text, message] : bounded) {
