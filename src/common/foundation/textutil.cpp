@@ -1,5 +1,6 @@
 #include "common/foundation/textutil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -36,7 +37,12 @@ int FoldCase(char c)
 
 int CompareFolded(const char* a, std::size_t lengthA, const char* b, std::size_t lengthB, std::size_t limit)
 {
-    for (std::size_t i = 0; i < limit; ++i) {
+    // Names compared are mostly spelled alike: equal bytes fold alike and need no folding.
+    const std::size_t common = std::min({lengthA, lengthB, limit});
+    std::size_t i = 0;
+    while (i < common && a[i] == b[i])
+        ++i;
+    for (; i < limit; ++i) {
         const int ca = i < lengthA ? FoldCase(a[i]) : -1;
         const int cb = i < lengthB ? FoldCase(b[i]) : -1;
         if (ca != cb)
