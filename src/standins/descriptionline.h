@@ -43,6 +43,9 @@ std::string QuoteWord(const std::string& word);
 // other than tab, carriage return and line feed (a binary file). Quotes nothing.
 void ExpectDescriptionText(const std::string& file, const std::string& content);
 
+// The value of a hexadecimal digit, -1 for any other byte.
+int HexDigit(char c);
+
 // The text without leading and trailing blanks and carriage returns.
 std::string TrimBlanks(const std::string& text);
 
