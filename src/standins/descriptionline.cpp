@@ -112,24 +112,28 @@ std::vector<uint8_t> DescriptionLine::HexBytes(std::size_t first) const {
     return bytes;
 }
 
-std::vector<DescriptionLine> SplitLines(const std::string& file, const std::string& content) {
-    std::vector<DescriptionLine> lines;
+void ForEachLine(const std::string& file, const std::string& content,
+                 const std::function<void(const DescriptionLine&)>& each) {
+    DescriptionLine line;
+    line.file = file;
     std::size_t start = 0;
-    int number = 0;
     while (start < content.size()) {
         // A line costs far more held than written (an empty one some 150 bytes).
-        if (number == kMaxLines)
-            throw MachineFormatError(file + ":" + std::to_string(number + 1) + ": more than " +
+        if (line.number == kMaxLines)
+            throw MachineFormatError(file + ":" + std::to_string(line.number + 1) + ": more than " +
                                      std::to_string(kMaxLines) + " lines");
         std::size_t end = content.find('\n', start);
         if (end == std::string::npos) end = content.size();
-        DescriptionLine line;
-        line.file = file;
-        line.number = ++number;
-        line.raw = content.substr(start, end - start);
+        ++line.number;
+        line.raw.assign(content, start, end - start);
         if (!line.raw.empty() && line.raw.back() == '\r') line.raw.pop_back();
-        lines.push_back(std::move(line));
+        each(line);
         start = end + 1;
     }
+}
+
+std::vector<DescriptionLine> SplitLines(const std::string& file, const std::string& content) {
+    std::vector<DescriptionLine> lines;
+    ForEachLine(file, content, [&lines](const DescriptionLine& line) { lines.push_back(line); });
     return lines;
 }

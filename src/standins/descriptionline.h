@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ int HexDigit(char c);
 // The text without leading and trailing blanks and carriage returns.
 std::string TrimBlanks(const std::string& text);
 
-// Splits a text into raw lines, numbered from 1; more than kMaxLines fail.
+// Calls each(line) for the raw lines of a text in turn, numbered from 1, through one
+// line reused (a dump file is read without holding its lines); more than kMaxLines fail.
 inline constexpr int kMaxLines = 1000000;
+void ForEachLine(const std::string& file, const std::string& content,
+                 const std::function<void(const DescriptionLine&)>& each);
+// The raw lines of a text, by the same rule.
 std::vector<DescriptionLine> SplitLines(const std::string& file, const std::string& content);

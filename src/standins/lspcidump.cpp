@@ -81,26 +81,48 @@ SimPciFunction& FunctionAt(std::map<PciAddress, SimPciFunction>& functions, cons
     return functions[at];
 }
 
-void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
-                   std::map<PciAddress, SimPciFunction>& into) {
-    SimPciFunction* current = nullptr;
-    for (const DescriptionLine& line : lines) {
-        const std::string trimmed = inlineText ? TrimBlanks(line.raw) : std::string();
-        const std::string_view text = inlineText ? std::string_view(trimmed) : std::string_view(line.raw);
+namespace {
+
+// Reads a dump line by line; `current` is the function the hex lines fill.
+class DumpReader {
+public:
+    DumpReader(bool inlineText, std::map<PciAddress, SimPciFunction>& into) : inlineText_(inlineText), into_(into) {}
+
+    void Read(const DescriptionLine& line) {
+        const std::string trimmed = inlineText_ ? TrimBlanks(line.raw) : std::string();
+        const std::string_view text = inlineText_ ? std::string_view(trimmed) : std::string_view(line.raw);
         if (text.empty()) {
-            current = nullptr;
-            continue;
+            current_ = nullptr;
+            return;
         }
-        if (!inlineText && (text[0] == ' ' || text[0] == '\t')) continue;
+        if (!inlineText_ && (text[0] == ' ' || text[0] == '\t')) return;
         PciAddress at;
         std::size_t length = AddressPrefix(text, at);
         if (length != 0 && (length == text.size() || text[length] == ' ')) {
-            if (into.count(at) != 0) line.Fail("function " + std::string(text.substr(0, length)) + " given twice");
-            current = &FunctionAt(into, at, line);
-            if (length < text.size()) current->caption = TrimBlanks(std::string(text.substr(length + 1)));
-            continue;
+            if (into_.count(at) != 0) line.Fail("function " + std::string(text.substr(0, length)) + " given twice");
+            current_ = &FunctionAt(into_, at, line);
+            if (length < text.size()) current_->caption = TrimBlanks(std::string(text.substr(length + 1)));
+            return;
         }
-        if (current == nullptr) line.Fail("configuration bytes without a function line before them");
-        if (!ReadHexLine(line, text, *current)) line.Fail("not a line of an lspci dump");
+        if (current_ == nullptr) line.Fail("configuration bytes without a function line before them");
+        if (!ReadHexLine(line, text, *current_)) line.Fail("not a line of an lspci dump");
     }
+
+private:
+    bool inlineText_;
+    std::map<PciAddress, SimPciFunction>& into_;
+    SimPciFunction* current_ = nullptr;
+};
+
+}  // namespace
+
+void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
+                   std::map<PciAddress, SimPciFunction>& into) {
+    DumpReader reader(inlineText, into);
+    for (const DescriptionLine& line : lines) reader.Read(line);
+}
+
+void ReadLspciDumpFile(const std::string& file, const std::string& content, std::map<PciAddress, SimPciFunction>& into) {
+    DumpReader reader(false, into);
+    ForEachLine(file, content, [&reader](const DescriptionLine& line) { reader.Read(line); });
 }

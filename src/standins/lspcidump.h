@@ -13,6 +13,8 @@
 // given twice is an error.
 void ReadLspciDump(const std::vector<DescriptionLine>& lines, bool inlineText,
                    std::map<PciAddress, SimPciFunction>& into);
+// The same for the whole text of a dump file, read line by line as it stands.
+void ReadLspciDumpFile(const std::string& file, const std::string& content, std::map<PciAddress, SimPciFunction>& into);
 
 // The function at `at`, created all zero when it is new; a machine holds at most
 // kMaxFunctions of them (a whole domain; each some 300 bytes, and the configuration

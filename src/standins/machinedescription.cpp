@@ -126,7 +126,7 @@ private:
         line.ExpectWords(1, 2);
         if (line.words.size() == 2) {
             std::string path = Resolve(line.words[1]);
-            ReadLspciDump(SplitLines(path, ReadWholeFile(path, &line)), false, m_.functions);
+            ReadLspciDumpFile(path, ReadWholeFile(path, &line), m_.functions);
         } else {
             ReadLspciDump(RawBlock(line), true, m_.functions);
         }
