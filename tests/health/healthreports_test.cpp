@@ -14,7 +14,10 @@
 #include "common/health/objects/healthobjecttypes.h"
 #include "common/health/rom/attributename.h"
 #include "common/health/rom/failedmemorymodule.h"
+#include "common/health/eventlog/xevmodel.h"
+#include "common/health/healthdriverfacade.h"
 #include "common/health/rom/healthreports.h"
+#include "common/health/rom/romvariables.h"
 #include "healthmachine.h"
 
 namespace {
@@ -203,6 +206,44 @@ TEST_F(HealthReportsTest, TheEventLogNamesAFailedMemoryModule) {
         EXPECT_EQ(location.slot, c.slot);
         EXPECT_EQ(location.module, c.module);
     }
+}
+
+TEST_F(HealthReportsTest, AnEventRecordsFieldsComeHeaderFirstThenItsOwn) {
+    UseMachine("version 3 4 0", EventLog("entry 1 3 1 9 bytes 04 02 53 4e 31 00\n"));
+    HealthDriverFacade* facade = getHealthDriverFacade();
+    ASSERT_NE(facade, nullptr);
+    facade->readXevLog();
+    ASSERT_EQ(facade->xevRecordCount(), 1u);
+    XmlObject element;
+    writePropertiesToXml(*facade->getXevRecord(0)->getData(), element);
+    std::vector<std::string> captions, values;
+    for (const Property& p : PropertiesOf(element)) {
+        captions.push_back(p.caption);
+        values.push_back(p.value);
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Severity", "Count", "InitialUpdate", "LastUpdate", "Slot", "Module",
+                                                  "Serial Number"}));
+    EXPECT_EQ(values[0], "Caution");
+    EXPECT_EQ(values[4], "4");
+    EXPECT_EQ(values[5], "2");
+    EXPECT_EQ(values[6], "SN1");
+}
+
+TEST_F(HealthReportsTest, OnThisMachineWithoutTheHealthDriverNothingIsReportedOrRead) {
+    // No simulated machine: the Linux machine, which has no health driver.
+    EXPECT_EQ(buildResilientMemoryInfo(), "");
+    EXPECT_EQ(buildKrvInfo(), "");
+    EXPECT_EQ(buildApicInfo(), "");
+    MemoryModuleLocation location;
+    EXPECT_FALSE(findFailedMemoryModule(location));
+    EXPECT_EQ(location.logSearched, 0);
+    uint8_t area[16] = {};
+    uint32_t length = sizeof area;
+    EXPECT_FALSE(readRomEv("ZWSBKT", area, &length));
+    EXPECT_FALSE(isRomSettingsFlagClear());
+    const uint8_t value[] = {1};
+    length = sizeof value;
+    EXPECT_FALSE(writeRomEv("ZWSBKT", value, &length));
 }
 
 TEST_F(HealthReportsTest, EverySearchReadsTheLogAgain) {
