@@ -86,9 +86,13 @@ void Describe(std::string& out, const SummaryFunction& f)
 
 std::string WritePciSummary(std::vector<SummaryFunction> functions)
 {
-    std::sort(functions.begin(), functions.end(), [](const SummaryFunction& a, const SummaryFunction& b) {
+    const auto byAddress = [](const SummaryFunction& a, const SummaryFunction& b) {
         return std::tie(a.bus, a.device, a.function) < std::tie(b.bus, b.device, b.function);
-    });
+    };
+    // A simulated machine's list comes in address order already; sorting it anyway cost
+    // more than writing it on a machine of tens of thousands of functions.
+    if (!std::is_sorted(functions.begin(), functions.end(), byAddress))
+        std::sort(functions.begin(), functions.end(), byAddress);
     if (functions.empty())
         return "<pciSummary/>\n";
     std::string out = "<pciSummary>\n";
