@@ -154,8 +154,9 @@ std::string PCITestComponent::pciDiscoveryGeneric()
     int vendorId = 0, deviceId = 0, subVendorId = 0, subsystemId = 0, device = 0, function = 0,
         slot = 0;
     std::unique_ptr<PCIBus> current;
+    std::vector<std::string> fields;
     for (auto child = summary.ChildrenBegin(); child != summary.ChildrenEnd(); ++child) {
-        const std::vector<std::string> fields = child->GetProperties(SummaryFieldNames());
+        child->GetProperties(SummaryFieldNames(), fields);
         ReadSummaryNumber(fields[kBusField], 10, bus);
         if (bus != lastBus) {
             if (current)

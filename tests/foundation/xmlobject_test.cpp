@@ -318,7 +318,9 @@ TEST(XmlProperties, GetPropertyPassesOverEmptyValues)
     EXPECT_EQ(e.GetProperty("width"), "");
     e.AddProperty("width", "", "4");
     e.AddChild(XmlObject(std::string("<property value='1'/>")));  // no name: passed over
-    EXPECT_EQ(e.GetProperties({"width", "SPEED", "depth", "speed"}), (Strings{"4", "33", "", "33"}));
+    Strings values = {"left from before"};
+    e.GetProperties({"width", "SPEED", "depth", "speed"}, values);
+    EXPECT_EQ(values, (Strings{"4", "33", "", "33"}));
     EXPECT_EQ(MakeTextItem("n", "c", "d").ToString(), "<TextItem name=\"n\" caption=\"c\" description=\"d\"/>\n");
 }
 

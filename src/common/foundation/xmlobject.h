@@ -173,8 +173,8 @@ public:
     // Value of the first property of that name with a non-empty value, else "".
     std::string GetProperty(const std::string& name) const;
     // The values of several properties, each as GetProperty gives it, in one pass over
-    // the children.
-    std::vector<std::string> GetProperties(const std::vector<std::string>& names) const;
+    // the children; into `values` (one per name), whose room a caller may reuse.
+    void GetProperties(const std::vector<std::string>& names, std::vector<std::string>& values) const;
 
     // Parses one element from pos into this element (adding to what it holds) and
     // returns the position after it; pos itself when it is null or at the terminating

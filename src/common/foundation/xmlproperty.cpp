@@ -132,9 +132,11 @@ std::string XmlObject::GetProperty(const std::string& name) const
     return found;
 }
 
-std::vector<std::string> XmlObject::GetProperties(const std::vector<std::string>& names) const
+void XmlObject::GetProperties(const std::vector<std::string>& names, std::vector<std::string>& values) const
 {
-    std::vector<std::string> values(names.size());
+    values.resize(names.size());
+    for (std::string& value : values)
+        value.clear();
     std::size_t missing = names.size();
     VisitProperties([&](const std::string& propertyName, const std::string& value) {
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -145,7 +147,6 @@ std::vector<std::string> XmlObject::GetProperties(const std::vector<std::string>
         }
         return missing == 0;
     });
-    return values;
 }
 
 XmlObject MakeTextItem(const std::string& name, const std::string& caption, const std::string& description)
