@@ -1,26 +1,42 @@
 #include "standins/kestu_dl/simfunctions.h"
 
+#include <array>
+#include <stdexcept>
+#include <utility>
+
 #include "common/foundation/textutil.h"
 #include "common/hwaccess/packedblock.h"
 #include "standins/simmachine.h"
 
 namespace {
 
-template <class T>
-T Le(const SimPciFunction& f, std::uint32_t offset)
-{
-    std::uint8_t bytes[sizeof(T)];
-    f.config.Read(offset, bytes, sizeof bytes);  // header offsets, inside the space
-    return LoadLittleEndian<T>(bytes);
-}
+// The standard header of a function, read once: everything the summary shows is in it.
+class Header {
+public:
+    explicit Header(const SimPciFunction& f) { f.config.Read(0, bytes_.data(), kSize); }
+
+    std::uint8_t Byte(std::uint32_t offset) const { return bytes_.at(offset); }
+    template <class T>
+    T Le(std::uint32_t offset) const
+    {
+        if (offset + sizeof(T) > kSize)
+            throw std::out_of_range("beyond the standard header");
+        return LoadLittleEndian<T>(bytes_.data() + offset);
+    }
+    bool IsType0() const { return (Byte(0x0E) & 0x7F) == 0; }
+
+private:
+    static constexpr std::uint32_t kSize = 64;
+    std::array<std::uint8_t, kSize> bytes_{};
+};
 
 // The first I/O BAR of a type 0 header (bit 0 set), its address bits only.
-std::uint32_t FirstIoBar(const SimPciFunction& f)
+std::uint32_t FirstIoBar(const Header& h)
 {
-    if ((f.config[0x0E] & 0x7F) != 0)
+    if (!h.IsType0())
         return 0;
     for (std::uint32_t offset = 0x10; offset <= 0x24; offset += 4) {
-        const std::uint32_t bar = Le<std::uint32_t>(f, offset);
+        const auto bar = h.Le<std::uint32_t>(offset);
         if ((bar & 1u) != 0)
             return bar & ~3u;
     }
@@ -32,29 +48,31 @@ std::uint32_t FirstIoBar(const SimPciFunction& f)
 std::vector<SummaryFunction> ReadSimFunctions(SimMachine& machine)
 {
     std::vector<SummaryFunction> functions;
+    functions.reserve(machine.functions.size());
     for (const auto& [at, f] : machine.functions) {
-        const std::uint32_t id = Le<std::uint32_t>(f, 0);
+        const Header h(f);
+        const auto id = h.Le<std::uint32_t>(0);
         if (at.domain != 0 || id == 0 || id == 0xFFFFFFFFu)
             continue;
         SummaryFunction s;
         s.bus = at.bus;
         s.device = at.device;
         s.function = at.function;
-        s.vendorId = Le<std::uint16_t>(f, 0x00);
-        s.deviceId = Le<std::uint16_t>(f, 0x02);
-        s.revisionId = f.config[0x08];
-        s.subClassCode = f.config[0x0A];
-        s.classCode = f.config[0x0B];
-        if ((f.config[0x0E] & 0x7F) == 0) {
-            s.subVendorId = Le<std::uint16_t>(f, 0x2C);
-            s.subsystemId = Le<std::uint16_t>(f, 0x2E);
+        s.vendorId = h.Le<std::uint16_t>(0x00);
+        s.deviceId = h.Le<std::uint16_t>(0x02);
+        s.revisionId = h.Byte(0x08);
+        s.subClassCode = h.Byte(0x0A);
+        s.classCode = h.Byte(0x0B);
+        if (h.IsType0()) {
+            s.subVendorId = h.Le<std::uint16_t>(0x2C);
+            s.subsystemId = h.Le<std::uint16_t>(0x2E);
         }
-        s.bar0 = Le<std::uint32_t>(f, 0x10);
-        s.ioPortBase = FirstIoBar(f);
+        s.bar0 = h.Le<std::uint32_t>(0x10);
+        s.ioPortBase = FirstIoBar(h);
         s.slotNumber = static_cast<int>(f.slot);
         s.caption = !f.caption.empty() ? f.caption
                                        : FormatString("PCI device %04X:%04X", s.vendorId, s.deviceId);
-        functions.push_back(s);
+        functions.push_back(std::move(s));
     }
     return functions;
 }
