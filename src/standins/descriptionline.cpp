@@ -28,11 +28,11 @@ void ExpectDescriptionText(const std::string& file, const std::string& content) 
     }
 }
 
-std::string TrimBlanks(const std::string& text) {
+std::string TrimBlanks(std::string_view text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && IsLineBlank(text[begin])) ++begin;
     while (end > begin && IsLineBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
+    return std::string(text.substr(begin, end - begin));
 }
 
 int HexDigit(char c) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A machine description that cannot be used; the text names the file and line.
@@ -48,7 +49,7 @@ void ExpectDescriptionText(const std::string& file, const std::string& content);
 int HexDigit(char c);
 
 // The text without leading and trailing blanks and carriage returns.
-std::string TrimBlanks(const std::string& text);
+std::string TrimBlanks(std::string_view text);
 
 // Calls each(line) for the raw lines of a text in turn, numbered from 1, through one
 // line reused (a dump file is read without holding its lines); more than kMaxLines fail.

@@ -75,10 +75,10 @@ bool ParsePciAddress(const std::string& text, PciAddress& at) {
 
 SimPciFunction& FunctionAt(std::map<PciAddress, SimPciFunction>& functions, const PciAddress& at,
                            const DescriptionLine& line) {
-    auto found = functions.find(at);
-    if (found != functions.end()) return found->second;
+    auto found = functions.lower_bound(at);
+    if (found != functions.end() && found->first == at) return found->second;
     if (functions.size() == kMaxFunctions) line.Fail("more than " + std::to_string(kMaxFunctions) + " PCI functions");
-    return functions[at];
+    return functions.try_emplace(found, at)->second;
 }
 
 namespace {
@@ -101,7 +101,7 @@ public:
         if (length != 0 && (length == text.size() || text[length] == ' ')) {
             if (into_.count(at) != 0) line.Fail("function " + std::string(text.substr(0, length)) + " given twice");
             current_ = &FunctionAt(into_, at, line);
-            if (length < text.size()) current_->caption = TrimBlanks(std::string(text.substr(length + 1)));
+            if (length < text.size()) current_->caption = TrimBlanks(text.substr(length + 1));
             return;
         }
         if (current_ == nullptr) line.Fail("configuration bytes without a function line before them");
