@@ -346,4 +346,35 @@ TEST(ProcessorModelDescription, BadLinesNameTheirLine)
     }
 }
 
+// The XML answers a block scripts are held until answered, so their number and their
+// texts together are bounded however the lines spread them.
+TEST(ProcessorModelDescription, ScriptedXmlAnswersAreBoundedInAll)
+{
+    const std::string full(2048, 'x');
+    std::string manyTexts;
+    for (int i = 0; i < 33; ++i)
+        manyTexts += "  xml-replies 1000 0 \"" + full + "\"\n";
+    const struct {
+        std::string lines;
+        const char* failingLine;  // null: accepted
+    } cases[] = {
+        {"  xml-replies 100000 0\n", nullptr},
+        {"  xml-replies 60000 0\n  xml-replies 40000 1\n", nullptr},
+        {"  xml-replies 60000 0\n  xml-replies 40001 1\n", "bad.machine:3"},
+        {"  xml-replies 100000 0\n  xml-reply 1\n", "bad.machine:3"},
+        {manyTexts, "bad.machine:34"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.substr(0, 60));
+        const std::string text = "device management-processor\n" + c.lines + "end\n";
+        try {
+            ParseMachineDescription("bad.machine", text, "");
+            EXPECT_EQ(c.failingLine, nullptr) << "accepted";
+        } catch (const std::exception& e) {
+            ASSERT_NE(c.failingLine, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.failingLine), std::string::npos) << e.what();
+        }
+    }
+}
+
 }  // namespace

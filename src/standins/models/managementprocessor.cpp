@@ -19,6 +19,10 @@ namespace {
 constexpr std::size_t kMaxRequest = 4096;
 constexpr std::size_t kKeptRequests = 1000;
 constexpr std::size_t kMaxImage = 64 * 1024;
+// The scripted XML answers are held until asked for, so a block's lines together may
+// script only so many.
+constexpr std::size_t kMaxXmlAnswers = 100000;
+constexpr std::size_t kMaxXmlAnswerText = std::size_t{64} << 20;
 
 template <typename F>
 typename F::Type Get(const std::vector<std::uint8_t>& bytes)
@@ -220,7 +224,7 @@ void ManagementProcessorModel::ParseLine(const DescriptionLine& line)
         // xml-reply CODE ["TEXT"], xml-replies COUNT CODE ["TEXT"], xml-reply-file CODE FILE
         const std::size_t first = key == "xml-replies" ? 2 : 1;
         line.ExpectWords(first + 1 + (key == "xml-reply-file"), first + 2);
-        const std::size_t count = first == 1 ? 1 : static_cast<std::size_t>(line.Number(1, 100000));
+        const std::size_t count = first == 1 ? 1 : static_cast<std::size_t>(line.Number(1, kMaxXmlAnswers));
         std::string text = line.words.size() == first + 2 ? line.words[first + 1] : "";
         if (key == "xml-reply-file") {
             const std::vector<std::uint8_t> bytes = ReadImage(line, text);
@@ -228,6 +232,11 @@ void ManagementProcessorModel::ParseLine(const DescriptionLine& line)
         }
         if (text.size() > kvap::xmlpart::kReplySize - kvap::xmlpart::kReplyText)
             line.Fail("an XML reply part holds at most 2048 characters");
+        if (count > kMaxXmlAnswers - xmlReplies_.size())
+            line.Fail("a block scripts at most " + std::to_string(kMaxXmlAnswers) + " XML answers");
+        if (count * text.size() > kMaxXmlAnswerText - xmlReplyText_)
+            line.Fail("the scripted XML answers hold at most 64 MB of text");
+        xmlReplyText_ += count * text.size();
         xmlReplies_.insert(xmlReplies_.end(), count,
                            {static_cast<std::uint32_t>(line.Number(first, 0xFFFFFFFF)), std::move(text)});
     } else if (key == "fault-after") {

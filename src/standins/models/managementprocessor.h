@@ -119,6 +119,7 @@ private:
     std::size_t listPage_ = 127;
     bool listLoops_ = false;
     std::deque<std::pair<std::uint32_t, std::string>> xmlReplies_;
+    std::size_t xmlReplyText_ = 0;  // the scripted texts' bytes, as described
     std::vector<Fault> faults_;
 
     // The channels and their queued replies.
