@@ -18,6 +18,9 @@ constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
 constexpr std::size_t kMaxTotalMemory = std::size_t{128} << 20;
 constexpr std::size_t kMaxMemoryRegions = 4096;  // each new region is checked against all
 constexpr std::size_t kMaxIpmiDevices = 4096;
+// Each dump file named is read whole, so lines naming large files again and again would
+// cost without bound.
+constexpr std::size_t kMaxDumpBytes = kMaxFileSize;
 
 std::string ReadWholeFile(const std::string& path, const DescriptionLine* from, std::size_t limit = kMaxFileSize) {
     auto fail = [&](const std::string& message) {
@@ -126,7 +129,11 @@ private:
         line.ExpectWords(1, 2);
         if (line.words.size() == 2) {
             std::string path = Resolve(line.words[1]);
-            ReadLspciDumpFile(path, ReadWholeFile(path, &line), m_.functions);
+            const std::string content = ReadWholeFile(path, &line);
+            if (content.size() > kMaxDumpBytes - dumpBytes_)
+                line.Fail("dump files of more than " + std::to_string(kMaxDumpBytes) + " bytes in all");
+            dumpBytes_ += content.size();
+            ReadLspciDumpFile(path, content, m_.functions);
         } else {
             ReadLspciDump(RawBlock(line), true, m_.functions);
         }
@@ -298,6 +305,7 @@ private:
     }
 
     SimMachine& m_;
+    std::size_t dumpBytes_ = 0;  // read from dump files so far
     std::vector<DescriptionLine> lines_;
     std::size_t next_ = 0;
     std::string directory_;

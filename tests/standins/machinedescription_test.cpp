@@ -153,6 +153,26 @@ TEST(MachineDescription, BoundsWhatADescriptionAllocates) {
     EXPECT_EQ(Machine(big)->memory.size(), 2u);  // up to the bound is fine
 }
 
+// Every dump file named is read whole: however many lines name them, the reading stays
+// bounded (a line naming a large file again would cost its whole length each time).
+TEST(MachineDescription, BoundsWhatItsDumpFilesTogetherHold) {
+    TempPath filler("filler.lspci");
+    {
+        std::ofstream out(filler.path(), std::ios::binary);
+        out << std::string(40 << 20, ' ') << "\n";  // a description of nothing, 40 MB long
+    }
+    const std::string once = "pci-dump " + filler.path() + "\n";
+    EXPECT_TRUE(Machine(once)->functions.empty());
+    try {
+        Machine(once + once);
+        ADD_FAILURE() << "accepted";
+    } catch (const MachineFormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("test.machine:2: dump files of more than 67108864 bytes in all"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(MachineDescription, ReadsEveryKindOfStatement) {
     auto m = Machine(R"(# a small machine
 kernel-driver present
