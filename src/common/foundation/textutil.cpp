@@ -31,8 +31,7 @@ namespace {
 
 int FoldCase(char c)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 'A' && byte <= 'Z') ? byte + ('a' - 'A') : byte;
+    return static_cast<unsigned char>(toLowerAscii(c));
 }
 
 int CompareFolded(const char* a, std::size_t lengthA, const char* b, std::size_t lengthB, std::size_t limit)
@@ -146,10 +145,9 @@ const char* FindNoCase(const char* text, const char* sought)
     if (text == nullptr || sought == nullptr || *text == '\0')
         return nullptr;
     const std::size_t soughtLength = std::strlen(sought);
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; };
     for (const char* start = text; *start != '\0'; ++start) {
         std::size_t i = 0;
-        while (i < soughtLength && start[i] != '\0' && upper(start[i]) == upper(sought[i]))
+        while (i < soughtLength && start[i] != '\0' && toUpperAscii(start[i]) == toUpperAscii(sought[i]))
             ++i;
         if (i == soughtLength)
             return start;

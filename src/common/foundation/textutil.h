@@ -24,6 +24,9 @@ int NaturalCompare(const std::string& a, const std::string& b);
 
 // Tab, line feed, carriage return and space.
 bool IsBlank(char c);
+// Letter case of ASCII only: every other byte, those above 127 included, stays.
+constexpr char toUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+constexpr char toLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 // The first `length` characters of text (all of it when 0 or longer than the text),
 // without leading and trailing blanks.
 std::string Trim(const std::string& text, std::size_t length = 0);

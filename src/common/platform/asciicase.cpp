@@ -1,11 +1,10 @@
 #include "common/platform/asciicase.h"
 
+#include "common/foundation/textutil.h"
+
 std::string AsciiLower(std::string text)
 {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    for (char& c : text)
+        c = toLowerAscii(c);
     return text;
 }

@@ -2,10 +2,6 @@
 
 #include "common/foundation/textutil.h"
 
-char toUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-char toLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 std::string makeAttributeName(std::string caption) {
     std::string name;
     if (caption.empty()) return name;
