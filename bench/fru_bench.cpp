@@ -1,4 +1,4 @@
-// Parses each real FRU image of ../shared/testdata/fru into XML text, as the EEPROM reader
+// Parses each real FRU image of tests/data/fru into XML text, as the EEPROM reader
 // does (it hands over at most the first 1024 bytes), side by side with the independent decoder's whole
 // run over the same file (`ipmi-fru --fru-file=FILE`, output discarded, a process per
 // run); then a 1024-byte image filled with the walk's 32 records of maker's WWN lists
@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kIpmiFru = "/usr/sbin/ipmi-fru";
 
-fs::path ImageDir() { return fs::path(PCITEST_SOURCE_DIR) / ".." / "shared" / "testdata" / "fru"; }
+fs::path ImageDir() { return fs::path(PCITEST_SOURCE_DIR) / "tests" / "data" / "fru"; }
 
 std::vector<uint8_t> ReadBytes(const fs::path& path)
 {

@@ -37,7 +37,7 @@ constexpr const char* kDmidecode = "/usr/sbin/dmidecode";
 
 std::string TablePath(const std::string& name)
 {
-    return std::string(PCITEST_SOURCE_DIR) + "/../shared/testdata/smbios/" + name + ".bin";
+    return std::string(PCITEST_SOURCE_DIR) + "/tests/data/smbios/" + name + ".bin";
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path)

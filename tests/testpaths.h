@@ -9,3 +9,9 @@ inline std::string TestSourceDir()
     const char* variable = std::getenv("PCITEST_SOURCE_DIR");
     return variable != nullptr ? variable : PCITEST_SOURCE_DIR;
 }
+
+// The real machines' data the tests compare with, by source (tests/data/README.md).
+inline std::string TestDataDir(const std::string& source)
+{
+    return TestSourceDir() + "/tests/data/" + source;
+}

@@ -10,7 +10,7 @@ namespace {
 
 class PciConfigTest : public MachineTest {
 protected:
-    void SetUp() override { UseMachine("pci-dump tree-fujitsu-p8010.lspci\nfunction 00:1f.3\n  refuse 5\nend\n"); }
+    void SetUp() override { UseMachine("pci-dump ../data/pci/tree-fujitsu-p8010.lspci\nfunction 00:1f.3\n  refuse 5\nend\n"); }
 };
 
 struct ReadCase {

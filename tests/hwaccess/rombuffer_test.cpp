@@ -15,7 +15,7 @@ namespace {
 std::string BiosArea(uint32_t where, uint32_t size) {
     char text[512];
     std::snprintf(text, sizeof text,
-                  "pci-dump tree-fujitsu-p8010.lspci\n"
+                  "pci-dump ../data/pci/tree-fujitsu-p8010.lspci\n"
                   "memory 0xf0000 0x10000\n"
                   "memory-bytes 0x%x 24 50 49 52 00 01 %02x %02x\n"
                   "memory-bytes 0x%x 00 e0 00 00 00 00 00 00 00 00 00 00 00 00 03 00\n"

@@ -1,5 +1,5 @@
 // The parser against ipmi-fru, an independent decoder of the same format, on the real
-// images of ../shared/testdata/fru and on generated ones. The differences our output is
+// images of tests/data/fru and on generated ones. The differences our output is
 // meant to have are written once, in Expected().
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,6 +19,7 @@
 #include "common/management/fruparser.h"
 #include "frugenerator.h"
 #include "fruxmlview.h"
+#include "testpaths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 using frugen::Bytes;
 
 constexpr const char* kUndecoded = "<not decoded by ipmi-fru>";
-const fs::path kRealImages = fs::path(PCITEST_SOURCE_DIR) / ".." / "shared" / "testdata" / "fru";
+const fs::path kRealImages = TestDataDir("fru");
 
 std::string FindTool()
 {

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const fs::path kRealImages = fs::path(PCITEST_SOURCE_DIR) / ".." / "shared" / "testdata" / "fru";
+const fs::path kRealImages = TestDataDir("fru");
 
 Bytes ReadFile(const fs::path& path)
 {
@@ -213,7 +213,7 @@ TEST(TavrinDiagnosisFru, MezzanineValuesFollowTheSlotsDeclaredDevices)
     three.names = {"a", "b"};
     three.wwns = {{1, 1}, {2, 2}, {3, 3}};
     // The machine's SMBIOS table names the product the configuration's entry is keyed by.
-    const fs::path smbios = kRealImages / ".." / "smbios" / "SuperMicro-X9DBL.bin";
+    const fs::path smbios = fs::path(TestDataDir("smbios")) / "SuperMicro-X9DBL.bin";
     const std::string machine = "memory 0xf0000 0x10000 file " + smbios.string() +
                                 " read-only\nmemory-bytes 0xf0018 20 00 0f 00\n";
     // The first device declared does not answer: 105 to every exchange of its header read.

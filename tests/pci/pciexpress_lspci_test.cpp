@@ -82,7 +82,7 @@ TEST(PciExpressLspciAgreement, TheLinkRegistersOfTheRealDumpsAgreeWithLspci)
                  {"tree-fujitsu-p8010", 4}, {"broken-ecaps", 0},    {"cap-vendor-virtio", 0}};
     std::size_t total = 0;
     for (const auto& d : dumps) {
-        const std::string path = TestSourceDir() + "/../shared/testdata/pci/" + d.dump + ".lspci";
+        const std::string path = TestDataDir("pci") + "/" + d.dump + ".lspci";
         const std::map<std::string, LspciFunction> functions = ParseLspci(RunLspci(path));
         ASSERT_FALSE(functions.empty()) << path;
         CurrentTestMachine() = ParseMachineDescription(d.dump, "pci-dump " + path + "\n", ".");

@@ -20,7 +20,7 @@ namespace {
 // Link Capabilities x16 8.0 GT/s and Link Status x8 5.0 GT/s unless a function says
 // otherwise; the capability at 0x40 unless the list says otherwise.
 constexpr const char* kMachine = R"(
-memory 0xf0000 0x10000 file SuperMicro-X9DBL.bin read-only
+memory 0xf0000 0x10000 file ../data/smbios/SuperMicro-X9DBL.bin read-only
 memory-bytes 0xf0018 20 00 0f 00
 health-driver
   slot 08:00.1 9

@@ -165,7 +165,7 @@ class SysfsSmbiosTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::ifstream in(fs::path(TestSourceDir()) / "../shared/testdata/smbios/SuperMicro-X9DBL.bin", std::ios::binary);
+        std::ifstream in(fs::path(TestDataDir("smbios")) / "SuperMicro-X9DBL.bin", std::ios::binary);
         dump.assign(std::istreambuf_iterator<char>(in), {});
         ASSERT_GT(dump.size(), 0x20u);
         std::uint32_t address = dump[0x18] | dump[0x19] << 8 | dump[0x1A] << 16 | static_cast<std::uint32_t>(dump[0x1B]) << 24;

@@ -155,7 +155,7 @@ std::map<std::string, std::string> SummaryIdentifiers(const XmlObject& summary)
 
 TEST(PciSummary, SimulatedMachineListsTheDumpFunctionForFunction)
 {
-    const std::string dump = TestSourceDir() + "/tests/machines/tree-fujitsu-p8010.lspci";
+    const std::string dump = TestDataDir("pci") + "/tree-fujitsu-p8010.lspci";
     auto machine = ParseMachineDescription("test", "pci-dump " + dump + "\n", TestSourceDir());
     const XmlObject summary(WritePciSummary(ReadSimFunctions(*machine)));
     const auto expected = DumpIdentifiers(dump);

@@ -148,7 +148,7 @@ void EnterScratchDirectory(const std::string& name)
 
 std::string TestDataDir()
 {
-    return TestSourceDir() + "/../shared/testdata/smbios";
+    return ::TestDataDir("smbios");
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)

@@ -66,7 +66,7 @@ void EnterScratchDirectory(const std::string& name);
 // structure, which holds two strings and so names no product.
 constexpr std::size_t kServerTableRecords = 114;
 
-// $PCITEST_SOURCE_DIR/../shared/testdata/smbios.
+// The real tables: NAME.bin with NAME.dmidecode.txt.
 std::string TestDataDir();
 std::vector<uint8_t> ReadFile(const std::string& path);
 

@@ -222,7 +222,7 @@ registry-key "SOFTWARE\Microsoft\Windows NT\CurrentVersion\WinPe"
 }
 
 TEST(MachineDescription, LoadsRealDumpsFromFiles) {
-    auto m = Machine("pci-dump tree-fujitsu-p8010.lspci\npci-dump cap-vendor-virtio.lspci\n");
+    auto m = Machine("pci-dump ../data/pci/tree-fujitsu-p8010.lspci\npci-dump ../data/pci/cap-vendor-virtio.lspci\n");
     // 22 functions of one machine and 2 of the other (its decoded lines passed over).
     EXPECT_EQ(m->functions.size(), 24u);
     const SimPciFunction& host = m->functions.at(PciAddress{0, 0, 0, 0});
@@ -238,7 +238,7 @@ TEST(MachineDescription, LoadsFromAFile) {
     TempPath file("m.machine");
     {
         std::ofstream out(file.path());
-        out << "pci-dump " << MachinesDir() << "/tree-fujitsu-p8010.lspci\nmemory 0 16\n";
+        out << "pci-dump " << TestDataDir("pci") << "/tree-fujitsu-p8010.lspci\nmemory 0 16\n";
     }
     auto m = LoadMachineDescription(file.path());
     EXPECT_EQ(m->functions.size(), 22u);

@@ -10,7 +10,7 @@
 #include "standins/simmachine.h"
 #include "testpaths.h"
 
-// Machines for tests: descriptions given as text, the copied dumps in tests/machines.
+// Machines for tests: descriptions given as text, their files named from tests/machines.
 inline std::string MachinesDir() {
     return TestSourceDir() + "/tests/machines";
 }
