@@ -61,6 +61,7 @@ bench:
 	@scripts/install-deps --bench
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	@if [ -x $(BUILD)/bin/model_bench ]; then $(BUILD)/bin/model_bench; fi
 
 # The fuzz targets with libFuzzer, ASan and UBSan (needs clang); each then runs for
 # FUZZ_SECONDS from its seed corpus.

@@ -1,7 +1,5 @@
-// Parses and writes generated documents with XmlObject, libxml2 and pugixml: a flat one
-// (20,000 children of one element) and a deep, property-heavy one of about 10 MB each,
-// and a wide one (one element with 20,000 attributes, about 400 KB). Every parser
-// reads the same bytes, the text XmlObject writes.
+// Parses and writes the generated documents of documents.h with XmlObject, libxml2 and
+// pugixml. Every parser reads the same bytes, the text XmlObject writes.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -12,76 +10,19 @@
 #include <string>
 
 #include "common/foundation/xmlobject.h"
+#include "documents.h"
 
 namespace {
 
-std::string FlatDocument()
-{
-    XmlObject root;
-    root.SetName("catalog");
-    const std::string filler(380, 'x');
-    for (int i = 0; i < 20000; ++i) {
-        XmlObject item;
-        item.SetName("item");
-        item.SetAttribute("id", i);
-        item.SetAttribute("name", "item " + std::to_string(i));
-        item.SetAttribute("class", "pci & <bus>");
-        item.SetText("text of item " + std::to_string(i) + " " + filler);
-        root.AddChild(std::move(item));
-    }
-    return root.ToString();
-}
-
-// Branching 3, nine levels, each element carrying ten properties.
-void AddLevel(XmlObject& parent, int level)
-{
-    for (int p = 0; p < 10; ++p)
-        parent.AddProperty("prop" + std::to_string(p), "Property number " + std::to_string(p),
-                           std::to_string(level * 100 + p), p % 5);
-    if (level == 8)
-        return;
-    for (int c = 0; c < 3; ++c) {
-        auto child = parent.AddChild(XmlObject());
-        child->SetName("device");
-        child->SetAttribute("name", "dev" + std::to_string(level) + "_" + std::to_string(c));
-        AddLevel(*child, level + 1);
-    }
-}
-
-std::string DeepDocument()
-{
-    XmlObject root;
-    root.SetName("system");
-    root.SetDeclarationAttribute("version", "1.0");
-    AddLevel(root, 0);
-    return root.ToString();
-}
-
-// Written as XmlObject writes it; no two attribute names alike, so a search of the
-// earlier attributes for each one would show.
-std::string WideDocument()
-{
-    std::string text = "<catalog";
-    for (int i = 0; i < 20000; ++i)
-        text += " a" + std::to_string(i) + "=\"value\"";
-    return text + "/>\n";
-}
-
-enum Kind { kFlat, kDeep, kWide };
-
-const std::string& Document(int which)
-{
-    static const std::string flat = FlatDocument();
-    static const std::string deep = DeepDocument();
-    static const std::string wide = WideDocument();
-    return which == kFlat ? flat : which == kDeep ? deep : wide;
-}
+using benchdocs::Document;
+using benchdocs::kDeep;
+using benchdocs::kFlat;
+using benchdocs::kWide;
 
 void Label(benchmark::State& state, std::size_t bytes)
 {
-    static const char* const names[] = {"flat", "deep", "wide"};
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.SetLabel(names[state.range(0)]);
+    state.SetLabel(benchdocs::KindName(static_cast<int>(state.range(0))));
 }
 
 void ParseXmlObject(benchmark::State& state)
