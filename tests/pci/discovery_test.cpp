@@ -7,6 +7,7 @@
 #include "pci/pcibus.h"
 #include "pci/pcisummary.h"
 #include "pci/pcitestcomponent.h"
+#include "support/scopedsetting.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ std::vector<std::string> Names(const TestComponent& component)
 
 TEST(PciDiscovery, OneBusDevicePerRunOfTheSameBus)
 {
+    const ScopedValue summaryGuard(ProcessPciSummary());
     PCITestComponent component;
     ProcessPciSummary() = XmlObject(Summary({{"0"}, {"0"}, {"2"}, {"2"}, {"5"}}));
     EXPECT_EQ(component.pciDiscoveryGeneric(), "");
@@ -58,6 +60,7 @@ TEST(PciDiscovery, OneBusDevicePerRunOfTheSameBus)
 
 TEST(PciDiscovery, SpecialFunctionsAreRecordedAndTheFirstMarked)
 {
+    const ScopedValue summaryGuard(ProcessPciSummary());
     const int former = kFormerBrandPciVendorId;
     PCITestComponent component;
     ProcessPciSummary() = XmlObject(Summary({
@@ -100,6 +103,7 @@ TEST(PciDiscovery, SpecialFunctionsAreRecordedAndTheFirstMarked)
 
 TEST(PciDiscovery, ARestoredComponentBringsBackItsDevicesAndTheSummary)
 {
+    const ScopedValue summaryGuard(ProcessPciSummary());
     PCITestComponent component;
     const std::string summary = Summary({{"0"}, {"7"}});
     ProcessPciSummary() = XmlObject(summary);

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/xmlobject.h"
 #include "common/platform/waitclock.h"
+#include "pci/pcisummary.h"
 #include "pci/pcitestcomponent.h"
 #include "standins/models/shpccontroller.h"
+#include "support/scopedsetting.h"
 
 class FakeWaitClock : public WaitClock {
 public:
@@ -66,6 +69,7 @@ private:
     std::filesystem::path previousDir_;
     WaitClock* previousClock_ = nullptr;
     std::size_t journalRead_ = 0;
+    ScopedValue<XmlObject> summary_{ProcessPciSummary()};
 };
 
 // A description of a controller on 03:00.0 with registers at 0xfe8ff000, the block's
