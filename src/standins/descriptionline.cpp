@@ -72,6 +72,10 @@ void DescriptionLine::Tokenize() {
     line.text = TrimBlanks(raw.substr(0, i));
 }
 
+bool DescriptionLine::IsEnd() const {
+    return TrimBlanks(std::string_view(raw).substr(0, raw.find('#'))) == "end";
+}
+
 void DescriptionLine::Fail(const std::string& message) const {
     throw MachineFormatError(file + ":" + std::to_string(number) + ": " + message);
 }

@@ -22,6 +22,9 @@ struct DescriptionLine {
 
     // Fills text and words; fails on an unterminated quote. Dump lines stay raw.
     void Tokenize();
+    // Whether the raw line is a block's "end" (blanks and a comment around it allowed),
+    // told without tokenizing: the lines of an inline dump stay raw.
+    bool IsEnd() const;
 
     // Throws MachineFormatError "file:line: message".
     [[noreturn]] void Fail(const std::string& message) const;

@@ -83,12 +83,12 @@ private:
         start.Fail(QuoteWord(start.words[0]) + " block has no 'end'");
     }
 
-    // The raw lines of a block up to a line "end".
+    // The raw lines of a block up to its "end".
     std::vector<DescriptionLine> RawBlock(const DescriptionLine& start) {
         std::vector<DescriptionLine> raw;
         while (next_ < lines_.size()) {
             DescriptionLine& line = lines_[next_++];
-            if (TrimBlanks(line.raw) == "end") return raw;
+            if (line.IsEnd()) return raw;
             raw.push_back(line);
         }
         start.Fail(QuoteWord(start.words[0]) + " block has no 'end'");

@@ -221,6 +221,19 @@ registry-key "SOFTWARE\Microsoft\Windows NT\CurrentVersion\WinPe"
     EXPECT_EQ(m->registryKeys.count("software\\microsoft\\windows nt\\currentversion\\winpe"), 1u);
 }
 
+// An inline dump ends as every block does, whatever blanks or comment follow its "end";
+// what comes after it is read as statements again.
+TEST(MachineDescription, AnInlineDumpEndsLikeEveryOtherBlock) {
+    for (const std::string end : {"end", "  end\t", "end  # the dump ends here", "end#"}) {
+        auto m = Machine("pci-dump\n  00:1f.0 ISA bridge: Root Port #1\n"
+                         "  00: 86 80 16 29 07 00 10 02 02 00 01 06 00 00 80 00\n" +
+                         end + "\nport 0x80 1 0x12\n");
+        ASSERT_EQ(m->functions.count(PciAddress{0, 0, 0x1f, 0}), 1u) << end;
+        EXPECT_EQ(m->functions.at(PciAddress{0, 0, 0x1f, 0}).config[0], 0x86) << end;
+        EXPECT_EQ(m->ports.at(0x80), 0x12) << end;
+    }
+}
+
 TEST(MachineDescription, LoadsRealDumpsFromFiles) {
     auto m = Machine("pci-dump ../data/pci/tree-fujitsu-p8010.lspci\npci-dump ../data/pci/cap-vendor-virtio.lspci\n");
     // 22 functions of one machine and 2 of the other (its decoded lines passed over).
