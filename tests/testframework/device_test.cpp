@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -90,6 +92,55 @@ TEST(DeviceNaming, TestComponentFindsDevicesInNaturalOrder)
     ASSERT_NE(scope.Get().FindDevice("slot10"), nullptr);
     EXPECT_EQ(scope.Get().FindDevice("slot10")->GetName(), "slot10");
     EXPECT_EQ(ScriptedDevice("slot", true).GetName(), "slot0");
+}
+
+// Numbers go on from the highest taken, fill nothing below it that is still taken,
+// give a device that was never inserted's number to the next one, and start from 0
+// again once the set is emptied.
+TEST(DeviceNaming, NumbersFollowTheSetAsItGrowsAndEmpties)
+{
+    ComponentScope scope;
+    TestComponent& component = scope.Get();
+    const auto name = [&component](bool insert) {
+        auto device = std::make_unique<ScriptedDevice>("card", true);
+        const std::string given = device->GetName();
+        if (insert) {
+            EXPECT_TRUE(component.InsertDevice(std::move(device))) << given;
+        }
+        return given;
+    };
+    EXPECT_EQ(name(true), "card0");
+    EXPECT_EQ(name(false), "card1");
+    Insert(scope, "card2");
+    Insert(scope, "card4");
+    EXPECT_EQ(name(true), "card1");
+    EXPECT_EQ(name(true), "card3");
+    EXPECT_EQ(name(true), "card5");
+    EXPECT_EQ(ScriptedDevice("slot", true).GetName(), "slot0");
+    component.DeleteDevices();
+    EXPECT_EQ(name(true), "card0");
+}
+
+// Naming N devices of one prefix costs about N lookups, not N^2: four times the devices
+// take about four times as long (the best of three rounds, against a loaded machine).
+TEST(DeviceNaming, NamingManyDevicesCostsInProportionToTheirNumber)
+{
+    const auto seconds = [](int count) {
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            ComponentScope scope;
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < count; ++i)
+                scope.Get().InsertDevice(std::make_unique<ScriptedDevice>("PciExpressCard0", true));
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_NE(scope.Get().FindDevice("PciExpressCard" + std::to_string(count - 1)), nullptr);
+            EXPECT_EQ(scope.Get().GetDevices().size(), static_cast<std::size_t>(count));
+        }
+        return best;
+    };
+    const double small = seconds(2000);
+    const double large = seconds(8000);
+    EXPECT_LT(large, 8 * small) << small << " s for 2000 devices, " << large << " s for 8000";
 }
 
 TEST(DeviceTests, SameNameReplacesAndAppendsAndLookupIsExact)

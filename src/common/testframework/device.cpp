@@ -14,18 +14,14 @@
 
 namespace {
 
-// The name with the smallest number from 0 appended that no device of the component's
-// set carries; the name alone while a catalog is built or without a component.
+// The name with the smallest free number appended; the name alone while a catalog is
+// built or without a component.
 std::string NumberedName(const std::string& stripped)
 {
-    const TestComponent* component = GetTestComponent();
+    TestComponent* component = GetTestComponent();
     if (component == nullptr || component->IsBuildingCatalog())
         return stripped;
-    for (unsigned n = 0;; ++n) {
-        std::string candidate = stripped + std::to_string(n);
-        if (component->FindDevice(candidate) == nullptr)
-            return candidate;
-    }
+    return component->FreeNumberedName(stripped);
 }
 
 // Removes every entry other than item that carries item's name (exact comparison).

@@ -287,6 +287,14 @@ Device* TestComponent::FindDevice(const std::string& name) const
     return it == devices_.end() ? nullptr : *it;
 }
 
+std::string TestComponent::FreeNumberedName(const std::string& prefix)
+{
+    unsigned& n = firstFree_[prefix];
+    while (FindDevice(prefix + std::to_string(n)) != nullptr)
+        ++n;
+    return prefix + std::to_string(n);
+}
+
 bool TestComponent::InsertDevice(std::unique_ptr<Device> device)
 {
     if (!devices_.insert(device.get()).second) {
@@ -302,6 +310,7 @@ void TestComponent::DeleteDevices()
         delete device;
     }
     devices_.clear();
+    firstFree_.clear();
 }
 
 std::string TestComponent::SendToHost(const std::string& text) const

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,6 +60,8 @@ public:
 
     // The device whose name equals name in natural order, or null.
     Device* FindDevice(const std::string& name) const;
+    // prefix with the smallest number from 0 appended that no device of the set carries.
+    std::string FreeNumberedName(const std::string& prefix);
     // Takes ownership; false (and the device deleted) when the name is taken.
     bool InsertDevice(std::unique_ptr<Device> device);
     void DeleteDevices();
@@ -90,6 +93,9 @@ private:
 
     bool buildingCatalog_ = false;
     DeviceSet devices_;
+    // Per prefix, a number below which every numbered name is taken: the set loses
+    // devices only all at once, so naming N devices costs N lookups, not N^2.
+    std::map<std::string, unsigned> firstFree_;
     HostCallbackFunction callback_ = nullptr;
     std::string name_;
 };
