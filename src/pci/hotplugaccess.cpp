@@ -85,22 +85,6 @@ std::uint16_t WaitWhileBusy(std::uint32_t statusAddress, std::uint16_t status, i
     return status;
 }
 
-// The highest slot number s with an entry "pciHotplugSlotS" in the file, 0 for none.
-std::int32_t HighestSlotEntry(const XmlObject& root)
-{
-    const std::string prefix = kHotplugSlotEntryPrefix;
-    std::int32_t highest = 0;
-    for (auto child = root.ChildrenBegin(); child != root.ChildrenEnd(); ++child) {
-        const std::string name = child->GetAttribute("name");
-        if (child->GetName() != "structure" || name.rfind(prefix, 0) != 0)
-            continue;
-        const std::optional<std::int32_t> number = ParseWholeInt32(name.substr(prefix.size()));
-        if (number && name == HotplugSlotEntryName(*number))
-            highest = std::max(highest, *number);
-    }
-    return highest;
-}
-
 }  // namespace
 
 std::int32_t HotplugAccess::GetSlotCount()
@@ -127,7 +111,8 @@ std::int32_t HotplugAccess::GetSlotCount()
     slotCount = count("numberOfSlots", "hotplug: found number of slots record", "hotplug: found number of slots");
     // Every slot operation and test question goes over the count: a count beyond the
     // slots the file describes (or below zero) would cost without bound.
-    const std::int32_t highest = HighestSlotEntry(root);
+    const std::vector<std::int32_t> present = HotplugSlotNumbers(root);
+    const std::int32_t highest = present.empty() ? 0 : present.back();
     if (slotCount < 0 || slotCount > highest) {
         LogMessage("hotplug: numberOfSlots %d does not match the slot entries of the file; %d used.\n", slotCount,
                    std::clamp(slotCount, 0, highest));
@@ -302,41 +287,53 @@ std::uint8_t HotplugAccess::GetCommandResult(std::int32_t slot)
     return static_cast<std::uint8_t>(SetStatus(slot, kNoChange));
 }
 
+std::vector<std::int32_t> HotplugAccess::SlotsPresent(std::int32_t from, std::int32_t to)
+{
+    XmlObject root;
+    if (!LoadHotplugDataFile(root))
+        return {};
+    std::vector<std::int32_t> slots = HotplugSlotNumbers(root);
+    slots.erase(std::remove_if(slots.begin(), slots.end(),
+                               [from, to](std::int32_t slot) { return slot < from || slot > to; }),
+                slots.end());
+    return slots;
+}
+
 template <class PerSlot>
 void HotplugAccess::ForAllSlots(PerSlot perSlot)
 {
     GetSlotCount();
-    // In 64 bits: a count read from the file cannot make the bound overflow.
-    for (std::int64_t slot = firstSlot; slot < std::int64_t{firstSlot} + slotCount; ++slot)
-        if (!perSlot(static_cast<std::int32_t>(slot)))
-            return;
+    for (const std::int32_t slot : SlotsPresent(firstSlot, firstSlot + slotCount - 1))
+        perSlot(slot);
 }
 
 void HotplugAccess::AllSlotsLedsOn()
 {
-    ForAllSlots([this](std::int32_t slot) { return SetLedsOn(slot), true; });
+    ForAllSlots([this](std::int32_t slot) { SetLedsOn(slot); });
 }
 
 void HotplugAccess::AllSlotsLedsOff()
 {
-    ForAllSlots([this](std::int32_t slot) { return SetLedsOff(slot), true; });
+    ForAllSlots([this](std::int32_t slot) { SetLedsOff(slot); });
 }
 
 void HotplugAccess::AllSlotsResetLeds()
 {
-    ForAllSlots([this](std::int32_t slot) { return ResetLeds(slot); });
+    ForAllSlots([this](std::int32_t slot) { ResetLeds(slot); });
 }
 
 bool HotplugAccess::AllPushbuttonsPressed()
 {
-    bool pressed = true;
-    ForAllSlots([this, &pressed](std::int32_t slot) {
+    GetSlotCount();
+    // A slot without its entry reads 0 and ends the walk, so it never goes past the
+    // entries present.
+    for (std::int32_t slot = firstSlot; slot < firstSlot + slotCount; ++slot) {
         const std::uint32_t value = GetMrlSensorState(slot);
         std::printf("PUSHBUTTON STATUS = %d for PCI slot %d\n", static_cast<int>(value), slot);
-        pressed = value >= 2;
-        return pressed;
-    });
-    return pressed;
+        if (value < 2)
+            return false;
+    }
+    return true;
 }
 
 std::uint16_t HotplugAccess::setpushbuttonmode(std::int32_t slot)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The registers of the hot-plug slots, slot s (from 1) as the hot-plug data file numbers
 // it. Every operation loads the file again and takes the slot's register addresses from
@@ -14,6 +15,9 @@ public:
     std::int32_t GetSlotCount();
     std::int32_t GetFirstSlot() const { return firstSlot; }
     std::int32_t GetControllerCount() const { return controllerCount; }
+    // The slots from..to, ascending, that have an entry in the file: an operation on any
+    // other slot touches nothing, so a walk over the slots need only visit these.
+    static std::vector<std::int32_t> SlotsPresent(std::int32_t from, std::int32_t to);
 
     // Up to the first eight characters as hexadecimal digits; any other character counts
     // as the digit 0.

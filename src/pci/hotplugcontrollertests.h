@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 
 #include "common/testframework/numericparameter.h"
 #include "pci/hotplugtest.h"
@@ -51,8 +52,11 @@ public:
     explicit PushbuttonHotplugTest(Device* device);
     std::string GetClassName() const override { return "PushbuttonHotplugTest"; }
     void DefineParameters() override;
+    void BeginRun(XmlObject& command) override;
     bool Run(XmlObject& command) override;
 
 private:
     NumericParameter<int> timeout_;  // seconds for the first press
+    // Each slot's masks as the run's first try found them, which every exit puts back.
+    std::map<std::int32_t, std::uint16_t> masksBeforeRun_;
 };

@@ -1,10 +1,12 @@
 #include "pci/hotplugdatafile.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/textutil.h"
 #include "common/hwaccess/fileexists.h"
+#include "common/testframework/intparse.h"
 #include "common/testframework/testcomponent.h"
 
 const std::string& HotplugDataFilePath()
@@ -46,6 +48,23 @@ bool LoadHotplugDataFile(XmlObject& root)
     }
     root.Clear();
     return false;
+}
+
+std::vector<std::int32_t> HotplugSlotNumbers(const XmlObject& root)
+{
+    const std::string prefix = kHotplugSlotEntryPrefix;
+    std::vector<std::int32_t> numbers;
+    for (auto child = root.ChildrenBegin(); child != root.ChildrenEnd(); ++child) {
+        const std::string name = child->GetAttribute("name");
+        if (child->GetName() != "structure" || name.rfind(prefix, 0) != 0)
+            continue;
+        const std::optional<std::int32_t> number = ParseWholeInt32(name.substr(prefix.size()));
+        if (number && *number >= 1 && *number <= kMostHotplugSlots && name == HotplugSlotEntryName(*number))
+            numbers.push_back(*number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
 const XmlObject* FindHotplugEntry(const XmlObject& root, const std::string& name)

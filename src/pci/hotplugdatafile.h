@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/foundation/xmlobject.h"
 
@@ -14,6 +16,9 @@
 const std::string& HotplugDataFilePath();
 
 inline constexpr char kHotplugSlotEntryPrefix[] = "pciHotplugSlot";
+// The most slots the controllers of one discovery can have: a controller counts its
+// slots in four bits, and the scan reaches the 8192 functions of buses 0 to 31.
+inline constexpr std::int32_t kMostHotplugSlots = 15 * 32 * 32 * 8;
 std::string HotplugControllerEntryName(int controller);
 std::string HotplugSlotEntryName(int slot);
 
@@ -22,6 +27,10 @@ XmlObject HotplugStructure(const std::string& name, const std::string& caption);
 
 // Loads the file into root; false when it does not exist or does not load (logged).
 bool LoadHotplugDataFile(XmlObject& root);
+
+// The numbers s of the root's entries "pciHotplugSlotS", ascending and each once; a
+// number beyond kMostHotplugSlots names no slot.
+std::vector<std::int32_t> HotplugSlotNumbers(const XmlObject& root);
 
 // The root's child "structure" named name, or null.
 const XmlObject* FindHotplugEntry(const XmlObject& root, const std::string& name);

@@ -202,9 +202,9 @@ void PCITestComponent::HotplugPCISlotDiscovery()
         LogMessage("hotplug: pcihotplug.xml not found\n");
         return;
     }
-    for (std::int32_t s = 1; s <= count; ++s)
-        if (const XmlObject* entry = FindHotplugEntry(root, HotplugSlotEntryName(s)))
-            InsertDevice(SlotDevice(s, *entry));
+    for (const std::int32_t s : HotplugSlotNumbers(root))
+        if (s <= count)
+            InsertDevice(SlotDevice(s, *FindHotplugEntry(root, HotplugSlotEntryName(s))));
 }
 
 void AppendHotplugSlotSummary(XmlObject& element)
@@ -217,10 +217,10 @@ void AppendHotplugSlotSummary(XmlObject& element)
     XmlObject root;
     if (!LoadHotplugDataFile(root))
         return;
-    for (std::int64_t s = first; s < std::int64_t{first} + count; ++s) {
-        const XmlObject* entry = FindHotplugEntry(root, HotplugSlotEntryName(static_cast<int>(s)));
-        if (entry == nullptr)
+    for (const std::int32_t s : HotplugSlotNumbers(root)) {
+        if (s < first || s >= first + count)
             continue;
+        const XmlObject* entry = FindHotplugEntry(root, HotplugSlotEntryName(s));
         summary.AddChild(HotplugStructure(
             "HOTPLUGPCISLOT", Translate("Controller") + " " + HotplugEntryText(*entry, "controllerNumber") + " - " +
                                   Translate("Physical Slot") + " " + HotplugEntryText(*entry, "physicalNumber")));

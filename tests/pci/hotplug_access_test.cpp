@@ -173,17 +173,46 @@ TEST_F(HotplugAccessTest, AddressesOutsideEveryControllerAreRefusedWithoutAPhysi
     }
 }
 
+// The count is bounded by the slot entries present, and an entry numbered beyond what
+// the controllers can have (15 slots on each function of buses 0 to 31) is none; the
+// walks over all slots visit the entries present only.
 TEST_F(HotplugAccessTest, ASlotCountBeyondTheSlotEntriesIsBoundedByThem)
 {
-    Discovered(ControllerMachine("  slot occupied\n  slot occupied\n"));
-    std::string text = ReadDataFile();
-    const std::string count = "value=\"2\"/>\n  </structure>\n</structure>";
-    ASSERT_NE(text.find(count), std::string::npos);
-    text.replace(text.find(count), count.size(), "value=\"2000000000\"/>\n  </structure>\n</structure>");
-    WriteDataFile(text);
-    EXPECT_EQ(access.GetSlotCount(), 2);
-    access.AllSlotsLedsOff();
-    EXPECT_EQ(Slots()[1].power, 3u);
+    struct Case {
+        const char* count;
+        const char* extra;  // a copy of slot 2's entry under this number, or null
+        std::int32_t slots;
+        std::uint32_t commandsOnSlot2;  // after one walk switching every slot's indicators off
+    } cases[] = {
+        {"2000000000", nullptr, 2, 1},
+        {"-3", nullptr, 0, 0},
+        {"2000000000", "2000000000", 2, 1},
+        {"2147483647", "2147483647", 2, 1},
+        {"2000000000", "122881", 2, 1},
+        {"2000000000", "122880", 122880, 2},
+        {"7", "5", 5, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.count) + " " + (c.extra != nullptr ? c.extra : "-");
+        Discovered(ControllerMachine("  slot occupied\n  slot occupied\n"));
+        std::string text = ReadDataFile();
+        const std::string count = "value=\"2\"/>\n  </structure>\n</structure>";
+        ASSERT_NE(text.find(count), std::string::npos);
+        text.replace(text.find(count), count.size(), "value=\"" + std::string(c.count) + "\"/>\n  </structure>\n</structure>");
+        if (c.extra != nullptr) {
+            const std::size_t begin = text.find("<structure name=\"pciHotplugSlot2\"");
+            const std::size_t end = text.find("</structure>", begin) + std::string("</structure>").size();
+            std::string copy = text.substr(begin, end - begin);
+            copy.replace(0, std::string("<structure name=\"pciHotplugSlot2").size(),
+                         std::string("<structure name=\"pciHotplugSlot") + c.extra);
+            text.insert(end, "\n  " + copy);
+        }
+        WriteDataFile(text);
+        EXPECT_EQ(access.GetSlotCount(), c.slots) << label;
+        access.AllSlotsLedsOff();
+        EXPECT_EQ(Slots()[1].commands, c.commandsOnSlot2) << label;
+        EXPECT_EQ(Slots()[1].power, c.slots > 0 ? 3u : 1u) << label;
+    }
 }
 
 }  // namespace

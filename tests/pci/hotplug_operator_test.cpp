@@ -209,6 +209,72 @@ TEST_F(HotplugOperator, ATimeoutAboveSixtyIsRefusedBeforeTheRun)
     EXPECT_EQ(Slots()[0].attention, kOff);
 }
 
+// An operator who gives no answer, or one that is not offered, ends the try early; the
+// harness then tries again. However the run ends, the slots are as the run found them:
+// the masks the first try saw (not the ones it set) and the indicators reset.
+TEST_F(HotplugOperator, AnEarlyEndOfAnyTryPutsTheSlotsBackAsTheRunFoundThem)
+{
+    struct Case {
+        const char* test;
+        std::vector<std::string> replies;  // to the prompts in turn; "" gives no answer
+        const char* state;
+    } cases[] = {
+        {"HotplugTest", {"", ""}, "failed"},
+        {"HotplugTest", {"5", "0"}, "passed"},
+        {"HotplugLEDCountTest", {"", ""}, "failed"},
+        {"HotplugLEDCountTest", {"5", "5"}, "failed"},
+        {"PCIHotplugLEDRandomTest", {"", ""}, "failed"},
+        {"PushbuttonHotplugTest", {"", ""}, "failed"},
+        {"PushbuttonHotplugTest", {"5", "0"}, "passed"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.test) + " " + c.replies[0] + "/" + c.replies[1];
+        // Both buttons held from the start: a push-button try that gets to its sweep passes.
+        Discover(ControllerMachine(SlotLines(1) + SlotLines(1, "empty") + "  press 1 0 1000000000\n  press 2 0 1000000000\n"));
+        std::size_t asked = 0;
+        SetOperator([&](const XmlObject&) { return asked < c.replies.size() ? c.replies[asked++] : std::string(); });
+        XmlObject command("<runTest device='HotplugController0' test='" + std::string(c.test) +
+                          "' retries='1' PushbuttonTimeout='0'/>");
+        const XmlObject result(Component().FindDevice("HotplugController0")->RunTest(command));
+        EXPECT_EQ(State(result), c.state) << label;
+        EXPECT_EQ(asked, 2u) << label;
+        const std::vector<ShpcSlotView> slots = Slots();
+        ASSERT_EQ(slots.size(), 2u);
+        for (const ShpcSlotView& slot : slots) {
+            EXPECT_EQ(slot.masks, 0u) << label;
+            EXPECT_EQ(slot.attention, kOff) << label;
+        }
+        EXPECT_EQ(slots[0].power, kOn) << label;   // enabled
+        EXPECT_EQ(slots[1].power, kOff) << label;  // disabled
+    }
+}
+
+// Part 1 lights the first P slots upward, part 2 the last Q from the last slot down.
+TEST_F(HotplugOperator, TheCountTestLightsPartOneFromTheFirstSlotUpAndPartTwoFromTheLastDown)
+{
+    Discover(ControllerMachine(SlotLines(4)));
+    std::vector<std::vector<int>> lit;  // per question: the slots lit since the last one, in order
+    SetOperator([&](const XmlObject& prompt) {
+        const std::string code = Prompts().size() <= 2 ? " command 0x10:" : " command 0x4:";
+        std::vector<int> slots;
+        for (const std::string& line : NewJournalLines())
+            if (line.find(code) != std::string::npos)
+                slots.push_back(std::stoi(line.substr(line.find(" slot ") + 6)));
+        lit.push_back(slots);
+        return Answer(prompt, 0);
+    });
+    EXPECT_EQ(State(Run("HotplugController0", "HotplugLEDCountTest")), "passed");
+    ASSERT_EQ(lit.size(), 4u);
+    for (std::size_t question = 0; question < lit.size(); ++question) {
+        const std::vector<int>& slots = lit[question];
+        ASSERT_FALSE(slots.empty()) << question;
+        const bool partTwo = question % 2 == 1;
+        EXPECT_EQ(slots.front(), partTwo ? 4 : 1) << question;
+        for (std::size_t i = 1; i < slots.size(); ++i)
+            EXPECT_EQ(slots[i], slots[i - 1] + (partTwo ? -1 : 1)) << question;
+    }
+}
+
 TEST_F(HotplugOperator, ACancelBetweenTriesEndsTheRun)
 {
     Discover(ControllerMachine(SlotLines(2)));

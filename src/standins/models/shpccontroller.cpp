@@ -204,8 +204,10 @@ public:
     std::vector<ShpcSlotView> Views() const
     {
         std::vector<ShpcSlotView> views;
-        for (const Slot& slot : slots_)
+        for (const Slot& slot : slots_) {
             views.push_back(slot.view);
+            views.back().masks = slot.masks;
+        }
         return views;
     }
 
