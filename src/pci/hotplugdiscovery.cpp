@@ -99,10 +99,13 @@ bool Accepted(const ShpcControllerFunction& controller)
 }
 
 // The bus, device and function of the last summary function in the physical slot;
-// false when there is none.
+// false when there is none. The summary numbers a function in no slot 0, so physical
+// slot 0 has no card to be found.
 bool FindCardInSlot(std::uint32_t physicalSlot, hotplugslotdevice& slot)
 {
     bool found = false;
+    if (physicalSlot == 0)
+        return found;
     const XmlObject& summary = ProcessPciSummary();
     for (auto child = summary.ChildrenBegin(); child != summary.ChildrenEnd(); ++child) {
         if (child->GetName() != "structure" || child->GetAttribute("name") != "pciDevice")

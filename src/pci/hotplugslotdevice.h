@@ -50,8 +50,9 @@ public:
     std::uint32_t GetCommandRegisterOffset() const { return commandRegisterOffset; }
     std::uint32_t GetCommandStatusRegisterOffset() const { return commandStatusRegisterOffset; }
     // Whether discovery found the slot's card in the PCI summary: 00:00.0, the host
-    // bridge, is never a card in a hot-plug slot and stands for none.
-    bool CardLocated() const { return bus != 0 || device != 0 || function != 0; }
+    // bridge, is never a card in a hot-plug slot and stands for none; so does physical
+    // slot 0, the summary's number for a function in no slot.
+    bool CardLocated() const { return physicalSlot != 0 && (bus != 0 || device != 0 || function != 0); }
     const std::vector<std::uint32_t>& GetSavedConfig() const { return savedConfig; }
 
 private:

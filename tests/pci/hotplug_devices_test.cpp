@@ -121,18 +121,46 @@ TEST_F(HotplugDevices, RestoreWritesBackWhatItsRunSavedDwordByDword)
     EXPECT_TRUE(ConfigWrites(NewJournalLines()).empty());
 }
 
+// Without its card's address a slot saves and restores nothing: neither the host bridge's
+// configuration (00:00.0) nor that of a function the summary places in no slot (slot
+// number 0), which a slot numbered down through 0 would otherwise take for its card.
 TEST_F(HotplugDevices, ASlotWhoseCardIsNotInTheSummarySavesAndRestoresNothing)
 {
-    Discover(std::string(kCardMachine) + CardBytes(), Summary({{2, "4 0 0"}}));
-    hotplugslotdevice& slot = Slot("HOTPLUGPCISLOT0");
-    EXPECT_FALSE(slot.CardLocated());
-    EXPECT_EQ(Run("HOTPLUGPCISLOT0", "RestorePciConfig"), "passed");
-    const Lines lines = NewJournalLines();
-    EXPECT_TRUE(ConfigWrites(lines).empty());
-    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.rfind("config-read 0000:00:00.0", 0) == 0;
-    }));
-    EXPECT_EQ(slot.GetSavedConfig(), std::vector<std::uint32_t>(32, 0));
+    const std::string downThroughZero =
+        "device shpc\n  function 03:00.0\n  registers 0xfe8ff000\n  numbering down\n  slot occupied\n"
+        "  slot occupied\nend\n";
+    struct Case {
+        const char* label;
+        std::string machine;
+        std::string summary;
+        const char* device;
+    } cases[] = {
+        {"no function in the slot", std::string(kCardMachine) + CardBytes(), Summary({{2, "4 0 0"}}), "HOTPLUGPCISLOT0"},
+        {"physical slot 0", downThroughZero + CardBytes(), Summary({{1, "4 0 0"}, {0, "255 6 3"}, {0, "0 31 3"}}),
+         "HOTPLUGPCISLOT1"},
+    };
+    for (const Case& c : cases) {
+        Discover(c.machine, c.summary);
+        hotplugslotdevice& slot = Slot(c.device);
+        EXPECT_FALSE(slot.CardLocated()) << c.label;
+        EXPECT_EQ(Run(c.device, "RestorePciConfig"), "passed") << c.label;
+        const Lines lines = NewJournalLines();
+        EXPECT_TRUE(ConfigWrites(lines).empty()) << c.label;
+        EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("config-read", 0) == 0;
+        })) << c.label;
+        EXPECT_EQ(slot.GetSavedConfig(), std::vector<std::uint32_t>(32, 0)) << c.label;
+    }
+
+    // A slot device restored from a stream made before physical slot 0 was refused.
+    hotplugslotdevice restored;
+    restored.SetSlotStatus(0);
+    restored.SetBus(0xff);
+    restored.SetDevice(6);
+    restored.SetFunction(3);
+    EXPECT_FALSE(restored.CardLocated());
+    restored.SetPhysicalSlot(2);
+    EXPECT_TRUE(restored.CardLocated());
 }
 
 TEST_F(HotplugDevices, TheLastSummaryFunctionInTheSlotIsTheCard)
