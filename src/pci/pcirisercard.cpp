@@ -32,10 +32,10 @@ constexpr std::array<Line, 4> kRiser0Lines = {
     {{"riser0_id0", 0x4000}, {"riser0_id1", 0x8000}, {"sys_id0", 0x2000}, {"sys_id1", 0x1000}}};
 constexpr Line kRiser1Line = {"riser1_id0", 0x20};
 
-// A present, non-empty decimal attribute replaces value (kept in 8 bits); a text that is
-// not a decimal number is logged and changes nothing.
-template <typename T>
-void ReadDecimal(const XmlObject& apparatus, const char* name, T& value) {
+// A present, non-empty decimal attribute replaces value; a text that is not a decimal
+// number is logged and changes nothing. A level keeps its whole value, so one other than
+// 0 or 1 never matches a line.
+void ReadDecimal(const XmlObject& apparatus, const char* name, long& value) {
     const std::string text = apparatus.GetAttribute(name);
     if (text.empty()) return;
     char* end = nullptr;
@@ -44,7 +44,14 @@ void ReadDecimal(const XmlObject& apparatus, const char* name, T& value) {
         LogMessage("PCI Riser card: %s is not a decimal number\n", name);
         return;
     }
-    value = static_cast<T>(static_cast<std::uint8_t>(parsed));
+    value = parsed;
+}
+
+// The same for a number of the GPIO function's address, kept in 8 bits.
+void ReadDecimal(const XmlObject& apparatus, const char* name, std::uint8_t& value) {
+    long parsed = value;
+    ReadDecimal(apparatus, name, parsed);
+    value = static_cast<std::uint8_t>(parsed);
 }
 
 bool TypeIs(const XmlObject& apparatus, const char* type) { return apparatus.CompareAttribute("type", type) == 0; }
@@ -100,7 +107,7 @@ void DiscoverRiserCards(const XmlObject& entry, const RiserCardSink& insert) {
     if (entry.IsEmpty() || !ReadGpioLevels(entry, levels)) return;
     const auto bit = [levels](std::uint32_t mask) { return (levels & mask) != 0 ? 1 : 0; };
     // The expected levels carry over from one entry to the next.
-    std::array<int, 4> expected{};
+    std::array<long, 4> expected{};
     const XmlObject* match = nullptr;
     for (auto child = entry.ChildrenBegin(); child != entry.ChildrenEnd() && match == nullptr; ++child) {
         if (child->CompareName("APPARATUS") != 0 || !TypeIs(*child, "risercard0")) continue;
@@ -112,7 +119,7 @@ void DiscoverRiserCards(const XmlObject& entry, const RiserCardSink& insert) {
         if (all) match = &*child;
     }
     if (match != nullptr) insert(CardOf(*match));
-    int expected1 = 0;
+    long expected1 = 0;
     for (auto child = entry.ChildrenBegin(); child != entry.ChildrenEnd(); ++child) {
         if (child->CompareName("APPARATUS") != 0 || !TypeIs(*child, "risercard1")) continue;
         ReadDecimal(*child, kRiser1Line.attribute, expected1);

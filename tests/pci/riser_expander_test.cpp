@@ -73,6 +73,13 @@ TEST_F(RiserCards, InputLevelsSelectTheFirstMatchingEntryOfEachPosition) {
         {"bit 5 clear", 0x5000, std::string(kGpio) + b, {}},
         {"a level other than 0 or 1 never matches", 0x20,
          std::string(kGpio) + R"(<APPARATUS type="risercard1" riser1_id0="2" desc="E" partnumber="PE"/>)", {}},
+        {"a level whose low byte is 1 is not 1", 0x5020,
+         std::string(kGpio) +
+             R"(<APPARATUS type="risercard0" riser0_id0="257" riser0_id1="0" sys_id0="0" sys_id1="1" desc="F" partnumber="PF"/>)"
+             R"(<APPARATUS type="risercard1" riser1_id0="-255" desc="G" partnumber="PG"/>)",
+         {}},
+        {"nor is a level beyond 32 bits whose low bits are 0", 0x0,
+         std::string(kGpio) + R"(<APPARATUS type="risercard1" riser1_id0="4294967296" desc="H" partnumber="PH"/>)", {}},
         {"bus 255", 0x5000, R"(<APPARATUS name="GPIO" bus="255" device="31" function="0" gpiooffset="18"/>)" + a, {}},
         {"no gpiooffset", 0x5000, R"(<APPARATUS name="GPIO" bus="0" device="31" function="0"/>)" + a, {}},
         {"a bus that is no number", 0x5000, R"(<APPARATUS name="gpio" bus="zz" device="31" function="0" gpiooffset="18"/>)" + a, {}},
