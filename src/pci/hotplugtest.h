@@ -23,8 +23,7 @@ protected:
     // Translated caption and description, and the flags.
     void Describe(const std::string& captionKey, const std::string& descriptionKey, bool quickAndComplete = false)
     {
-        this->caption = Translate(captionKey);
-        this->description = Translate(descriptionKey);
+        this->SetTexts(captionKey, descriptionKey);
         this->quick = quickAndComplete;
         this->complete = quickAndComplete;
         this->interactive = true;

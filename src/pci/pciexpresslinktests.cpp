@@ -20,6 +20,11 @@ PCITEST_REGISTER_CLASS(ExpressWidthSpeedTest)
 namespace {
 
 constexpr std::uint32_t kLaneCounts[] = {1, 2, 4, 8, 12, 16, 32};
+const char kLaneCaption[] = "PCI express lane speed verification";
+const char kLaneDescription[] = "Verifies that the pci express card is operating at the specified speed";
+const char kWidthSpeedCaption[] = "PCI express lane width and speed verification";
+const char kWidthSpeedDescription[] = "Verifies that the pci express card is operating at the expected width and speed";
+
 // Slot types from A5h on are PCI Express slots.
 constexpr long kLastNonExpressSlotType = 164;
 
@@ -56,8 +61,7 @@ PciExpressLink ReadCardLink(const PciExpressCard& card)
 }  // namespace
 
 PciExpressLaneSpeedTest::PciExpressLaneSpeedTest(Device* device)
-    : PciTest("PciExpressLaneSpeedTest", device, "PCI express lane speed verification",
-              "Verifies that the pci express card is operating at the specified speed", false)
+    : PciTest("PciExpressLaneSpeedTest", device, kLaneCaption, kLaneDescription, false)
 {
 }
 
@@ -72,6 +76,7 @@ void PciExpressLaneSpeedTest::Serialize(ptstream& stream, bool storing, std::uin
 
 void PciExpressLaneSpeedTest::DefineParameters()
 {
+    SetTexts(kLaneCaption, kLaneDescription);
     laneWidth_.Define("ExpLaneWidth", Translate("Expected lane width"), Translate("Specify the expected width of the lane"),
                       1, 1, 32);
     AddParameter(&laneWidth_);
@@ -90,9 +95,13 @@ bool PciExpressLaneSpeedTest::Run(XmlObject& /*command*/)
 }
 
 ExpressWidthSpeedTest::ExpressWidthSpeedTest(Device* device)
-    : PciTest("ExpressWidthSpeedTest", device, "PCI express lane width and speed verification",
-              "Verifies that the pci express card is operating at the expected width and speed", false)
+    : PciTest("ExpressWidthSpeedTest", device, kWidthSpeedCaption, kWidthSpeedDescription, false)
 {
+}
+
+void ExpressWidthSpeedTest::DefineParameters()
+{
+    SetTexts(kWidthSpeedCaption, kWidthSpeedDescription);
 }
 
 bool ExpressWidthSpeedTest::Run(XmlObject& /*command*/)

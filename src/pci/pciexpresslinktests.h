@@ -40,6 +40,8 @@ public:
 
     std::string GetClassName() const override { return "ExpressWidthSpeedTest"; }
     bool IsExclusive() const override { return true; }
+    // The caption and description; the test has no parameter.
+    void DefineParameters() override;
     bool Run(XmlObject& command) override;
 
     // The texts of the first PCI Express slot record of that number in the SMBIOS

@@ -21,11 +21,18 @@ protected:
             const std::string& descriptionKey, bool isFieldTest)
         : Test(name, device)
     {
-        caption = Translate(captionKey);
-        description = Translate(descriptionKey);
+        SetTexts(captionKey, descriptionKey);
         quick = true;
         complete = true;
         fieldtest = isFieldTest;
+    }
+
+    // The translated caption and description. A test that sets them again when it is
+    // attached and before each run shows them in the locale the host chose meanwhile.
+    void SetTexts(const std::string& captionKey, const std::string& descriptionKey)
+    {
+        caption = Translate(captionKey);
+        description = Translate(descriptionKey);
     }
 };
 

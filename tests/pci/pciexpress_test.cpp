@@ -284,6 +284,41 @@ TEST_F(PciExpressCards, TheSkipFileAndTheSystemEntryLeaveTheWidthAndSpeedTestOut
     EXPECT_TRUE(OffersWidthSpeedTest("Intel NIC"));
 }
 
+// A test whose texts were made in another locale, as one made before the host chose its
+// locale, or read back from a component saved under another.
+template <class T>
+struct MadeInAnotherLocale : T {
+    MadeInAnotherLocale()
+    {
+        this->caption = "Verification de la largeur";
+        this->description = "Verifie la largeur";
+    }
+};
+
+// The link tests set their texts each time they describe themselves: when attached and
+// before each run.
+TEST(PciExpressLinkTexts, TheLinkTestsTakeTheirTextsWhenTheyDefineTheirParameters)
+{
+    MadeInAnotherLocale<PciExpressLaneSpeedTest> lane;
+    MadeInAnotherLocale<ExpressWidthSpeedTest> widthSpeed;
+    const struct {
+        ::Test& test;
+        const char* caption;
+        const char* description;
+    } cases[] = {
+        {lane, "PCI express lane speed verification",
+         "Verifies that the pci express card is operating at the specified speed"},
+        {widthSpeed, "PCI express lane width and speed verification",
+         "Verifies that the pci express card is operating at the expected width and speed"},
+    };
+    for (const auto& c : cases) {
+        c.test.DefineParameters();
+        EXPECT_EQ(c.test.GetCaption(), c.caption);
+        EXPECT_EQ(c.test.GetDescription(), c.description);
+    }
+    EXPECT_EQ(widthSpeed.GetParameters().Size(), 0u);
+}
+
 TEST(PciExpressLinkTexts, SlotTextsParseAndLinkValuesShow)
 {
     const struct {
