@@ -44,7 +44,7 @@ void ReadRomVariableStatement(SimHealthDriver::RomVariables& variables, const De
             variable.value = line.HexBytes(i + 1);
             break;
         } else {
-            line.Fail("unknown rom-variable option '" + line.words[i] + "'");
+            line.Fail("unknown rom-variable option " + QuoteWord(line.words[i]));
         }
     }
     if (variable.value.size() > kMaxReply) line.Fail("a variable holds at most 1024 bytes");

@@ -83,6 +83,18 @@ TEST(MachineDescription, ErrorTextsQuoteOnlyAShortPrefixOfAWord) {
         {"kernel-driver present\nfunction 00:1f.0\n \x01\xff\n", "test.machine:3: not a machine description"},
         {"kernel-driver present\nfunction 00:1f.0\n caption \"\xc3\xa9t\xc3\xa9\"\n bogus\xc3\xa9\nend\n",
          "test.machine:4: unknown key 'bogus?\?' in a function block"},
+        // The device models quote as the reader does.
+        {"device shpc\n function 0123456789abcdefhashhash\nend\n",
+         "test.machine:2: not a function address: '0123456789abcdef...'"},
+        {"device test-card\n 0123456789abcdefhash 0 1 64 0x10000\nend\n",
+         "test.machine:2: unknown key '0123456789abcdef...' in a test-card block"},
+        {"device test-card\n card 0 1 64 0x10000 bad\xc3\xa9\nend\n", "test.machine:2: unknown test-card fault 'bad?\?'"},
+        {"device test-card\n card 0 1 64 0x10000 0123456789abcdefhash\nend\n",
+         "test.machine:2: unknown test-card fault '0123456789abcdef...'"},
+        {"health-driver\n rom-variable NAME 0123456789abcdefhash\nend\n",
+         "test.machine:2: unknown rom-variable option '0123456789abcdef...'"},
+        {"device management-processor\n i2c-busy 0x0000000000000000001 0x0000000000000000050 3\nend\n",
+         "test.machine:2: no I2C device at engine '0x00000000000000...' address '0x00000000000000...'"},
     };
     for (const BadDescription& c : cases) {
         try {

@@ -80,7 +80,7 @@ ManagementProcessorModel::I2cDevice& ManagementProcessorModel::Device(const Desc
     const auto address = static_cast<std::uint8_t>(line.Number(2, 0xFF));
     auto found = devices_.find({engine, address});
     if (found == devices_.end())
-        line.Fail("no I2C device at engine " + line.words[1] + " address " + line.words[2]);
+        line.Fail("no I2C device at engine " + QuoteWord(line.words[1]) + " address " + QuoteWord(line.words[2]));
     return found->second;
 }
 

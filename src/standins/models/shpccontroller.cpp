@@ -81,7 +81,7 @@ public:
         if (key == "function") {
             line.ExpectWords(2, 2);
             if (!ParsePciAddress(line.words[1], at_))
-                line.Fail("not a function address: " + line.words[1]);
+                line.Fail("not a function address: " + QuoteWord(line.words[1]));
             haveFunction_ = true;
         } else if (key == "registers") {
             line.ExpectWords(2, 2);

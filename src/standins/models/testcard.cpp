@@ -33,7 +33,7 @@ void ParseCardFaults(const DescriptionLine& line, TestCardModel::Card& card)
         } else if (fault == "at-cycle" && i + 1 < line.words.size() && card.corruptByte) {
             card.corruptCycle = static_cast<std::uint32_t>(line.Number(++i, kLimit32));
         } else {
-            line.Fail("unknown test-card fault '" + fault + "'");
+            line.Fail("unknown test-card fault " + QuoteWord(fault));
         }
     }
 }
@@ -43,7 +43,7 @@ void ParseCardFaults(const DescriptionLine& line, TestCardModel::Card& card)
 void TestCardModel::ParseLine(const DescriptionLine& line)
 {
     if (line.words[0] != "card")
-        line.Fail("unknown key '" + line.words[0] + "' in a test-card block");
+        line.Fail("unknown key " + QuoteWord(line.words[0]) + " in a test-card block");
     if (line.words.size() < 5)
         line.Fail("'card' takes a bus, a slot, a transfer size and BAR1's address");
     Card card;
