@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "common/hwaccess/driverrequests.h"
 #include "machinefixture.h"
 #include "standins/descriptionline.h"
@@ -63,6 +66,42 @@ TEST(SimDeviceModelTest, ModelsRegisteredByKindClaimTheirAccesses) {
         ADD_FAILURE() << "a counter without 'at' was accepted";
     } catch (const MachineFormatError& e) {
         EXPECT_NE(std::string(e.what()).find("test.machine:1: counter needs 'at'"), std::string::npos) << e.what();
+    }
+}
+
+// The scan-chain block as docs/machine-format.md shows it gives the entries as the text
+// there says: one per read of the register, index above data, from 0 again after a 0 is
+// written; the rest of a wider read is the function's own bytes.
+TEST(SimDeviceModelTest, TheDocumentedScanChainBlockReadsAsDocumented) {
+    std::ifstream in(TestSourceDir() + "/docs/machine-format.md");
+    std::stringstream doc;
+    doc << in.rdbuf();
+    const std::string text = doc.str();
+    const std::size_t section = text.find("### `device scan-chain`");
+    ASSERT_NE(section, std::string::npos) << "the scan-chain block is not documented";
+    const std::size_t open = text.find("```\n", section);
+    const std::size_t close = text.find("```", open + 4);
+    ASSERT_LT(close, text.find("\n### ", section + 1));
+    const std::string example = text.substr(open + 4, close - open - 4);
+    for (const char* more : {"", "function 05:00.0\n bytes 0xba 5a a5\nend\n"}) {
+        SCOPED_TRACE(more);
+        auto machine = Machine(example + more);
+        const PciAddress at{0, 5, 0, 0};
+        auto read = [&](uint32_t length) {
+            uint8_t bytes[4] = {};
+            EXPECT_EQ(machine->ConfigRead(at, 0xb8, bytes, length), 0u);
+            return LoadLittleEndian<uint32_t>(bytes);
+        };
+        const uint32_t above = *more != '\0' ? 0xa55a0000 : 0xffff0000;  // 0xba, 0xbb: the function's own
+        EXPECT_EQ(read(2), 0x0001u);
+        EXPECT_EQ(read(4), above | 0x0180u);
+        EXPECT_EQ(read(2), 0x0200u);  // past the list: index 2, data 00
+        const uint8_t nonzero[2] = {0x01, 0x00};
+        ASSERT_EQ(machine->ConfigWrite(at, 0xb8, nonzero, 2), 0u);
+        EXPECT_EQ(read(2), 0x0300u);
+        const uint8_t zero[2] = {0, 0};
+        ASSERT_EQ(machine->ConfigWrite(at, 0xb8, zero, 2), 0u);
+        EXPECT_EQ(read(2), 0x0001u);
     }
 }
 
