@@ -1,11 +1,10 @@
 #include "host/promptanswerer.h"
 
-#include <istream>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
-
-#include "host/wholefile.h"
 
 namespace pcidiag {
 
@@ -13,17 +12,14 @@ PromptAnswerer::PromptAnswerer() = default;
 
 PromptAnswerer PromptAnswerer::FromFile(const std::string& path)
 {
-    std::string reason;
-    const std::optional<std::string> bytes = ReadWholeFile(path, reason);
-    if (!bytes)
-        throw std::runtime_error("cannot read the answers file " + path + ": " + reason);
-    std::istringstream lines(*bytes);
+    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    // The first read comes now: a file that opens but does not read (a directory) fails
+    // at the start, not at the first prompt.
+    if (!file->is_open() || (file->peek(), file->bad()))
+        throw std::runtime_error("cannot read the answers file " + path + ": " + std::strerror(errno));
     PromptAnswerer answerer;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        answerer.answers_.push_back(line);
-    }
+    answerer.in_ = file.get();
+    answerer.file_ = std::move(file);
     return answerer;
 }
 
@@ -37,13 +33,14 @@ PromptAnswerer PromptAnswerer::Interactive(std::istream& in, std::ostream& out)
 
 std::optional<std::string> PromptAnswerer::Answer(const ReplyElement& prompt)
 {
-    if (in_ != nullptr)
+    if (out_ != nullptr)
         return Ask(prompt);
-    if (answers_.empty())
+    std::string line;
+    if (in_ == nullptr || !std::getline(*in_, line))
         return std::nullopt;
-    std::string answer = answers_.front();
-    answers_.pop_front();
-    return answer;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
 }
 
 std::optional<std::string> PromptAnswerer::Ask(const ReplyElement& prompt)

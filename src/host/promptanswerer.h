@@ -1,6 +1,6 @@
 #pragma once
-#include <deque>
-#include <iosfwd>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,12 +9,12 @@
 namespace pcidiag {
 
 // Where the answers to operator prompts come from: a file of answers (one per line, in
-// order), the terminal, or nowhere (every prompt gets no answer).
+// order, read as the prompts come), the terminal, or nowhere (every prompt gets no answer).
 class PromptAnswerer {
 public:
     // No answers at all.
     PromptAnswerer();
-    // Throws std::runtime_error when the file cannot be read.
+    // Throws std::runtime_error when the file cannot be opened or read.
     static PromptAnswerer FromFile(const std::string& path);
     // Asks on out and reads one line from in per prompt.
     static PromptAnswerer Interactive(std::istream& in, std::ostream& out);
@@ -25,9 +25,9 @@ public:
 private:
     std::optional<std::string> Ask(const ReplyElement& prompt);
 
-    std::deque<std::string> answers_;
-    std::istream* in_ = nullptr;
-    std::ostream* out_ = nullptr;
+    std::unique_ptr<std::istream> file_;
+    std::istream* in_ = nullptr;    // the file or the terminal
+    std::ostream* out_ = nullptr;   // the terminal
 };
 
 }  // namespace pcidiag

@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 
 #include <limits>
@@ -39,6 +40,17 @@ void RecordFirstError(void* data, xmlError* error)
     auto* first = static_cast<std::string*>(static_cast<xmlParserCtxt*>(data)->_private);
     if (first->empty() && error != nullptr && error->level >= XML_ERR_ERROR && error->message != nullptr)
         *first = "line " + std::to_string(error->line) + ": " + Trimmed(error->message);
+}
+
+// No reply carries a document type; its entities, expanded without the default limits,
+// would let a few lines of text cost without bound.
+void RefuseDocumentType(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* context = static_cast<xmlParserCtxt*>(data);
+    auto* first = static_cast<std::string*>(context->_private);
+    if (first->empty())
+        *first = "line " + std::to_string(xmlSAX2GetLineNumber(context)) + ": a document type is not allowed";
+    xmlStopParser(context);
 }
 
 char FoldCase(char c)
@@ -109,7 +121,10 @@ std::optional<ReplyElement> ParseReply(const std::string& text, std::string* rea
     std::string firstError;
     context->_private = &firstError;
     context->sax->serror = &RecordFirstError;
-    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    context->sax->internalSubset = &RefuseDocumentType;
+    // The replies are the component's own, already whole in memory: a discovery of
+    // thousands of devices goes beyond the parser's default 10 MB limits.
+    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     xmlParseDocument(context.get());
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(context->myDoc, &xmlFreeDoc);
     context->myDoc = nullptr;

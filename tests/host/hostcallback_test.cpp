@@ -31,6 +31,40 @@ TEST(ReplyElement, AttributesTextAndChildren)
     EXPECT_EQ(pcidiag::EscapeXml(R"(a<b>&"c')"), "a&lt;b&gt;&amp;&quot;c&apos;");
 }
 
+// A discovery of many thousand devices answers with more than the parser's default
+// limits allow (10 MB in one text or attribute, 16,384 cards' worth): it still parses.
+TEST(ReplyElement, RepliesBeyondTenMegabytesParse)
+{
+    const std::string big(11 << 20, 'x');
+    const auto text = ParseReply("<idResult><device name=\"d\">" + big + "</device></idResult>");
+    ASSERT_TRUE(text);
+    ASSERT_NE(text->Child("device"), nullptr);
+    EXPECT_EQ(text->Child("device")->text.size(), big.size());
+    std::string reason;
+    const auto attribute = ParseReply("<error caption=\"Device not found\" text=\"" + big + "\"/>", &reason);
+    ASSERT_TRUE(attribute) << reason;
+    EXPECT_EQ(attribute->Attribute("text").size(), big.size());
+}
+
+// Without the default limits, entities nested a few levels deep would expand to
+// gigabytes: no reply carries a document type, so none is read, whatever it declares.
+TEST(ReplyElement, ADocumentTypeIsRefusedBeforeItsEntities)
+{
+    std::string entities = "<!ENTITY e0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        entities += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            entities += "&e" + std::to_string(level - 1) + ";";
+        entities += "\">";
+    }
+    for (const std::string& reply : {"<!DOCTYPE r [" + entities + "]>\n<r a=\"&e9;\">&e9;</r>",
+                                     std::string("<?xml version=\"1.0\"?><!DOCTYPE r><r/>")}) {
+        std::string reason;
+        EXPECT_FALSE(ParseReply(reply, &reason));
+        EXPECT_NE(reason.find("a document type is not allowed"), std::string::npos) << reason;
+    }
+}
+
 TEST(HostCallback, AnswersFromTheFileInOrderThenNone)
 {
     const std::string file = "host_answers_test.txt";
@@ -46,6 +80,20 @@ TEST(HostCallback, AnswersFromTheFileInOrderThenNone)
     EXPECT_NE(events.str().find("prompt: Are the LEDs on? -> (no answer)"), std::string::npos);
     std::remove(file.c_str());
     EXPECT_THROW(PromptAnswerer::FromFile("no_such_answers.txt"), std::runtime_error);
+}
+
+// The answers are read as the prompts come, not whole at the start: a line the file gains
+// before its prompt is the answer to it, and a large file costs one line at a time.
+TEST(HostCallback, ReadsEachAnswerWhenItsPromptComes)
+{
+    const std::string file = "host_answers_late_test.txt";
+    std::ofstream(file) << "1\n";
+    HostCallback callback(PromptAnswerer::FromFile(file), nullptr);
+    std::ofstream(file, std::ios::app) << "0\r\n";
+    EXPECT_EQ(callback.Handle(kPrompt), R"(<reply value="1"/>)");
+    EXPECT_EQ(callback.Handle(kPrompt), R"(<reply value="0"/>)");
+    EXPECT_EQ(callback.Handle(kPrompt), std::nullopt);
+    std::remove(file.c_str());
 }
 
 TEST(HostCallback, WithoutAnswersEveryPromptGetsNone)

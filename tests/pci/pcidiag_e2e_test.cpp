@@ -365,6 +365,18 @@ TEST_F(PcidiagE2E, HotplugTestsRunWithTheAnswersOfAFileAndShowInTheJournal)
 
 // A description that does not load is the operator's mistake: said with its file and
 // line, and nothing runs (the component would run on a machine without devices).
+// A reply beyond the parser's default 10 MB (a discovery of some 5,000 devices, here the
+// error that names an 11 MB device) is read as any other.
+TEST_F(PcidiagE2E, RepliesBeyondTenMegabytesAreRead)
+{
+    const fs::path command = dir_ / "huge-device.xml";
+    std::ofstream(command) << "<runTest device=\"" << std::string(11000000, 'x') << "\" test=\"ReadTest\"/>\n";
+    const ProcessResult result = Run("healthy.machine", {"send", command.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.find("does not parse"), std::string::npos) << result.err.substr(0, 300);
+    EXPECT_NE(result.out.find("<error caption=\"Device not found\""), std::string::npos);
+}
+
 TEST_F(PcidiagE2E, AMachineThatDoesNotLoadIsAUsageErrorAndNothingRuns)
 {
     const fs::path bad = dir_ / "bad<name>&.machine";
