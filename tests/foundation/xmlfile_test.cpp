@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "childprocess.h"
+#include "common/foundation/debuglog.h"
 #include "common/foundation/scramble.h"
 #include "common/foundation/xmlobject.h"
 #include "scratchdir.h"
@@ -40,6 +44,30 @@ TEST(XmlFileLoad, UnreadableFilesGiveFalseAndLeaveTheElement) {
     XmlObject e = Marked();
     EXPECT_FALSE(e.Load(FoundationFixture("files").string()));  // a directory
     EXPECT_EQ(e.ToString(), Marked().ToString());
+}
+
+// A FIFO in a data file's place (which no writer may ever open) or a device is refused
+// at once, in the log with its name; the open must not wait for a writer. Each case
+// runs in a child under an alarm, so a read that blocks fails instead of hanging.
+TEST(XmlFileLoad, NonRegularFilesAreRefusedAtOnceWithTheReason) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.File("diagconfig.xml").c_str(), 0600), 0);
+    fs::create_directory(dir.File("folder.xml"));
+    for (const std::string& path : {dir.File("diagconfig.xml"), dir.File("folder.xml"), std::string("/dev/zero")}) {
+        const std::string log = dir.File("log.txt");
+        EXPECT_TRUE(InChildProcess(
+            [&] {
+                const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (out < 0 || dup2(out, STDERR_FILENO) < 0) return false;
+                SetDebugEnabled(1);
+                XmlObject e = Marked();
+                return !e.Load(path) && e.ToString() == Marked().ToString() && !XmlObject::RemoveRecord(path, 0);
+            },
+            -1, 10))
+            << path;
+        EXPECT_NE(dir.Read("log.txt").find(path + " is not a regular file, not read\n"), std::string::npos)
+            << dir.Read("log.txt");
+    }
 }
 
 TEST(XmlFileLoad, BlanksOnlyGiveAnEmptiedElement) {

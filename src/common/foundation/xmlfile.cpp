@@ -1,14 +1,14 @@
 // XmlObject's files: plain, scrambled and record files, read whole under the
 // whole-file lock and replaced atomically when written.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
+#include "common/foundation/debuglog.h"
 #include "common/foundation/filelock.h"
+#include "common/foundation/regularfile.h"
 #include "common/foundation/replacefile.h"
 #include "common/foundation/scramble.h"
 #include "common/foundation/textutil.h"
@@ -16,26 +16,17 @@
 
 namespace {
 
-bool ReadAll(int fd, std::string& content) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 // The file's text up to its first zero byte, read under the lock; none when the file
-// cannot be opened or read, is not a regular file, or holds no text.
+// cannot be opened or read, is not a regular file (said in the log), or holds no text.
 std::optional<std::string> ReadFileText(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) {
+        if (errno == ENOTSUP || errno == EISDIR) LogMessage("%s is not a regular file, not read\n", path.c_str());
+        return std::nullopt;
+    }
     const bool locked = lockWholeFile(fd);
-    struct stat st {};
     std::string content;
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAll(fd, content);
+    const bool ok = ReadToEnd(fd, content);
     if (locked) unlockWholeFile(fd);
     close(fd);
     if (!ok) return std::nullopt;
