@@ -10,6 +10,7 @@
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/textutil.h"
 #include "common/foundation/translator.h"
+#include "common/foundation/writablefile.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/portio.h"
 #include "common/hwaccess/runmodes.h"
@@ -26,7 +27,7 @@ PCITEST_REGISTER_CLASS(pciexpanderslotdevice)
 // The decisions' lines in "trumel.txt"; a file that cannot be opened takes none.
 class pciexpanderslotdevice::Journal {
 public:
-    Journal() : file_(std::fopen("trumel.txt", "a+")) {}
+    Journal() : file_(OpenStreamForWriting("trumel.txt", true)) {}
     ~Journal() {
         if (file_ != nullptr) std::fclose(file_);
     }

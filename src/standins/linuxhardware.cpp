@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/foundation/writablefile.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
 #define PCITEST_HAVE_PORT_IO 1
@@ -123,7 +125,7 @@ uint32_t LinuxHardware::ConfigRead(const PciAddress& at, uint32_t offset, uint8_
 }
 
 uint32_t LinuxHardware::ConfigWrite(const PciAddress& at, uint32_t offset, const uint8_t* in, uint32_t length) {
-    FileDescriptor fd(::open(ConfigPath(at).c_str(), O_WRONLY | O_CLOEXEC));
+    FileDescriptor fd(OpenForWriting(ConfigPath(at), O_WRONLY));
     if (fd.get() < 0) return errno == ENOENT ? 0 : LastError();
     return TransferResult(::pwrite(fd.get(), in, length, offset), length);
 }

@@ -1,6 +1,8 @@
 #include "standins/machinetrace.h"
 
-MachineTrace::MachineTrace(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+#include "common/foundation/writablefile.h"
+
+MachineTrace::MachineTrace(const std::string& path) : file_(OpenStreamForWriting(path, true)) {}
 
 MachineTrace::~MachineTrace() {
     if (file_ != nullptr) std::fclose(file_);

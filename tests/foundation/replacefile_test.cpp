@@ -17,6 +17,7 @@
 #include <iterator>
 #include <vector>
 
+#include "childprocess.h"
 #include "scratchdir.h"
 
 namespace fs = std::filesystem;
@@ -109,17 +110,9 @@ TEST(ReplaceFile, FailedWriteIsAnErrorAndKeepsTheOldFile) {
 namespace {
 
 // Runs body in a child process as a user that owns nothing here (as root, the
-// unprivileged "nobody"; otherwise this same user); the child's exit status is 0 when
-// body answered true.
+// unprivileged "nobody"; otherwise this same user); true when body answered true.
 bool AsAnotherUser(const std::function<bool()>& body) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        _exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return InChildProcess(body, static_cast<int>(kNobody));
 }
 
 // A directory that the saving user may not write, holding a file that anyone may.

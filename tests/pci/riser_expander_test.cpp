@@ -1,11 +1,15 @@
 // Riser cards from the GPIO lines and expander slots from their status bytes, in process
 // on simulated machines that carry an SMBIOS table with this system's id (A2B3).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "childprocess.h"
 #include "common/foundation/xmlobject.h"
 #include "hotplug_fixture.h"
 #include "pci/pciexpanderslot.h"
@@ -193,6 +197,24 @@ TEST_F(ExpanderSlots, WithoutItsApparatusASlotIsNotInstalledAndTheFileGrowsPerIn
     // Without an apparatus the empty errorByte is no number: reading stops after the first line.
     EXPECT_EQ(Trumel(), (Names{"slot = 3 method = direct infer = 0", "slot status byte = 600 pair status byte = 601",
                                "slot =  method = direct infer = 0", "slot =  method = direct infer = 0"}));
+}
+
+// In a shared (sticky, world-writable) directory, trumel.txt planted by another user as a
+// link takes none of the lines, and the file it names is left alone; the decision stands.
+TEST_F(ExpanderSlots, AnotherUsersLinkAsTheJournalInASharedDirectoryIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    Configure("errorMask='1' installedMask='1'", 1, 0);
+    const std::filesystem::path victim = dir / "victim.txt";
+    std::ofstream(victim) << "keep\n";
+    std::filesystem::create_symlink(victim, dir / "trumel.txt");
+    ASSERT_EQ(lchown((dir / "trumel.txt").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+    pciexpanderslotdevice slot("PCIEXSLOT");
+    slot.Initialize();
+    EXPECT_TRUE(slot.IsInstalled());
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "keep\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "trumel.txt")));
 }
 
 TEST_F(ExpanderSlots, ACopiedSlotKeepsItsDecision) {

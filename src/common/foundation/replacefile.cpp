@@ -6,22 +6,16 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "common/foundation/descriptor.h"
 #include "common/foundation/filelock.h"
 #include "common/foundation/tempsibling.h"
+#include "common/foundation/writablefile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Where the bytes must go: a symbolic link is followed to the file it names.
-fs::path ResolveTarget(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    fs::path target = fs::canonical(path, ec);
-    return ec ? fs::path(path) : target;
-}
 
 bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
@@ -69,7 +63,7 @@ Outcome ReplaceThroughTemporary(const fs::path& target, const std::string& bytes
 // that a full disk is found before the old content is touched wherever the file
 // system can reserve; every write is still checked.
 bool WriteInPlace(const fs::path& target, const std::string& bytes) {
-    Descriptor out(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor out(OpenForWriting(target, O_WRONLY));
     if (out.get() < 0) return false;
     const auto size = static_cast<off_t>(bytes.size());
     if (const int error = size > 0 ? posix_fallocate(out.get(), 0, size) : 0; error != 0) {
@@ -82,17 +76,14 @@ bool WriteInPlace(const fs::path& target, const std::string& bytes) {
 // A character device or a FIFO takes the bytes as written, as opening the path for
 // writing would give them; a FIFO without a reader is refused rather than waited on.
 bool WriteToDevice(const fs::path& target, const std::string& bytes) {
-    Descriptor out(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (out.get() < 0) return false;
-    const int flags = fcntl(out.get(), F_GETFL);
-    return flags >= 0 && fcntl(out.get(), F_SETFL, flags & ~O_NONBLOCK) == 0 && WriteAll(out.get(), bytes) &&
-           out.Close();
+    Descriptor out(OpenForWriting(target, O_WRONLY));
+    return out.get() >= 0 && WriteAll(out.get(), bytes) && out.Close();
 }
 
 bool ReplaceRegularFile(const fs::path& target, const std::string& bytes, bool exists, mode_t mode) {
     RemoveLeftoverTemporaries(target);
     // Other processes that lock the target wait until the new content is in place.
-    Descriptor lock(exists ? open(target.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    Descriptor lock(exists ? open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
     const bool locked = lock.get() >= 0 && lockWholeFile(lock.get());
     const Outcome outcome = ReplaceThroughTemporary(target, bytes, mode);
     const bool ok = outcome == Outcome::kWritten ||
@@ -106,7 +97,9 @@ bool ReplaceRegularFile(const fs::path& target, const std::string& bytes, bool e
 }  // namespace
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
-    const fs::path target = ResolveTarget(path);
+    const std::optional<std::string> resolved = ResolveForWriting(path);
+    if (!resolved) return false;
+    const fs::path target = *resolved;
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
     if (exists && access(target.c_str(), W_OK) != 0) return false;

@@ -7,6 +7,7 @@
 #include "common/foundation/systime.h"
 #include "common/foundation/textutil.h"
 #include "common/foundation/translator.h"
+#include "common/foundation/writablefile.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/makerids.h"
 #include "common/hwaccess/pciconfig.h"
@@ -19,7 +20,7 @@ constexpr const char* kDebugFile = "scanchaindebug.txt";
 // One line appended to the debug file; skipped when it does not open.
 void AppendDebugLine(const std::string& line)
 {
-    if (std::FILE* file = std::fopen(kDebugFile, "a")) {
+    if (std::FILE* file = OpenStreamForWriting(kDebugFile, true)) {
         std::fputs(line.c_str(), file);
         std::fclose(file);
     }

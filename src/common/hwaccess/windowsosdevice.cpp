@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/foundation/debuglog.h"
+#include "common/foundation/writablefile.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ private:
 };
 
 void NoteOversizedVariable(const std::string& name, uint32_t actual, uint32_t requested) {
-    std::FILE* file = std::fopen("EVactualsize.txt", "a");
+    std::FILE* file = OpenStreamForWriting("EVactualsize.txt", true);
     if (file == nullptr) return;
     std::time_t now = std::time(nullptr);
     char when[64] = "";

@@ -1,10 +1,11 @@
 #include "common/smbios/smbiosdocument.h"
 
-#include <fstream>
+#include <cstdio>
 #include <mutex>
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/translator.h"
+#include "common/foundation/writablefile.h"
 #include "common/platform/windowsnamedsemaphore.h"
 #include "common/smbios/smbiossources.h"
 
@@ -53,8 +54,11 @@ std::string GetSmbiosXml()
 {
     const std::string text = GetSmbiosDocument().ToString();
     if (IsDebugEnabled()) {
-        std::ofstream file("smbios.xml", std::ios::out | std::ios::trunc);
-        file << text << '\n';
+        if (std::FILE* file = OpenStreamForWriting("smbios.xml", false)) {
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fputc('\n', file);
+            std::fclose(file);
+        }
     }
     return text;
 }

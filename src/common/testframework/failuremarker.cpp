@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/foundation/writablefile.h"
 #include "common/hwaccess/fileexists.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/testframework/exports.h"
@@ -28,7 +29,7 @@ void WriteMarker(const std::string& componentName)
         return;
     }
     // O_EXCL: an existing marker is never rewritten, even one made a moment ago.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = OpenForWriting(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) {
         return;
     }
