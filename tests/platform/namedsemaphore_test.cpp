@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <ios>
 #include <stdexcept>
@@ -115,6 +117,43 @@ TEST_F(NamedSemaphoreTest, LockFilesArePrivateToTheUser)
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     ASSERT_NE(runtime, nullptr);
     EXPECT_EQ(path.rfind(std::string(runtime) + "/jexadiags-locks/", 0), 0u) << path;
+}
+
+// The lock directory lies where no other user can make it first: inside a directory of
+// this user's own that nobody else may write to (the runtime directory, else the home),
+// never in a shared one such as /run/lock or /tmp. Each case runs in a process of its
+// own, where the directory is chosen afresh.
+TEST(NamedSemaphoreDirectory, LiesWhereNoOtherUserCanMakeItFirst)
+{
+    for (const bool sharedRuntime : {false, true}) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                char home[] = "/tmp/pcitest-home-XXXXXX";
+                char shared[] = "/tmp/pcitest-shared-XXXXXX";
+                if (mkdtemp(home) == nullptr || mkdtemp(shared) == nullptr || chmod(shared, 01777) != 0)
+                    std::exit(2);
+                setenv("HOME", home, 1);
+                if (sharedRuntime)
+                    setenv("XDG_RUNTIME_DIR", shared, 1);
+                else
+                    unsetenv("XDG_RUNTIME_DIR");
+                { WindowsNamedSemaphore taken("directory_test", 1, true); }
+                const std::string path = SemaphoreLockPath("directory_test");
+                const std::string directory = path.substr(0, path.rfind('/'));
+                const std::string parent = directory.substr(0, directory.rfind('/'));
+                struct stat status {};
+                const bool privateParent = lstat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+                                           status.st_uid == geteuid() && (status.st_mode & 022) == 0;
+                std::fprintf(stderr, "%s", path.c_str());
+                std::error_code ignored;
+                std::filesystem::remove_all(home, ignored);
+                std::filesystem::remove_all(shared, ignored);
+                std::exit(privateParent ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (sharedRuntime ? "a shared runtime directory" : "no runtime directory");
+    }
 }
 
 TEST_F(NamedSemaphoreTest, ALockFileThatIsNotTheUsersOwnIsRefusedAtOnce)

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,34 +40,44 @@ enum ErrorLine {
                                           static_cast<int>(line)) + text);
 }
 
-bool IsOwnDirectory(const std::string& path)
+// A directory of this user's own that nobody else may write to: no other user can make
+// anything in it first.
+bool IsPrivateDirectory(const char* path)
 {
     struct stat status {};
-    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid();
+    return path != nullptr && path[0] == '/' && lstat(path, &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == geteuid() && (status.st_mode & 022) == 0;
 }
 
-// The user's runtime directory: the session's XDG_RUNTIME_DIR when it is ours, else the
-// system's one for this user.
-std::string UserRuntimeDirectory(const std::string& uid)
+std::string HomeDirectory()
 {
-    const char* session = std::getenv("XDG_RUNTIME_DIR");
-    if (session != nullptr && session[0] == '/' && IsOwnDirectory(session))
-        return session;
-    const std::string runtime = "/run/user/" + uid;
-    return IsOwnDirectory(runtime) ? runtime : std::string();
+    const char* home = std::getenv("HOME");
+    if (IsPrivateDirectory(home))
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        IsPrivateDirectory(found->pw_dir))
+        return found->pw_dir;
+    return "";
 }
 
-// Lock files are kept in a directory of this user's own: in one that others can write
-// to, any user could open a lock file and hold it, stalling this user's processes.
+// Lock files are kept in a directory of this user's own, made where no other user can
+// make it first: in a shared directory (/run/lock, /tmp) anyone could take the name and
+// so refuse every lock of this user. The session's runtime directory, else the system's
+// one for this user, else the home directory; empty when the user has none of them.
 const std::string& UserLockDirectory()
 {
     static const std::string directory = [] {
-        const std::string uid = std::to_string(geteuid());
-        const std::string runtime = UserRuntimeDirectory(uid);
-        if (!runtime.empty())
+        const char* session = std::getenv("XDG_RUNTIME_DIR");
+        if (IsPrivateDirectory(session))
+            return std::string(session) + "/jexadiags-locks";
+        const std::string runtime = "/run/user/" + std::to_string(geteuid());
+        if (IsPrivateDirectory(runtime.c_str()))
             return runtime + "/jexadiags-locks";
-        const std::string shared = access("/run/lock", W_OK | X_OK) == 0 ? "/run/lock" : "/tmp";
-        return shared + "/jexadiags-locks-" + uid;
+        const std::string home = HomeDirectory();
+        return home.empty() ? home : home + "/.jexadiags-locks";
     }();
     return directory;
 }
@@ -81,6 +93,9 @@ const std::string& UserLockDirectory()
 int OpenUserLockDirectory()
 {
     const std::string& path = UserLockDirectory();
+    if (path.empty())
+        ThrowSemaphoreError(kCreateFailed, "CreateSemaphore failed: this user has no directory of its own for lock "
+                                           "files (a runtime directory or a home directory nobody else may write to)");
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         ThrowSemaphoreError(kCreateFailed, "CreateSemaphore failed: " + GetLastErrorText());
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
