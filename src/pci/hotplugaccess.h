@@ -11,7 +11,8 @@
 // without touching a register.
 class HotplugAccess {
 public:
-    // Reads the counts from the file; the slot count (0 without the file or entry).
+    // Reads the counts from the file; the slot count (0 without the file or entry), never
+    // beyond the highest slot entry the file holds.
     std::int32_t GetSlotCount();
     std::int32_t GetFirstSlot() const { return firstSlot; }
     std::int32_t GetControllerCount() const { return controllerCount; }

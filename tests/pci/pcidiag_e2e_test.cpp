@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -360,6 +361,47 @@ TEST_F(PcidiagE2E, HotplugTestsRunWithTheAnswersOfAFileAndShowInTheJournal)
         const std::string seen = result.out + result.err +
                                  std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         EXPECT_NE(seen.find(c.shown), std::string::npos) << label << "\n" << result.out << result.err;
+    }
+}
+
+// Replies the operator tests cannot take (none at all, or one not offered) end a try
+// early; after the run every slot's masks are written back as they were (00 00 on this
+// machine) and every amber indicator is out.
+TEST_F(PcidiagE2E, HotplugTestsEndedByBadRepliesLeaveTheSlotsAsTheyFoundThem)
+{
+    const struct {
+        const char* test;
+        const char* answers;
+    } cases[] = {{"PushbuttonHotplugTest", ""}, {"PushbuttonHotplugTest", "5\n"}, {"HotplugTest", ""},
+                 {"HotplugLEDCountTest", "5\n5\n"}, {"PCIHotplugLEDRandomTest", ""}};
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.test) + " '" + c.answers + "'";
+        Fresh();
+        SetMode(Mode::Factory);
+        std::ofstream(dir_ / "answers.txt") << c.answers;
+        const std::string journal = (dir_ / "journal.txt").string();
+        const ProcessResult result =
+            RunProcess(PcidiagPath(),
+                       {"--machine", MachinePath("hotplug.machine"), "--answers", (dir_ / "answers.txt").string(),
+                        "run", "HotplugController0", c.test},
+                       dir_.string(),
+                       {{"CORVANE", ""}, {"JEXADIAGS_CD", ""}, {"JEXADIAGS_MACHINE", ""},
+                        {"JEXADIAGS_MACHINE_TRACE", journal}});
+        EXPECT_EQ(result.exitCode, 1) << label << result.out << result.err;
+        std::map<std::string, std::string> lastMaskWrite, lastCommand;  // per slot
+        std::ifstream in(journal);
+        for (std::string line; std::getline(in, line);) {
+            for (const char* slot : {"026", "02a", "02e", "032"})
+                if (line.rfind(std::string("memory-write 0xfe8ff") + slot + " 2 = ", 0) == 0)
+                    lastMaskWrite[slot] = line.substr(line.find('=') + 2);
+            if (line.rfind("shpc ", 0) == 0)
+                lastCommand[line.substr(line.find(" slot "), 8)] = line;
+        }
+        for (const char* slot : {"026", "02a", "02e", "032"})
+            EXPECT_EQ(lastMaskWrite[slot], "00 00") << label << " at 0xfe8ff" << slot;
+        EXPECT_EQ(lastCommand.size(), 4u) << label;
+        for (const auto& [slot, line] : lastCommand)
+            EXPECT_NE(line.find("attention off"), std::string::npos) << label << ": " << line;
     }
 }
 
