@@ -7,6 +7,8 @@
 #include <iostream>
 #include <memory>
 
+#include "common/foundation/persistencefile.h"
+#include "common/foundation/xmlobject.h"
 #include "host/cancelwatcher.h"
 #include "host/hostcallback.h"
 #include "host/hostoptions.h"
@@ -31,12 +33,14 @@ std::string LibraryPath(const HostOptions& options)
     return options.library.empty() ? DefaultLibrary() : options.library;
 }
 
-std::string PersistFile(const HostOptions& options)
+// Read as the component reads it; settings that do not parse leave no component.
+std::string PersistFile(const std::string& settings)
 {
-    if (!options.settings)
-        return options.persistFile;
-    const std::optional<ReplyElement> settings = ParseReply(*options.settings);
-    return settings ? settings->Attribute("persistentFilename") : "";
+    try {
+        return PersistentFilename(XmlObject(settings));
+    } catch (...) {
+        return "";
+    }
 }
 
 // ": " and the text of an "error" reply, when it has one.
@@ -65,8 +69,7 @@ int RunComponent(const HostOptions& options, std::ostream& out, std::ostream& er
     if (options.locale)
         library.InitializeTranslator(*options.locale);
     const std::string settings = BuildSettings(options);
-    const std::string persistFile = PersistFile(options);
-    const bool restored = !persistFile.empty() && std::filesystem::exists(persistFile);
+    const bool restored = RestoresFrom(PersistFile(settings));
     library.Initialize(settings);
     HostCallback::Install(&callback);
     // Without a component the answer is the error that tells why Initialize failed.

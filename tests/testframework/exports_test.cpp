@@ -1,7 +1,11 @@
 // The host's whole call order through the exports of a loaded component library.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -9,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "childprocess.h"
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/testcomponent.h"
 #include "component/hostrecorder.h"
@@ -455,6 +460,56 @@ TEST_F(Exports, AFailedSaveKeepsTheComponentAndTheOldFile)
     ASSERT_EQ(Events().size(), 1U);
     EXPECT_NE(Events()[0].GetAttribute("description").find("XML Parsing Error"), std::string::npos);
     EXPECT_EQ(ReadFile(file), saved);
+}
+
+// A saved state that is there but that this user cannot read fails Initialize with the
+// file and the reason, and no save replaces it; acted out as an unprivileged user.
+TEST_F(Exports, APersistenceFileThatCannotBeReadFailsInitializeAndIsKept)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    ScratchDir dir("exports");
+    Start(Settings(dir.path() / "saved.dat"));
+    lib.Command("<id/>");
+    lib.uninitialize(Settings(dir.path() / "saved.dat").c_str());
+    const std::string saved = ReadFile(dir.path() / "saved.dat");
+    ASSERT_GT(saved.size(), 40U);
+
+    chmod(dir.path().c_str(), 0755);
+    fs::create_directory(dir.path() / "shared");
+    chmod((dir.path() / "shared").c_str(), 01777);
+    fs::create_directory(dir.path() / "closed");
+    chmod((dir.path() / "closed").c_str(), 0700);
+    const struct {
+        const char* label;
+        fs::path file;
+        mode_t mode;
+    } cases[] = {
+        {"the user's own file without read permission", dir.path() / "shared" / "state.dat", 0200},
+        {"a file in a directory the user may not search", dir.path() / "closed" / "state.dat", 0666},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(c.file, saved);
+        ASSERT_EQ(chown(c.file.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chmod(c.file.c_str(), c.mode), 0);
+        const std::string settings = Settings(c.file);
+        const std::string expected = "the persistence file " + c.file.string() + " could not be read: Permission denied";
+        EXPECT_TRUE(InChildProcess(
+            [&] {
+                lib.initialize(settings.c_str());
+                const bool failed = !lib.isInitialized();
+                const std::string reason = XmlObject(lib.Command("<id/>")).GetText();
+                lib.uninitialize(settings.c_str());
+                if (reason != expected) {
+                    std::fprintf(stderr, "reason: %s\n", reason.c_str());
+                }
+                return failed && reason == expected;
+            },
+            static_cast<int>(kNobody)));
+        EXPECT_EQ(ReadFile(c.file), saved);
+    }
 }
 
 TEST_F(Exports, DamagedPersistenceFilesLeaveNoComponent)

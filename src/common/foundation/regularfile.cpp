@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "common/foundation/descriptor.h"
+
 int OpenRegularFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -27,4 +29,9 @@ bool ReadToEnd(int fd, std::string& content) {
         if (n == 0) return true;
         content.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+bool ReadRegularFile(const std::string& path, std::string& content) {
+    Descriptor file(OpenRegularFile(path));
+    return file.get() >= 0 && ReadToEnd(file.get(), content);
 }

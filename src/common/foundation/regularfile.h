@@ -10,3 +10,7 @@ int OpenRegularFile(const std::string& path);
 
 // Appends what is left of fd to content; false with errno when a read fails.
 bool ReadToEnd(int fd, std::string& content);
+
+// The whole regular file at path appended to content; false with errno as
+// OpenRegularFile or a read gives it.
+bool ReadRegularFile(const std::string& path, std::string& content);

@@ -9,12 +9,13 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
+#include "common/foundation/persistencefile.h"
 #include "common/foundation/ptstream.h"
+#include "common/foundation/regularfile.h"
 #include "common/foundation/replacefile.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/wellformedtext.h"
 #include "common/foundation/xmlobject.h"
-#include "common/hwaccess/fileexists.h"
 #include "common/platform/errortext.h"
 #include "common/testframework/replylist.h"
 
@@ -106,7 +107,11 @@ std::unique_ptr<TestComponent> RestoreComponent(const std::string& fileName)
 {
     std::unique_ptr<TestComponent> restored;
     try {
-        iptstream in(fileName);
+        std::string bytes;
+        if (!ReadRegularFile(fileName, bytes)) {
+            throw std::runtime_error(GetLastErrorText());
+        }
+        iptstream in(bytes, StreamSource::Memory);
         restored.reset(in.ReadOwnedPointer<TestComponent>());
         in.Close();
     } catch (...) {
@@ -147,13 +152,13 @@ std::unique_ptr<TestComponent> StartComponent(const char* settings)
         throw std::invalid_argument("no settings");
     }
     const XmlObject root{std::string(settings)};
-    const std::string fileName = root.GetAttribute("persistentFilename", "");
+    const std::string fileName = PersistentFilename(root);
     // Switched on first, so that the log shows a restore that fails.
     if (root.GetAttribute("debugEnabled", "") == "1") {
         SetDebugEnabled(1);
     }
     std::unique_ptr<TestComponent> made =
-        fileName.empty() || !fileExists(fileName) ? CreateComponent(settings) : RestoreComponent(fileName);
+        RestoresFrom(fileName) ? RestoreComponent(fileName) : CreateComponent(settings);
     made->SetName(root.GetAttribute("component", ""));
     made->Start();
     return made;
@@ -166,7 +171,7 @@ void StopComponent(const char* settings)
     }
     if (settings != nullptr) {
         const XmlObject root{std::string(settings)};
-        const std::string fileName = root.GetAttribute("persistentFilename", "");
+        const std::string fileName = PersistentFilename(root);
         if (!fileName.empty()) {
             SaveComponent(*component, fileName);
         }
