@@ -7,6 +7,8 @@ RELEASE_BUILD ?= build-release
 CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Developers and CI build with warnings as errors; a plain cmake build only warns.
+DEV_FLAGS = -DPCITEST_WERROR=ON
 
 .PHONY: all deps configure build run test sanitize tsan release clang bench fuzz clean
 
@@ -16,7 +18,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(DEV_FLAGS) $(CMAKE_FLAGS)
 
 configure: $(BUILD)/CMakeCache.txt
 
@@ -30,13 +32,13 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DPCITEST_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DPCITEST_SANITIZE=ON $(DEV_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Only the concurrency test (a cancelTest during a runTest) under ThreadSanitizer.
 tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -DPCITEST_TSAN=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(TSAN_BUILD) -DPCITEST_TSAN=ON $(DEV_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target testframework_concurrency_tests
 	TSAN_OPTIONS="$${TSAN_OPTIONS:-} suppressions=$(CURDIR)/tests/testframework/concurrency/tsan.supp" \
 	    $(TSAN_BUILD)/bin/testframework_concurrency_tests
@@ -46,20 +48,20 @@ tsan: deps
 # here.
 HIDE_OPTIONAL = $(foreach p,$(shell scripts/optional-packages),-DCMAKE_DISABLE_FIND_PACKAGE_$(p)=ON)
 release: deps
-	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release $(HIDE_OPTIONAL) $(CMAKE_FLAGS)
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release $(HIDE_OPTIONAL) $(DEV_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	cd $(RELEASE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tree with clang, the project's second compiler.
 clang: deps
 	@scripts/install-deps --clang
-	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Release $(DEV_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench:
 	@scripts/install-deps --bench
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(DEV_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@if [ -x $(BUILD)/bin/model_bench ]; then $(BUILD)/bin/model_bench; fi
 
@@ -69,7 +71,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@scripts/install-deps --fuzz
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPCITEST_LIBFUZZER=ON -DPCITEST_SANITIZE=ON $(CMAKE_FLAGS)
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPCITEST_LIBFUZZER=ON -DPCITEST_SANITIZE=ON $(DEV_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@for f in $(FUZZ_BUILD)/bin/*_fuzz; do \
 	  name=$$(basename $$f _fuzz); mkdir -p $(FUZZ_BUILD)/corpus/$$name; \

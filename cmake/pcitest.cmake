@@ -32,8 +32,10 @@ endif()
 add_library(pcitest_settings INTERFACE)
 target_include_directories(pcitest_settings INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
 target_compile_options(pcitest_settings INTERFACE ${PCITEST_WARNINGS})
-target_compile_definitions(pcitest_settings INTERFACE
-    PCITEST_VERSION="${PROJECT_VERSION}" PCITEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+target_compile_definitions(pcitest_settings INTERFACE PCITEST_VERSION="${PROJECT_VERSION}")
+# Where the tests find their fixtures and the built libraries; only code under tests/ and
+# bench/ is given these, so nothing installed names the source or build tree.
+set(PCITEST_TREE_DEFINITIONS PCITEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PCITEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
 
 # pcitest_subsystem(NAME [DEPENDS other...]): an OBJECT library of every .cpp in the
@@ -51,8 +53,7 @@ function(pcitest_subsystem name)
   add_library(${name} OBJECT ${sources})
   set_property(GLOBAL APPEND PROPERTY PCITEST_OBJECT_LIBS ${name})
   target_link_libraries(${name} PUBLIC pcitest_settings ${ARG_DEPENDS})
-  target_include_directories(${name} SYSTEM PUBLIC ${LIBXML2_INCLUDE_DIRS} ${Boost_INCLUDE_DIRS})
-  target_link_libraries(${name} PUBLIC LibXml2::LibXml2 Threads::Threads ${CMAKE_DL_LIBS})
+  target_link_libraries(${name} PUBLIC LibXml2::LibXml2 Boost::headers Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
 
 # pcitest_gtest(NAME [LIBS...]): one GoogleTest executable of every .cpp in the calling
