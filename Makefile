@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 # Developers and CI build with warnings as errors; a plain cmake build only warns.
 DEV_FLAGS = -DPCITEST_WERROR=ON
 
-.PHONY: all deps configure build run test sanitize tsan release clang bench fuzz clean
+.PHONY: all deps configure build run test package sanitize tsan release clang bench fuzz clean
 
 all: build
 
@@ -30,6 +30,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# A Debian package of what $(BUILD) installs, written to $(BUILD)/pcitest_VERSION_ARCH.deb.
+package: build
+	@scripts/install-deps --package
+	cmake --build $(BUILD) --target package
 
 sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DPCITEST_SANITIZE=ON $(DEV_FLAGS) $(CMAKE_FLAGS)

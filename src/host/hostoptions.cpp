@@ -186,8 +186,9 @@ Commands:
   help                      this text
 
 Options:
-  --library PATH            the component library (default: ../lib/libpcitest.so
-                            beside this program)
+  --library PATH            the component library (default: the installed one, found
+                            relative to this program; in the build tree
+                            ../lib/libpcitest.so beside it)
   --locale LOCALE           select the message locale (e.g. en, de, ja)
   --settings XML            the settings XML passed to Initialize, as given
   --persist FILE            restore the component from FILE when it exists, and save

@@ -19,13 +19,18 @@
 namespace pcidiag {
 namespace {
 
+// The installed component, at the place the build configured relative to this program;
+// else the build tree's, in lib/ beside bin/.
 std::string DefaultLibrary()
 {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return "libpcitest.so";
-    return (self.parent_path().parent_path() / "lib" / "libpcitest.so").string();
+    const std::filesystem::path installed = (self.parent_path() / PCIDIAG_INSTALLED_COMPONENT).lexically_normal();
+    const std::filesystem::path built = self.parent_path().parent_path() / "lib" / "libpcitest.so";
+    return (!std::filesystem::exists(installed, error) && std::filesystem::exists(built, error) ? built : installed)
+        .string();
 }
 
 std::string LibraryPath(const HostOptions& options)
