@@ -247,6 +247,7 @@ TEST(XmlChildren, NamedLookupRemovalAndRenumbering)
     XmlObject root(std::string("<r><Item/><x/><ITEM/><item/></r>"));
     EXPECT_EQ(root.ChildrenNamed("item").size(), 3u);
     const XmlObject& constRoot = root;
+    ASSERT_FALSE(constRoot.ChildrenNamed("X").empty());
     EXPECT_EQ(constRoot.ChildrenNamed("X").front()->GetName(), "x");
     root.RemoveChildren("iTem");
     EXPECT_EQ(ChildNames(root), Strings{"x"});

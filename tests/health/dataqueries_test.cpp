@@ -53,6 +53,7 @@ TEST_F(HealthTest, LedStatusReadsWithTheSelectorsSubIndex) {
         uint8_t status = 0;
         EXPECT_TRUE(dvmGetHealthLEDStatus(selector, &status));
         EXPECT_EQ(status, 3);
+        ASSERT_FALSE(facade.sent.empty());
         EXPECT_EQ(facade.sent.back().field(kIndex), 6u);
         EXPECT_EQ(facade.sent.back().field(kSubIndex), subIndex);
         EXPECT_EQ(facade.sent.back().field(kLength), 0u);

@@ -122,6 +122,7 @@ TEST_F(OsDeviceTest, DataTableRequests) {
         EXPECT_EQ(LoadLittleEndian<uint16_t>(command.data() + 4), 0x0007);
         EXPECT_EQ(LoadLittleEndian<uint16_t>(command.data() + 6), length == 0 ? 0x0003 : 0x0503);
         EXPECT_EQ(r.Get<HealthRequest::Index>(), 0xabcd0042u);
+        ASSERT_FALSE(Sent().empty());
         EXPECT_EQ(LoadLittleEndian<uint16_t>(Sent().back().input.data() + 2), 32);
     }
     uint8_t reply[8] = {};
@@ -134,6 +135,7 @@ TEST_F(OsDeviceTest, DataTableRequests) {
     EXPECT_EQ(reply[0], 0xa0);
     EXPECT_EQ(reply[5], 0xa5);
     EXPECT_EQ(reply[6], 0x00) << "only the length asked for";
+    ASSERT_FALSE(Sent().empty());
     const std::vector<uint8_t> in = Sent().back().input;
     EXPECT_EQ(in, (std::vector<uint8_t>{77, 0, 6, 0, 0, 0, 0, 0, 0xff, 0xee, 0, 0, 0, 0, 0, 0}));
     table.Set<HealthRequest::Length>(1023);
@@ -165,6 +167,7 @@ TEST_F(OsDeviceTest, EnvironmentVariableReadCutsToTheRequestedSizeAndNotesTheOve
     EXPECT_EQ(block[40], 1);
     EXPECT_EQ(block[47], 8);
     EXPECT_EQ(block[48], 0);
+    ASSERT_FALSE(Sent().empty());
     EXPECT_EQ(Sent().back().input, (std::vector<uint8_t>{'B', 'O', 'O', 'T', 'O', 'R', 'D', 'E', 'R', 0}));
     EXPECT_EQ(Sent().back().outputSize, 264u);
     std::ifstream note("EVactualsize.txt");
@@ -187,6 +190,7 @@ TEST_F(OsDeviceTest, EnvironmentVariableWriteSendsSizeNameAndValue) {
     block[40] = 'e', block[41] = 'n', block[42] = 'g';
     WindowsOsDevice device;
     EXPECT_TRUE(device.submitRequest(block.data(), block.size(), nullptr));
+    ASSERT_FALSE(Sent().empty());
     const std::vector<uint8_t> in = Sent().back().input;
     ASSERT_EQ(in.size(), 264u);
     EXPECT_EQ(LoadLittleEndian<uint32_t>(in.data()), 3u);
@@ -216,6 +220,7 @@ TEST_F(OsDeviceTest, ThresholdMustBeEchoed) {
         WindowsOsDevice device;
         EXPECT_EQ(device.submitRequest(r), echoed == 90);
         EXPECT_EQ(record[16], 0x77);
+        ASSERT_FALSE(Sent().empty());
         EXPECT_EQ(Sent().back().input.size(), 17u);
     }
 }
@@ -231,6 +236,7 @@ TEST_F(OsDeviceTest, SdrRepliesLiveInTheDeviceUntilItCloses) {
     const uint8_t* area = info.BufferPointer();
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(area[39], 0x3c);
+    ASSERT_FALSE(Sent().empty());
     EXPECT_EQ(Sent().back().input, std::vector<uint8_t>(1024, 0));
 
     uint8_t ask[3] = {9, 8, 7};
@@ -238,6 +244,7 @@ TEST_F(OsDeviceTest, SdrRepliesLiveInTheDeviceUntilItCloses) {
     extension.Set<HealthRequest::Length>(3);
     extension.SetBufferPointer(ask);
     ASSERT_TRUE(device.submitRequest(extension));
+    ASSERT_FALSE(Sent().empty());
     EXPECT_EQ(Sent().back().input, (std::vector<uint8_t>{9, 8, 7}));
     EXPECT_NE(extension.BufferPointer(), ask);
     EXPECT_EQ(extension.BufferPointer()[2], 3);
@@ -259,6 +266,7 @@ TEST_F(OsDeviceTest, ControlByteAndTableRecordRequests) {
     WindowsOsDevice device;
     HealthRequest led = Request(4, 0);
     EXPECT_TRUE(device.submitRequest(led));
+    ASSERT_FALSE(Sent().empty());
     EXPECT_EQ(Sent().back().input, std::vector<uint8_t>{2});
 
     std::vector<uint8_t> reply(3, 0);
@@ -276,6 +284,7 @@ TEST_F(OsDeviceTest, ControlByteAndTableRecordRequests) {
     get.Set<TableRecordRequest::SelectorG>(9);
     EXPECT_TRUE(device.submitRequest(get.data(), get.size(), nullptr));
     EXPECT_EQ(get.Get<TableRecordRequest::Value>(), 0x5e);
+    ASSERT_FALSE(Sent().empty());
     const RecordedRequest sent = Sent().back();
     EXPECT_EQ(sent.input, (std::vector<uint8_t>{0xb9, 0x0b, 1, 0, 0, 0, 0, 0, 0x0a, 0x32, 0x44, 0xff, 0, 7, 0xff, 9}));
     EXPECT_EQ(sent.outputSize, 3u);
@@ -285,6 +294,7 @@ TEST_F(OsDeviceTest, SlotNumbersAndVersionFromTheDriver) {
     EXPECT_EQ(dvmGetPciSlotNumber(0, 0x1c, 2), 6);
     EXPECT_EQ(dvmGetPciSlotNumber(0, 0x1d, 0), 0) << "255: no slot known";
     EXPECT_EQ(dvmGetPciSlotNumber(0, 0x3c, 2), 6) << "the device number is kept to 5 bits";
+    ASSERT_FALSE(Sent().empty());
     EXPECT_EQ(Sent().back().input, (std::vector<uint8_t>{0, 0xe2, 0, 0}));
     backend_.Script(kHealthDriverDevice, kHealthSlotNumberCode, Reply({}, 1));
     EXPECT_EQ(dvmGetPciSlotNumber(0, 0x1c, 2), 255);

@@ -120,16 +120,6 @@ uint32_t TestBackend::Forward(const std::string& device, uint32_t code, const vo
     return request.status;
 }
 
-void InFreshProcess(const std::function<void()>& body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            body();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
 std::shared_ptr<SimMachine> TestMachine(const std::string& text) {
     return ParseMachineDescription("test.machine", text, TestSourceDir() + "/tests/machines");
 }

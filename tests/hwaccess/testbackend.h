@@ -13,6 +13,7 @@
 #include "common/hwaccess/healthrequests.h"
 #include "common/platform/devicechannel.h"
 #include "standins/simmachine.h"
+#include "support/freshprocess.h"
 
 // The one backend of the hardware-access tests. The kernel driver is opened once per
 // process, so the backend stays and what answers behind it changes per test: a
@@ -58,11 +59,6 @@ private:
     std::vector<RecordedRequest> requests_;
     std::vector<std::string> opens_;
 };
-
-// Runs `body` in a fresh copy of this test program (a death test re-executing it), so
-// that process-wide state such as the kernel-driver handle starts unopened. The
-// body's failed checks fail the test.
-void InFreshProcess(const std::function<void()>& body);
 
 // A simulated machine from description text; dumps are found in tests/machines.
 std::shared_ptr<SimMachine> TestMachine(const std::string& text);

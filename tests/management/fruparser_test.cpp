@@ -5,6 +5,7 @@
 
 #include "frugenerator.h"
 #include "fruxmlview.h"
+#include "support/elements.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ TEST(FruParser, AreasShowTheirTextsInOrder)
         {"productAssetTag", "PAsset"},
     };
     auto shown = p.properties;
+    ASSERT_FALSE(shown.empty());
     ASSERT_FALSE(shown.empty());
     ASSERT_EQ(shown.back().first, "productChecksum");
     EXPECT_EQ(shown.back().second, std::to_string(ThreeAreas().product.back()));
@@ -400,12 +402,15 @@ TEST(FruParser, OutputFormsAndSectionSelector)
     EXPECT_EQ(RawData(section.result), nullptr);
     EXPECT_NE(section.result.ToString().find("<MultiRecordSection>"), std::string::npos);
     for (const unsigned selector : {6u, 0xFFFFFFFFu})
-        EXPECT_EQ(ParseImage(bytes, selector).properties.front().first, "fruStatus") << selector;
+        EXPECT_EQ(ElementAt(ParseImage(bytes, selector).properties, 0).value_or(fruview::Properties::value_type{}).first,
+                  "fruStatus")
+            << selector;
 
     const Parsed structure = ParseImage(bytes, 0, false);
     EXPECT_EQ(structure.result.GetName(), "structure");
     EXPECT_EQ(structure.result.GetAttribute("name"), "mfgFRU");
     EXPECT_EQ(structure.result.GetAttribute("caption"), "Mfg Fru Data");
+    ASSERT_FALSE(structure.properties.empty());
     EXPECT_EQ(structure.properties.back().first, "MezzPortID0") << "ports follow the areas";
 }
 

@@ -204,6 +204,7 @@ TEST(IpmiControllerSetUidLed, TheLedMustReportTheSettingAsked)
     Bmc bmc = UseBmc("  indicator-stuck 2 0\n");
     IpmiController controller;
     EXPECT_TRUE(controller.SetUidLed(1, 1));
+    ASSERT_FALSE(bmc.model->Requests().empty());
     EXPECT_EQ(bmc.model->Requests().back().data, (Bytes{1, 2, 1, 0, 0}));
     EXPECT_EQ(bmc.model->Indicator(1), 1);
     EXPECT_TRUE(controller.SetUidLed(1, 0));

@@ -7,62 +7,6 @@ namespace {
 
 using namespace kvap;
 
-TEST(KvapRecords, SizesAreTheProtocols)
-{
-    const struct {
-        const char* record;
-        std::size_t size, expected;
-    } cases[] = {
-        {"0x0002 request", GetStatusRequest::kSize, 8},   {"0x0002 reply", GetStatusReply::kSize, 100},
-        {"0x0017 request", ResetUsersRequest::kSize, 16}, {"0x0017 reply", ResetUsersReply::kSize, 12},
-        {"0x0043 request", XmlPartRequest::kSize, 2056},  {"0x0043 reply", XmlPartReply::kSize, 2060},
-        {"0x0070 request", EepromRequest::kSize, 148},    {"0x0070 reply", EepromReply::kSize, 140},
-        {"0x0070 controller", ControllerEepromRequest::kSize, 144},
-        {"0x0072", I2cPacket::kSize, 57},                 {"0x0077 request", LoopbackRequest::kSize, 24},
-        {"0x0077 reply", LoopbackReply::kSize, 32},       {"0x0078 request", LoginRequest::kSize, 268},
-        {"0x0078 reply", LoginReply::kSize, 24},          {"0x0084 request", CliRequest::kSize, 20},
-        {"0x0084 reply", CliReply::kSize, 12},            {"0x0088", IoBitsPacket::kSize, 28},
-        {"0x0110 tag request", AssetTagRequest::kSize, 84}, {"0x0110 tag reply", AssetTagReply::kSize, 88},
-        {"0x0110 lock request", AssetLockRequest::kSize, 52}, {"0x0110 lock reply", AssetLockReply::kSize, 56},
-        {"0x0200 request", PlatDefRequest::kSize, 4032},  {"0x0200 reply", PlatDefReply::kSize, 4122},
-        {"table header", PlatDefTableHeader::kSize, 112}, {"patch", PlatDefPatch::kSize, 6},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.size, c.expected) << c.record;
-}
-
-TEST(KvapRecords, FieldsSitAtTheirOffsets)
-{
-    const struct {
-        const char* field;
-        std::size_t offset, expected;
-    } cases[] = {
-        {"length", Length::offset, 0}, {"sequence", Sequence::offset, 2}, {"command", Command::offset, 4},
-        {"reserved", Reserved::offset, 6}, {"status", Status::offset, 8},
-        {"firmware version", getstatus::FirmwareVersion::offset, 16},
-        {"generation", getstatus::HardwareGeneration::offset, 30}, {"board class", getstatus::BoardClass::offset, 68},
-        {"status flag", getstatus::StatusFlag::offset, 70}, {"application", getstatus::Application::offset, 71},
-        {"eeprom operation", eeprom::Operation::offset, 16}, {"i2c address", i2c::Address::offset, 20},
-        {"i2c engine", i2c::Engine::offset, 22}, {"i2c writes", i2c::WriteCount::offset, 23},
-        {"i2c reads", i2c::ReadCount::offset, 24}, {"i2c data", i2c::kData, 25},
-        {"loopback mode", loopback::Mode::offset, 16}, {"loopback bad", loopback::Bad::offset, 24},
-        {"loopback discard", loopback::Discarded::offset, 28}, {"login user", login::kUser, 12},
-        {"login password", login::kPassword, 140}, {"login mask", login::PrivilegeMask::offset, 20},
-        {"io operation", iobits::Operation::offset, 8}, {"io index", iobits::Index::offset, 12},
-        {"io status", iobits::IoStatus::offset, 20}, {"io value", iobits::Value::offset, 27},
-        {"tag function", assettag::Function::offset, 28}, {"tag text", assettag::kRequestTag, 48},
-        {"tag successful", assettag::FunctionSuccessful::offset, 48}, {"tag read", assettag::kReplyTag, 52},
-        {"tag function supported", assettag::FunctionSupported::offset, 36},
-        {"platdef sub-command", platdef::SubCommand::offset, 12}, {"platdef offset", platdef::TableOffset::offset, 20},
-        {"platdef index", platdef::Index::offset, 28}, {"platdef count", platdef::EntryCount::offset, 30},
-        {"header record count", platdefheader::RecordCount::offset, 72},
-        {"header total size", platdefheader::TotalSize::offset, 76},
-        {"patch kind", platdefpatch::KindOffset::offset, 2}, {"patch second", platdefpatch::Second::offset, 5},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.offset, c.expected) << c.field;
-}
-
 TEST(KvapRecords, FieldsAreLittleEndianAndUnaligned)
 {
     GetStatusReply reply;

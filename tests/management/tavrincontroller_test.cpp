@@ -11,6 +11,7 @@
 #include "common/foundation/ptstream.h"
 #include "common/foundation/xmlobject.h"
 #include "simprocessor.h"
+#include "support/elements.h"
 
 namespace {
 
@@ -192,7 +193,11 @@ protected:
         LoadSibling();
         controller_ = std::make_unique<TavrinController>(XmlObject("<controller/>"));
     }
-    const std::vector<std::uint8_t>& Last() const { return sim_.model->Requests().back(); }
+    // A byte of the last request; nullopt when no request or a shorter one arrived.
+    std::optional<std::uint8_t> Last(std::size_t at) const
+    {
+        return ElementAt(LastOf(sim_.model->Requests()).value_or(std::vector<std::uint8_t>{}), at);
+    }
     std::size_t Sent() const { return sim_.model->Requests().size(); }
 
     SimProcessor sim_;
@@ -204,13 +209,13 @@ TEST_F(MainChannel, BusesFourToSixUseEngineZeroExceptForThePowerController)
     Use();
     std::uint8_t block[16] = {};
     controller_->I2CRead16(5, 0x50, 4, block);
-    EXPECT_EQ(Last()[22], 0);  // bus 5 on engine 0
+    EXPECT_EQ(Last(22), 0);  // bus 5 on engine 0
     EXPECT_EQ(block[0], 0x04);
     EXPECT_EQ(block[15], 0x13);
     EXPECT_EQ(controller_->ReadPicBytes(5, 0x58, 0x10, 2, 3), 0x1234);
-    EXPECT_EQ(Last()[22], 5);  // the power controller on engine 5
-    EXPECT_EQ(Last()[25], 0x10);
-    EXPECT_EQ(Last()[26], 0xF0);
+    EXPECT_EQ(Last(22), 5);  // the power controller on engine 5
+    EXPECT_EQ(Last(25), 0x10);
+    EXPECT_EQ(Last(26), 0xF0);
     EXPECT_EQ(controller_->MainChannel(), nullptr);
     EXPECT_EQ(sim_.model->OpenChannels(), 0u);
 }

@@ -172,6 +172,7 @@ TEST(TavrinInterface, IoBitsOperationsAndIndices)
     EXPECT_EQ(mp.ReadPortOp3(0x25, 0x1200), 0x03);   // unmasked
     EXPECT_EQ(mp.ReadPortOp10(0x25, 0x1200), 0x0a);  // masked to 5
     mp.WriteGpoPort(0x13, 0x1200, 0x44);
+    ASSERT_FALSE(sim.model->Requests().empty());
     const auto& last = sim.model->Requests().back();
     EXPECT_EQ(LoadLittleEndian<std::uint32_t>(last.data() + 8), 4u);
     EXPECT_EQ(LoadLittleEndian<std::uint32_t>(last.data() + 12), 3u);
@@ -243,6 +244,7 @@ TEST(TavrinInterface, EepromResetCliAndI2c)
     EXPECT_EQ(mp.I2cQueryE1E1(2, 0x42), 0);
     EXPECT_THROW(mp.I2cWriteReadByte(1, 0xa0, std::vector<std::uint8_t>(33), value), std::invalid_argument);
     EXPECT_TRUE(mp.I2cSendA5(1, 0xa0, 0x11));
+    ASSERT_FALSE(sim.model->Requests().empty());
     const auto& last = sim.model->Requests().back();
     EXPECT_EQ(last[23], 2);
     EXPECT_EQ(last[25], 0xA5);

@@ -86,6 +86,7 @@ TEST_F(HotplugAccessTest, IndicatorCommandsReachTheSlotAndResetFollowsItsState)
     // The occupied slot is enabled: its power indicator comes back; the empty one is
     // disabled and stays dark.
     access.AllSlotsResetLeds();
+    ASSERT_FALSE(Slots().empty());
     EXPECT_EQ(Slots()[0].power, 1u);
     EXPECT_EQ(Slots()[0].attention, 3u);
     EXPECT_EQ(Slots()[1].power, 3u);
@@ -99,6 +100,7 @@ TEST_F(HotplugAccessTest, IndicatorCommandsReachTheSlotAndResetFollowsItsState)
     EXPECT_TRUE(access.SetPowerLedOff(1));
     EXPECT_EQ(access.GetSlotRegister(1) & 0x3F, 0x1Eu);  // enabled, power off, attention on
     EXPECT_TRUE(access.SetLedsOff(1));
+    ASSERT_FALSE(Slots().empty());
     EXPECT_EQ(Slots()[0].attention, 3u);
 }
 

@@ -252,9 +252,11 @@ TEST_F(HotplugDevices, CatalogAndDiscoveryShowTheDevicesElementByElement)
     EXPECT_EQ(inUse.ChildrenNamed("structure")[1]->GetAttribute("caption"), "Slot Use Status = In Use");
 
     XmlObject described(Component().FindDevice("HotplugController0")->ToXml(false));
+    ASSERT_FALSE(attributes(described).empty());
     EXPECT_EQ(attributes(described)[0], "name=HotplugController0");
     EXPECT_EQ(children(described), (Names{"test:HotplugTest", "test:HotplugLEDCountTest", "test:PCIHotplugLEDRandomTest",
                                           "test:PushbuttonHotplugTest", "structure:HOTPLUGPCISLOT"}));
+    ASSERT_FALSE(described.ChildrenNamed("structure").empty());
     EXPECT_EQ(described.ChildrenNamed("structure").back()->ChildrenNamed("structure").size(), 2u);
 }
 

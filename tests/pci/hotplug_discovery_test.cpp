@@ -153,6 +153,7 @@ TEST_F(HotplugDiscovery, TwoControllersOfTwoSlotsMakeOneControllerDeviceAndFourS
     EXPECT_EQ(logical, (Names{"0", "1", "0", "1"}));
     EXPECT_EQ(controllers, (Names{"1", "1", "2", "2"}));
     EXPECT_EQ(physical, (Names{"3", "4", "6", "5"}));
+    ASSERT_FALSE(EntryProperties(file, "pciHotplugController2").empty());
     EXPECT_EQ(EntryProperties(file, "pciHotplugController2")[0], "type=PXH");  // a PXH2 too
     EXPECT_EQ(EntryProperties(file, "numberOfSlots"), (Names{"number=4"}));
 

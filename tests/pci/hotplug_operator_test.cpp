@@ -92,6 +92,7 @@ TEST_F(HotplugOperator, TheLedTestPassesOnYesAndResetsTheIndicatorsEitherWay)
         EXPECT_EQ(seen, (std::vector<std::uint32_t>{4})) << answer;
         EXPECT_EQ(State(result), answer == std::string("0") ? "passed" : "failed");
         EXPECT_EQ(Error(result), answer == std::string("0") ? "" : "User failed hotplug PCI LED test.");
+        ASSERT_FALSE(Slots().empty());
         EXPECT_EQ(Slots()[0].power, kOn);  // enabled: power back on
         EXPECT_EQ(Slots()[0].attention, kOff);
         EXPECT_EQ(Slots()[1].power, kOff);  // disabled: dark
@@ -206,6 +207,7 @@ TEST_F(HotplugOperator, ATimeoutAboveSixtyIsRefusedBeforeTheRun)
     EXPECT_NE(State(result), "passed");
     EXPECT_NE(result.ToString().find("Parameter outside acceptable range"), std::string::npos) << result.ToString();
     EXPECT_EQ(asked, 0);
+    ASSERT_FALSE(Slots().empty());
     EXPECT_EQ(Slots()[0].attention, kOff);
 }
 
@@ -315,6 +317,7 @@ TEST_F(HotplugOperator, ThePowerTestProtectsOccupiedSlotsAndChecksTheStateReadBa
         const XmlObject result = Run("HOTPLUGPCISLOT0", "PCIHotplugSlotPowerTest", c.parameters);
         EXPECT_EQ(State(result), c.state) << c.label;
         EXPECT_EQ(Error(result), c.error) << c.label;
+        ASSERT_FALSE(Slots().empty());
         EXPECT_EQ(Slots()[0].state, c.slotState) << c.label;
         EXPECT_EQ(Slots()[0].commands, c.commands) << c.label;
     }
@@ -341,6 +344,7 @@ TEST_F(HotplugOperator, TheIndicatorTestsOutcomeIsItsLastCommand)
         const XmlObject result = Run("HOTPLUGPCISLOT0", "PCIHotplugLEDTest", c.parameters);
         EXPECT_EQ(State(result), c.state) << c.label;
         EXPECT_EQ(Error(result), std::string(c.state) == "passed" ? "" : "Hotplug PCI LED state change failed") << c.label;
+        ASSERT_FALSE(Slots().empty());
         EXPECT_EQ(Slots()[0].power, c.power) << c.label;
         EXPECT_EQ(Slots()[0].attention, c.attention) << c.label;
     }

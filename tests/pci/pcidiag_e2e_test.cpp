@@ -156,6 +156,7 @@ TEST_F(PcidiagE2E, FactoryDiscoveryDescribesTheHotplugControllersAndSlots)
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->GetAttribute("caption"), "PCI Hotplug Controllers");
     Names summary;
+    ASSERT_FALSE(controller->ChildrenNamed("structure").empty());
     for (const XmlObject* slot : controller->ChildrenNamed("structure").back()->ChildrenNamed("structure"))
         summary.push_back(slot->GetAttribute("caption"));
     EXPECT_EQ(summary, (Names{"Controller 1 - Physical Slot 3", "Controller 1 - Physical Slot 4",

@@ -247,6 +247,7 @@ TEST_F(TestCards, OnlyTheLastCardDeviceToGoUnloadsTheDriver)
         auto copy = std::unique_ptr<Persistent>(second->Clone());
     }
     first.reset();
+    ASSERT_FALSE(model.Cards().empty());
     EXPECT_FALSE(model.Cards()[0].open);
     EXPECT_TRUE(model.Cards()[1].open);
     NewJournalLines();
@@ -425,6 +426,7 @@ TEST_F(BurstTests, WithoutAnOpenCardOrOfAnotherTypeTheLibraryIsNotCalled)
         EXPECT_EQ(JournalCount("quorvel-"), 0u);
         EXPECT_TRUE(test.PatternBuffer().empty());
     }
+    ASSERT_FALSE(model.Cards().empty());
     EXPECT_EQ(model.Cards()[0].cycles, 0u);
 }
 

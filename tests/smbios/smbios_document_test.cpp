@@ -25,6 +25,7 @@
 #include "platform/fakewaitclock.h"
 #include "smbios_machine.h"
 #include "smbios_test_util.h"
+#include "support/freshprocess.h"
 
 using namespace smbiostest;
 
@@ -47,18 +48,14 @@ TEST(SmbiosDocument, IsBuiltOnceAndHandedOutAsCopies)
         std::vector<std::string> attributes;
         for (auto it = second.AttributesBegin(); it != second.AttributesEnd(); ++it)
             attributes.push_back(it->GetName() + "=" + it->GetValue());
-        return Check(second.ToString() == text, "the second copy differs from the first") +
-               Check(Records(second).size() == kServerTableRecords,
-                     "records: " + std::to_string(Records(second).size())) +
-               Check(attributes == std::vector<std::string>{
-                                       "name=SMBIOS", "caption=SMBIOS Information",
-                                       "description=System Management BIOS (or SMBIOS) reports various computer "
-                                       "system attributes",
-                                       "techDetail=1"},
-                     "root attributes") +
-               Check(second.GetValue("structure[@type='195']/property[@name='ServerSystemID']/@value", "none") ==
-                         "none",
-                     "no server id record in this table");
+        EXPECT_EQ(second.ToString(), text) << "the second copy differs from the first";
+        EXPECT_EQ(Records(second).size(), kServerTableRecords);
+        EXPECT_EQ(attributes, (std::vector<std::string>{"name=SMBIOS", "caption=SMBIOS Information",
+                                                        "description=System Management BIOS (or SMBIOS) reports "
+                                                        "various computer system attributes",
+                                                        "techDetail=1"}));
+        EXPECT_EQ(second.GetValue("structure[@type='195']/property[@name='ServerSystemID']/@value", "none"), "none")
+            << "no server id record in this table";
     });
 }
 
@@ -73,10 +70,9 @@ TEST(SmbiosDocument, RequestsFromSeveralThreadsGetTheSameDocument)
         for (std::thread& t : threads)
             t.join();
         const XmlObject document(texts[0]);
-        return Check(std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return t == texts[0]; }),
-                     "the threads' texts differ") +
-               Check(Records(document).size() == kServerTableRecords,
-                     "records: " + std::to_string(Records(document).size()));
+        for (const std::string& text : texts)
+            EXPECT_EQ(text, texts[0]) << "the threads' texts differ";
+        EXPECT_EQ(Records(document).size(), kServerTableRecords);
     });
 }
 
@@ -93,13 +89,11 @@ TEST(SmbiosDocument, TheXmlTextIsWrittenToTheDebugFileWhileTheSwitchIsOn)
         std::stringstream content;
         content << file.rdbuf();
         const XmlObject reparsed(text);
-        return Check(!writtenWhileOff, "smbios.xml written while the switch is off") +
-               Check(content.str() == text + "\n", "smbios.xml does not hold the text and a line end") +
-               Check(text == quiet, "the two texts differ") +
-               Check(reparsed.GetValue("structure[@#name='sysInfo']/property[@name='productName']/@value") ==
-                         "X9DBL-3F/X9DBL-iF",
-                     "product name from the reparsed text: " +
-                         reparsed.GetValue("structure[@#name='sysInfo']/property[@name='productName']/@value"));
+        EXPECT_FALSE(writtenWhileOff) << "smbios.xml written while the switch is off";
+        EXPECT_EQ(content.str(), text + "\n") << "smbios.xml holds the text and a line end";
+        EXPECT_EQ(text, quiet);
+        EXPECT_EQ(reparsed.GetValue("structure[@#name='sysInfo']/property[@name='productName']/@value"),
+                  "X9DBL-3F/X9DBL-iF");
     });
 }
 
@@ -117,10 +111,9 @@ TEST(SmbiosDocument, WithoutAHardwareDriverOnlyTheProviderIsAsked)
             return 0u;
         });
         const XmlObject document = GetSmbiosDocument();
-        return Check(Records(document).size() == 1, "records: " + std::to_string(Records(document).size())) +
-               Check(PropertyNames(document).empty(), "entry-point properties on the provider's way") +
-               Check(document.GetValue("structure[@#name='sysInfo']/property[@name='productName']/@value") == "Box",
-                     "product name");
+        EXPECT_EQ(Records(document).size(), 1u);
+        EXPECT_TRUE(PropertyNames(document).empty()) << "entry-point properties on the provider's way";
+        EXPECT_EQ(document.GetValue("structure[@#name='sysInfo']/property[@name='productName']/@value"), "Box");
     });
 }
 
@@ -130,8 +123,8 @@ TEST(SmbiosDocument, OnTheRealMachineWithoutFirmwareTablesTheDocumentIsTheBareRo
         GTEST_SKIP() << "this machine has a table to read";
     InFreshProcess([] {
         const XmlObject document = GetSmbiosDocument();
-        return Check(document.GetName() == "structure", "root name") +
-               Check(document.ChildrenBegin() == document.ChildrenEnd(), "children in a document without a table");
+        EXPECT_EQ(document.GetName(), "structure");
+        EXPECT_TRUE(document.ChildrenBegin() == document.ChildrenEnd()) << "children in a document without a table";
     });
 }
 
@@ -139,8 +132,7 @@ TEST(SmbiosDocument, AHolderThatDiesDoesNotKeepTheLock)
 {
     InFreshProcess([] {
         int ready[2];
-        if (pipe(ready) != 0)
-            return std::string("pipe failed\n");
+        ASSERT_EQ(pipe(ready), 0);
         const pid_t holder = fork();
         if (holder == 0) {
             WindowsNamedSemaphore lock(kSmbiosMutexName, 0, true);
@@ -155,8 +147,8 @@ TEST(SmbiosDocument, AHolderThatDiesDoesNotKeepTheLock)
         waitpid(holder, nullptr, 0);
         PlaceServerTable();
         // Hangs here (and the test times out) if the dead holder kept the lock.
-        return Check(locked, "the holder did not take the lock") +
-               Check(Records(GetSmbiosDocument()).size() == kServerTableRecords, "document");
+        EXPECT_TRUE(locked) << "the holder did not take the lock";
+        EXPECT_EQ(Records(GetSmbiosDocument()).size(), kServerTableRecords);
     });
 }
 
@@ -177,10 +169,9 @@ TEST(SmbiosDocument, AHungHolderFailsTheRequestAfterAMinute)
                 error = failure.what();
             }
         }
-        return Check(error.find("\"legacy_smbios_mutex\" not obtained in 60 seconds") != std::string::npos,
-                     "error: " + error) +
-               Check(clock.now == 1000u + 60u * 1000u, "waited " + std::to_string(clock.now - 1000u) + " ms") +
-               Check(Records(GetSmbiosDocument()).size() == kServerTableRecords, "document after the release");
+        EXPECT_NE(error.find("\"legacy_smbios_mutex\" not obtained in 60 seconds"), std::string::npos) << error;
+        EXPECT_EQ(clock.now, 1000u + 60u * 1000u) << "the wait, from 1000 ms on the clock";
+        EXPECT_EQ(Records(GetSmbiosDocument()).size(), kServerTableRecords) << "the document after the release";
     });
 }
 

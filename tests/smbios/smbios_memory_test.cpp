@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "smbios_test_util.h"
+#include "support/elements.h"
 
 using namespace smbiostest;
 
@@ -157,7 +158,7 @@ TEST(MemoryDevice, LengthDecidesTheGroups)
         {0x15, "typeDetail"}, {0x1B, "partNumber"}, {0x20, "partNumber"}, {0x22, "cfgMemClockSpeed"},
         {0x27, "cfgMemClockSpeed"}, {0x28, "cfgVoltage"}};
     for (const auto& [length, last] : cases)
-        EXPECT_EQ(PropertyNames(Device(DeviceFields(length, 0x0400))).back(), last) << length;
+        EXPECT_EQ(LastOf(PropertyNames(Device(DeviceFields(length, 0x0400)))), last) << length;
 }
 
 TEST(MemoryDevice, TypesAndWidths)

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "smbios_test_util.h"
+#include "support/elements.h"
+#include "support/freshprocess.h"
 
 using namespace smbiostest;
 
@@ -62,10 +64,11 @@ TEST(OtherRomInfo, PalRevisionsInFactoryModeOnlyForTheirNonZeroWordsOf28ByteReco
         std::ofstream("diagconfig.xml") << "<diagconfig><factory/></diagconfig>\n";
         const XmlObject record = DecodeRecord(WithPalWords(28));
         const std::vector<std::string> names = PropertyNames(record);
-        return Check(names.size() == 8 && names.back() == "PALRevision2", "names: " + std::to_string(names.size())) +
-               Check(Value(record, "PALRevision2") == "0x05", "value " + Value(record, "PALRevision2")) +
-               Check(Value(record, "PALRevision2", "caption") == "Bootblock", "caption") +
-               Check(Properties(DecodeRecord(WithPalWords(30)), "PALRevision2").empty(), "a 30-byte record");
+        EXPECT_EQ(names.size(), 8u);
+        EXPECT_EQ(LastOf(names), "PALRevision2");
+        EXPECT_EQ(Value(record, "PALRevision2"), "0x05");
+        EXPECT_EQ(Value(record, "PALRevision2", "caption"), "Bootblock");
+        EXPECT_TRUE(Properties(DecodeRecord(WithPalWords(30)), "PALRevision2").empty()) << "a 30-byte record";
     });
 }
 

@@ -11,6 +11,7 @@ TEST(OnBoardDevices, EachDeviceGivesItsTypeWithStatusAndItsDescription)
 {
     const XmlObject root = Decode(Structure(10, 0x0A, {0x83, 1, 0x80, 2, 0x05, 0}, {"VGA", "Spare"}));
     EXPECT_EQ(RootChildren(root), std::vector<std::string>{"onboardDevicesInfo000A"});
+    ASSERT_FALSE(Records(root).empty());
     const XmlObject& record = *Records(root)[0];
     EXPECT_EQ(PropertyNames(record),
               (std::vector<std::string>{"deviceType", "deviceDescription", "deviceType", "deviceDescription",
@@ -31,6 +32,7 @@ TEST(OnBoardDevices, ATypeCodeThePartDoesNotNameIsReportedBeforeTheRecord)
     EXPECT_EQ(errors[0]->GetAttribute("caption"), "Invalid SMBIOS record");
     EXPECT_EQ(errors[0]->GetText(), "record type: 10, device type: 0ah");
     EXPECT_EQ(errors[1]->GetText(), "record type: 10, device type: 09h");
+    ASSERT_FALSE(Records(root).empty());
     EXPECT_EQ(PropertyValues(*Records(root)[0], "deviceType"),
               (std::vector<std::string>{"Disabled, invalid (0ah)", "Enabled, invalid (09h)"}));
     EXPECT_EQ(PropertyValues(*Records(root)[0], "deviceType", "raw"), (std::vector<std::string>{"10", "137"}));

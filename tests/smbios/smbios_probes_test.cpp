@@ -5,6 +5,7 @@
 
 #include "common/foundation/translator.h"
 #include "smbios_test_util.h"
+#include "support/freshprocess.h"
 
 using namespace smbiostest;
 
@@ -99,13 +100,12 @@ TEST(Probes, NamesKeepTheLocaleOfTheirFirstUse)
         EnterScratchDirectory("smbios-probe-locale");
         std::ofstream("probes.de.xml") << "<catalog><entry><key>Motherboard</key><value>Hauptplatine</value></entry>"
                                           "<entry><key>Location: </key><value>Ort: </value></entry></catalog>";
-        if (!InitTranslator("de"))
-            return std::string("locale refused\n");
+        ASSERT_TRUE(InitTranslator("de")) << "locale refused";
         LoadMessageDomain("probes");
         const std::string after = Value(DecodeRecord(Probe(26, 0x67)), "probeLocationAndStatus");
         // The label follows the new locale; the name stays in the one of the first fill.
-        return Check(before == "Location: Motherboard, Status: OK", before) +
-               Check(after == "Ort: Motherboard, Status: OK", after);
+        EXPECT_EQ(before, "Location: Motherboard, Status: OK");
+        EXPECT_EQ(after, "Ort: Motherboard, Status: OK");
     });
 }
 
@@ -113,6 +113,7 @@ TEST(CoolingDevice, TypeAndStatusWithTheNominalSpeed)
 {
     const XmlObject root = Decode(Cooling(0x63));
     EXPECT_EQ(RootChildren(root), std::vector<std::string>{"coolingDevice002C"});
+    ASSERT_FALSE(Records(root).empty());
     const XmlObject& record = *Records(root)[0];
     EXPECT_EQ(PropertyNames(record),
               (std::vector<std::string>{"tempProbeHandle", "devTypeAndStatus", "coolingUnitGroup", "oemSpecific",
@@ -148,6 +149,7 @@ TEST(CoolingDevice, CodesWithoutANameAreReportedBeforeTheRecord)
     for (const Case& c : cases) {
         const XmlObject root = Decode(Cooling(c.byte));
         EXPECT_EQ(RootChildren(root), c.children) << int{c.byte};
+        ASSERT_FALSE(Records(root).empty());
         EXPECT_EQ(Value(*Records(root)[0], "devTypeAndStatus"), c.text);
         EXPECT_EQ(Value(*Records(root)[0], "devTypeAndStatus", "raw"), std::to_string(c.byte));
         for (const XmlObject* error : root.ChildrenNamed("error"))

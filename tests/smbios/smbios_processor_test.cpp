@@ -3,6 +3,7 @@
 
 #include "common/smbios/smbiosdecoder.h"
 #include "smbios_test_util.h"
+#include "support/elements.h"
 
 using namespace smbiostest;
 
@@ -69,7 +70,9 @@ TEST(ProcessorInformation, AllFieldsInOrder)
         EXPECT_EQ(Value(record, name), value) << name;
         EXPECT_EQ(Value(record, name, "raw"), "Not available") << name;
     }
+    ASSERT_FALSE(Properties(record, "cpuidStdLv1eax").empty());
     EXPECT_EQ(Properties(record, "cpuidStdLv1eax")[0]->GetAttribute("caption"), "cpuidStdLv1eax");
+    ASSERT_FALSE(Properties(record, "cpuAssetTag").empty());
     EXPECT_EQ(Properties(record, "cpuAssetTag")[0]->GetAttribute("caption"), "Process Asset Tag");
 }
 
@@ -108,7 +111,7 @@ TEST(ProcessorInformation, VoltageSpeedAndStatusForms)
 
 TEST(ProcessorInformation, LengthAndVersionDecideTheLaterFields)
 {
-    EXPECT_EQ(PropertyNames(Processor(ProcessorFields(0x19))).back(), "cpuidStdLv1edx");
+    EXPECT_EQ(LastOf(PropertyNames(Processor(ProcessorFields(0x19)))), "cpuidStdLv1edx");
     for (auto [major, minor, count] : {std::tuple{2, 4, 0u}, std::tuple{2, 5, 1u}, std::tuple{2, 8, 1u},
                                        std::tuple{3, 0, 1u}}) {
         const XmlObject record =
@@ -252,8 +255,8 @@ TEST(CacheInformation, SramTypes)
 
 TEST(CacheInformation, LaterFieldsNeedLength13hAndCodesPastTheTables)
 {
-    EXPECT_EQ(PropertyNames(Cache(CacheFields(0x0F, 0x0180))).back(), "currentSRAM");
-    EXPECT_EQ(PropertyNames(Cache(CacheFields(0x12, 0x0180))).back(), "currentSRAM");
+    EXPECT_EQ(LastOf(PropertyNames(Cache(CacheFields(0x0F, 0x0180)))), "currentSRAM");
+    EXPECT_EQ(LastOf(PropertyNames(Cache(CacheFields(0x12, 0x0180)))), "currentSRAM");
     std::vector<uint8_t> f = CacheFields(0x13, 0x0180);
     Put(f, 0x10, 0x07);
     Put(f, 0x11, 0x00);

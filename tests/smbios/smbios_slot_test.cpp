@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "smbios_test_util.h"
+#include "support/elements.h"
 
 using namespace smbiostest;
 
@@ -132,7 +133,7 @@ TEST(SystemSlot, PciAddressFromVersion26UnlessAllOnes)
     }
     EXPECT_EQ(Value(Slot(0xA5, 0x0D, 4, 1, 2, 0x08, 2, 5), "PCIBus"), "<absent>");
     const XmlObject noAddress = Slot(0xA5, 0x0D, 4, 1, 0xFF, 0xFF);
-    EXPECT_EQ(PropertyNames(noAddress).back(), "SlotID");
+    EXPECT_EQ(LastOf(PropertyNames(noAddress)), "SlotID");
     const XmlObject busOnly = Slot(0xA5, 0x0D, 4, 1, 0xFF, 0x00);
     EXPECT_EQ(Value(busOnly, "PCIBus"), "255");
     EXPECT_EQ(Value(busOnly, "PCIDev"), "0");

@@ -120,23 +120,6 @@ void ExpectPropertyValues(const PropertyCase& c)
     EXPECT_EQ(PropertyValues(DecodeRecord(c.bytes, 2, c.minor), c.property), c.values) << c.what;
 }
 
-void InFreshProcess(const std::function<std::string()>& body)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const std::string problem = body();
-            std::fputs(problem.c_str(), stderr);
-            std::exit(problem.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-std::string Check(bool ok, const std::string& what)
-{
-    return ok ? "" : what + "\n";
-}
-
 void EnterScratchDirectory(const std::string& name)
 {
     const std::filesystem::path dir =

@@ -54,11 +54,6 @@ struct PropertyCase {
 };
 void ExpectPropertyValues(const PropertyCase& c);
 
-// Runs the body in a new process (the document, the run modes and the driver handle are
-// decided once per process); the test fails with the text the body answers.
-void InFreshProcess(const std::function<std::string()>& body);
-// "" when ok, else what with a line end: for the answers of InFreshProcess bodies.
-std::string Check(bool ok, const std::string& what);
 // Makes a new empty directory the current one for the rest of the process.
 void EnterScratchDirectory(const std::string& name);
 

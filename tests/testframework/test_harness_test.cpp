@@ -195,6 +195,7 @@ TEST_F(Harness, ExclusiveRunBlocksTheDeviceAndAlwaysReleasesIt)
     for (const Outcome outcome : {Outcome::Pass, Outcome::ThrowPmr, Outcome::ThrowStd, Outcome::ThrowInt}) {
         test_->script = {outcome};
         Run("retries=\"0\"");
+        ASSERT_FALSE(test_->busyDuringRun.empty());
         EXPECT_EQ(test_->busyDuringRun.back(), true);
         EXPECT_EQ(XmlObject(blocked).GetAttribute("currentState"), "blocked");
         EXPECT_FALSE(device_.IsBusy());
@@ -248,10 +249,13 @@ TEST_F(Harness, OutputOfAnEarlierTryDoesNotSurvive)
         test.Output() << (tryNumber == 1 ? "a long first message" : "short");
     };
     const XmlObject result = Run();
+    ASSERT_FALSE(result.ChildrenNamed("output").empty());
     EXPECT_EQ(result.ChildrenNamed("output")[0]->GetText(), "short");
     test_->during = nullptr;
     test_->script = {Outcome::Pass};
-    EXPECT_EQ(Run().ChildrenNamed("output")[0]->GetText(), "");
+    const XmlObject again = Run();
+    ASSERT_FALSE(again.ChildrenNamed("output").empty());
+    EXPECT_EQ(again.ChildrenNamed("output")[0]->GetText(), "");
 }
 
 TEST_F(Harness, CatalogElementFlagsAndRetriesParameter)

@@ -70,6 +70,7 @@ using ResetUsersReply = Record<12>;
 namespace resetusers {
 constexpr std::size_t kConfirmation = 8, kConfirmationSize = 8;
 }
+static_assert(resetusers::kConfirmation + resetusers::kConfirmationSize <= ResetUsersRequest::kSize);
 
 // 0x0043 XML pass-through part: the text follows the header, without a terminating zero.
 namespace xmlpart {
@@ -83,6 +84,7 @@ using ErrorCode = PackedField<std::uint32_t, 8>;
 }  // namespace xmlpart
 using XmlPartRequest = Record<xmlpart::kRequestSize>;
 using XmlPartReply = Record<xmlpart::kReplySize>;
+static_assert(xmlpart::kReplyText + xmlpart::kMaxText <= XmlPartReply::kSize);
 
 // 0x0070 EEPROM block: the interface's form (read or write) and the controller's (write).
 namespace eeprom {
@@ -97,6 +99,10 @@ constexpr std::size_t kControllerBlock = 16;  // in the controller's request
 using EepromRequest = Record<148>;
 using EepromReply = Record<140>;
 using ControllerEepromRequest = Record<144>;
+static_assert(eeprom::Operation::offset + eeprom::Operation::size <= eeprom::kInterfaceBlock);
+static_assert(eeprom::kInterfaceBlock + eeprom::kBlockSize <= EepromRequest::kSize);
+static_assert(eeprom::kReplyBlock + eeprom::kBlockSize <= EepromReply::kSize);
+static_assert(eeprom::kControllerBlock + eeprom::kBlockSize <= ControllerEepromRequest::kSize);
 
 // 0x0072 I2C transaction, request and reply alike.
 namespace i2c {
@@ -109,6 +115,8 @@ constexpr std::size_t kData = 25;
 constexpr std::size_t kMaxData = 32;
 }  // namespace i2c
 using I2cPacket = Record<57>;
+static_assert(i2c::ReadCount::offset + i2c::ReadCount::size <= i2c::kData);
+static_assert(i2c::kData + i2c::kMaxData <= I2cPacket::kSize);
 
 // 0x0077 network loopback.
 using LoopbackRequest = Record<24>;
@@ -137,6 +145,9 @@ using Handle = PackedField<std::uint32_t, 12>;
 using Type = PackedField<std::uint32_t, 16>;
 using PrivilegeMask = PackedField<std::uint32_t, 20>;
 }  // namespace login
+static_assert(login::Action::offset + login::Action::size <= login::kUser);
+static_assert(login::kUser + login::kFieldSize <= login::kPassword);
+static_assert(login::kPassword + login::kFieldSize <= LoginRequest::kSize);
 
 // 0x0084 CLI configuration: four configuration bytes from offset 8.
 using CliRequest = Record<20>;
@@ -144,6 +155,7 @@ using CliReply = Record<12>;
 namespace cli {
 constexpr std::size_t kBytes = 8;
 }
+static_assert(cli::kBytes + 4 <= CliReply::kSize);
 
 // 0x0088 I/O-bits access, request and reply alike; the reply's status is at 20.
 using IoBitsPacket = Record<28>;
@@ -183,6 +195,12 @@ using FunctionSuccessful = PackedField<std::uint32_t, 48>;
 constexpr std::size_t kReplyTag = 52;
 using ReplyLock = PackedField<std::uint32_t, 52>;
 }  // namespace assettag
+static_assert(assettag::Function::offset + assettag::Function::size <= assettag::kRequestTag);
+static_assert(assettag::kRequestTag + assettag::kTagSize <= AssetTagRequest::kSize);
+static_assert(assettag::FunctionSuccessful::offset + assettag::FunctionSuccessful::size <= assettag::kReplyTag);
+static_assert(assettag::kReplyTag + assettag::kTagSize <= AssetTagReply::kSize);
+static_assert(assettag::RequestLock::offset + assettag::RequestLock::size <= AssetLockRequest::kSize);
+static_assert(assettag::ReplyLock::offset + assettag::ReplyLock::size <= AssetLockReply::kSize);
 
 // 0x0200 platform definition.
 using PlatDefRequest = Record<4032>;
@@ -203,6 +221,7 @@ constexpr std::size_t kEntrySize = 32, kMaxEntries = 127;
 constexpr std::size_t kHeaderSize = 112, kRecordReadSize = 32, kRecordSize = 128;
 constexpr std::uint8_t kEndOfTable = 0xFF;
 }  // namespace platdef
+static_assert(platdef::PatchCount::offset + platdef::PatchCount::size <= platdef::kData);
 
 // The table header and a table record, as read from the reply's data.
 using PlatDefTableHeader = PackedBlock<platdef::kHeaderSize>;
