@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 # Developers and CI build with warnings as errors; a plain cmake build only warns.
 DEV_FLAGS = -DPCITEST_WERROR=ON
 
-.PHONY: all deps configure build run test package sanitize tsan release clang bench fuzz clean
+.PHONY: all deps configure build run test test-one-process package sanitize tsan release clang bench fuzz clean
 
 all: build
 
@@ -30,6 +30,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every test program once, all its tests in one process, shuffled with a fixed seed.
+test-one-process: build
+	scripts/run-tests-one-process $(BUILD)
 
 # A Debian package of what $(BUILD) installs, written to $(BUILD)/pcitest_VERSION_ARCH.deb.
 package: build

@@ -8,6 +8,7 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/errorcatalog.h"
 #include "scratchdir.h"
+#include "support/freshprocess.h"
 
 namespace {
 
@@ -19,19 +20,20 @@ private:
 
 }  // namespace
 
-// The translator never returns to its first state, so this only runs in a fresh
-// process (as ctest runs every case).
+// The translator never returns to its first state, so this runs in a process of its own.
 TEST_F(Translation, BeforeALocaleIsChosenNothingTranslates) {
-    if (IsTranslatorInitialized()) GTEST_SKIP() << "needs a process of its own";
-    LoadMessageDomain("qrn");
-    EXPECT_EQ(Translate("Don't touch"), "Don't touch");
-    EXPECT_EQ(Translate("Device not found"), "Device not found");
-    EXPECT_EQ(FindTranslation("Device not found"), nullptr);
-    EXPECT_EQ(FindOrAddPending("x"), nullptr);
-    EXPECT_EQ(GetLocale(), "");
-    // A domain loaded before the locale is not remembered.
-    ASSERT_TRUE(InitTranslator("de"));
-    EXPECT_EQ(Translate("Device not found"), "Device not found");
+    InFreshProcess([] {
+        ASSERT_FALSE(IsTranslatorInitialized());
+        LoadMessageDomain("qrn");
+        EXPECT_EQ(Translate("Don't touch"), "Don't touch");
+        EXPECT_EQ(Translate("Device not found"), "Device not found");
+        EXPECT_EQ(FindTranslation("Device not found"), nullptr);
+        EXPECT_EQ(FindOrAddPending("x"), nullptr);
+        EXPECT_EQ(GetLocale(), "");
+        // A domain loaded before the locale is not remembered.
+        ASSERT_TRUE(InitTranslator("de"));
+        EXPECT_EQ(Translate("Device not found"), "Device not found");
+    });
 }
 
 TEST_F(Translation, CatalogsByLocaleAndDomain) {
@@ -160,11 +162,14 @@ TEST_F(Translation, PendingEntriesAreStableUntilTranslated) {
     EXPECT_EQ(FindOrAddPending("Later"), pending);
 }
 
+// Conversion, once on, stays on for the process: so in a process of its own.
 TEST_F(Translation, ConvertedCatalogsHoldShiftJis) {
-    ASSERT_TRUE(InitTranslator("ja", true));
-    LoadMessageDomain("qrn");
-    EXPECT_EQ(Translate("Japan"), "\x93\xFA\x96\x7B");
-    ASSERT_TRUE(InitTranslator("ja", false));  // conversion, once on, stays on
-    LoadMessageDomain("qrn");
-    EXPECT_EQ(ShiftJisToUtf8(Translate("Japan")), "\xE6\x97\xA5\xE6\x9C\xAC");
+    InFreshProcess([] {
+        ASSERT_TRUE(InitTranslator("ja", true));
+        LoadMessageDomain("qrn");
+        EXPECT_EQ(Translate("Japan"), "\x93\xFA\x96\x7B");
+        ASSERT_TRUE(InitTranslator("ja", false));
+        LoadMessageDomain("qrn");
+        EXPECT_EQ(ShiftJisToUtf8(Translate("Japan")), "\xE6\x97\xA5\xE6\x9C\xAC");
+    });
 }
