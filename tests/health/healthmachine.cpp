@@ -1,6 +1,5 @@
 #include "healthmachine.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "standins/devicebackends.h"
 #include "standins/machinehub.h"
 #include "testpaths.h"
+#include "support/buildlibraries.h"
 
 namespace {
 
@@ -107,8 +107,7 @@ std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutDriver(const std::strin
 }
 
 void HealthTest::ShareWithLibraries(const std::shared_ptr<SimMachine>& machine) {
-    for (const char* name : {"/lib/libsimmachinehub.so", "/lib/libkestu_dl.so", "/lib/libimbapi.so"})
-        ASSERT_NE(dlopen((std::string(PCITEST_BINARY_DIR) + name).c_str(), RTLD_NOW), nullptr) << dlerror();
+    LoadFromBuild({"lib/libsimmachinehub.so", "lib/libkestu_dl.so", "lib/libimbapi.so"});
     ASSERT_EQ(ShareProcessMachine(machine), machine) << "another machine was offered first";
 }
 

@@ -1,10 +1,10 @@
 // The management processor's facts as the access layer's plain answers.
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
 #include "common/hwaccess/managementstatus.h"
 #include "simprocessor.h"
+#include "support/buildlibraries.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string Machine(unsigned generation, unsigned major, unsigned minor)
 
 void LoadSibling()
 {
-    ASSERT_NE(dlopen((std::string(PCITEST_BINARY_DIR) + "/lib/libkestu_dl.so").c_str(), RTLD_NOW), nullptr);
+    LoadFromBuild({"lib/libkestu_dl.so"});
 }
 
 struct Generation {

@@ -2,8 +2,6 @@
 // the driver library and through the health driver's pass-through.
 #include "common/management/ipmicontroller.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -18,6 +16,7 @@
 #include "common/foundation/xmlobject.h"
 #include "simprocessor.h"
 #include "standins/models/bmc.h"
+#include "support/buildlibraries.h"
 
 namespace {
 
@@ -39,8 +38,7 @@ struct Bmc {
 Bmc UseBmc(const std::string& lines, const std::string& rest = "")
 {
     SimProcessor sim = UseMachine(rest + "device bmc\n" + lines + "end\n");
-    for (const char* name : {"/lib/libkestu_dl.so", "/lib/libimbapi.so"})
-        EXPECT_NE(dlopen((std::string(PCITEST_BINARY_DIR) + name).c_str(), RTLD_NOW), nullptr) << dlerror();
+    LoadFromBuild({"lib/libkestu_dl.so", "lib/libimbapi.so"});
     return Bmc{sim.machine, sim.machine->FindModel<BmcModel>()};
 }
 

@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include "common/hwaccess/healthrequests.h"
 #include "common/management/ipmipassthrough.h"
 #include "common/platform/devicechannel.h"
+#include "support/buildlibraries.h"
 
 namespace {
 
@@ -23,8 +22,7 @@ namespace {
 // answer the loads by name.
 void LoadIpmiLibraries()
 {
-    for (const char* name : {"/lib/libsimmachinehub.so", "/lib/libkestu_dl.so", "/lib/libimbapi.so"})
-        ASSERT_NE(dlopen((std::string(PCITEST_BINARY_DIR) + name).c_str(), RTLD_NOW), nullptr) << dlerror();
+    LoadFromBuild({"lib/libsimmachinehub.so", "lib/libkestu_dl.so", "lib/libimbapi.so"});
 }
 
 TEST(IpmiOnThisMachine, NoInterfaceIsSaidWithinMilliseconds)

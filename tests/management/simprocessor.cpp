@@ -4,8 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include "common/foundation/systime.h"
@@ -14,6 +12,7 @@
 #include "standins/devicebackends.h"
 #include "standins/machinehub.h"
 #include "testpaths.h"
+#include "support/buildlibraries.h"
 
 namespace {
 
@@ -60,8 +59,7 @@ std::string TkrciPath() { return std::string(PCITEST_BINARY_DIR) + "/lib/libtkrc
 void LoadBuiltLibraries()
 {
     // Loaded by path, they answer every later load by name ("tkrci.dll").
-    for (const char* name : {"/lib/libsimmachinehub.so", "/lib/libtkrci.so"})
-        ASSERT_NE(dlopen((std::string(PCITEST_BINARY_DIR) + name).c_str(), RTLD_NOW), nullptr) << dlerror();
+    LoadFromBuild({"lib/libsimmachinehub.so", "lib/libtkrci.so"});
 }
 
 SimProcessor UseMachine(const std::string& description)

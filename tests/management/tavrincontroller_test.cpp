@@ -2,8 +2,6 @@
 // selection, persistence and the main channel against the simulated processor.
 #include "common/management/tavrincontroller.h"
 
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include "common/foundation/classregistry.h"
@@ -12,6 +10,7 @@
 #include "common/foundation/xmlobject.h"
 #include "simprocessor.h"
 #include "support/elements.h"
+#include "support/buildlibraries.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ const char kIoBar0[] = "01 e8 00 00";
 void LoadSibling()
 {
     LoadBuiltLibraries();
-    ASSERT_NE(dlopen((std::string(PCITEST_BINARY_DIR) + "/lib/libkestu_dl.so").c_str(), RTLD_NOW), nullptr);
+    LoadFromBuild({"lib/libkestu_dl.so"});
 }
 
 TavrinController Controller(const std::string& attributes)

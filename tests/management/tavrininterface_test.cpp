@@ -15,6 +15,7 @@
 #include "common/platform/waitclock.h"
 #include "common/platform/windowsnamedsemaphore.h"
 #include "simprocessor.h"
+#include "support/fakewaitclock.h"
 
 namespace {
 
@@ -433,14 +434,13 @@ TEST(TavrinDeadline, AnExchangeStopsWaitingWhenItsTimeIsSpent)
 {
     SimProcessor sim = UseMachine(Processor(3, 2, 0, "  fault create 5\n"));
     SlowClock clock;
-    WaitClock* previous = SetWaitClock(&clock);
+    const ScopedWaitClock installed(&clock);
     TavrinInterface mp(0);
     kvap::GetStatusRequest request(kvap::kGetStatus);
     kvap::GetStatusReply reply;
     // Each creation retry would pause 2000 s on this clock: the first one passes the deadline.
     EXPECT_NE(mp.SendKVAPPacket(reply, request), 0u);
     EXPECT_LE(clock.NowMs(), TavrinInterface::kExchangeBudgetMs + 2000u * 1000u);
-    SetWaitClock(previous);
     EXPECT_TRUE(sim.model->Requests().empty());
 }
 

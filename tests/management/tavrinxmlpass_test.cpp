@@ -12,6 +12,7 @@
 #include "common/management/tavrincontroller.h"
 #include "common/platform/waitclock.h"
 #include "simprocessor.h"
+#include "support/fakewaitclock.h"
 
 namespace {
 
@@ -224,11 +225,12 @@ TEST(TavrinXmlPassThrough, AnswersThatDoNotEndInTimeFail)
     SimProcessor sim = UseMachine(Processor("  xml-replies 100 0 \"<r/>\"\n"));
     TavrinController controller;
     controller.PowerSupplyDiagnosisChannelOpen();
-    SteppingClock clock;
-    WaitClock* previous = SetWaitClock(&clock);
     std::string reply;
-    const std::string caption = CaptionOf([&] { controller.SendXmlPassThroughPart("<Q/>", reply, 2); });
-    SetWaitClock(previous);
+    const std::string caption = CaptionOf([&] {
+        SteppingClock clock;
+        const ScopedWaitClock installed(&clock);
+        controller.SendXmlPassThroughPart("<Q/>", reply, 2);
+    });
     EXPECT_EQ(caption, "KVAP Packet XML passthrough timed out");  // 100 answers are well below the cap
     EXPECT_EQ(reply, "");
     controller.PowerSupplyDiagnosisChannelClose();
@@ -249,11 +251,12 @@ TEST(TavrinXmlPassThrough, NoBusyPauseRunsPastTheDeadline)
     SimProcessor sim = UseMachine(Processor("  xml-replies 4 0x80000004\n"));
     TavrinController controller;
     controller.PowerSupplyDiagnosisChannelOpen();
-    SlowPauseClock clock;
-    WaitClock* previous = SetWaitClock(&clock);
     std::string reply;
-    const std::string caption = CaptionOf([&] { controller.SendXmlPassThroughPart("<Q/>", reply, 2); });
-    SetWaitClock(previous);
+    const std::string caption = CaptionOf([&] {
+        SlowPauseClock clock;
+        const ScopedWaitClock installed(&clock);
+        controller.SendXmlPassThroughPart("<Q/>", reply, 2);
+    });
     // Two pauses end 239.5 s in; a third would pass the 240 s, so the third busy answer ends it.
     EXPECT_EQ(caption, "KVAP Packet XML passthrough timed out");
     EXPECT_EQ(Parts(*sim.model).size(), 3u);

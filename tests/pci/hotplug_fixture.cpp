@@ -63,7 +63,6 @@ void HotplugTest::SetUp()
     fs::current_path(dir);
     std::ofstream("diagconfig.xml") << "<diagconfig><factory/></diagconfig>\n";
     activeClock = &clock;
-    previousClock_ = SetWaitClock(&clock);
     SetSleepFunction(&FakeSleep);
 }
 
@@ -74,7 +73,6 @@ void HotplugTest::TearDown()
     currentOperator = nullptr;
     prompts.clear();
     SetSleepFunction(nullptr);
-    SetWaitClock(previousClock_);
     activeClock = nullptr;
     CurrentTestMachine() = ParseMachineDescription("bus tests", kBusTestMachine, ".");
     fs::current_path(previousDir_);

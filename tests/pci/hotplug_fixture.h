@@ -11,29 +11,11 @@
 #include <vector>
 
 #include "common/foundation/xmlobject.h"
-#include "common/platform/waitclock.h"
 #include "pci/pcisummary.h"
 #include "pci/pcitestcomponent.h"
 #include "standins/models/shpccontroller.h"
+#include "support/fakewaitclock.h"
 #include "support/scopedsetting.h"
-
-class FakeWaitClock : public WaitClock {
-public:
-    std::uint64_t now = 0;
-    std::uint64_t step = 0;  // added after every reading
-    std::uint64_t pauses = 0;
-    std::uint64_t NowMs() override
-    {
-        const std::uint64_t reading = now;
-        now += step;
-        return reading;
-    }
-    void Pause(std::uint32_t ms) override
-    {
-        now += ms;
-        ++pauses;
-    }
-};
 
 class HotplugTest : public ::testing::Test {
 public:
@@ -66,8 +48,8 @@ protected:
     std::filesystem::path dir;
 
 private:
+    const ScopedWaitClock clockGuard_{&clock};
     std::filesystem::path previousDir_;
-    WaitClock* previousClock_ = nullptr;
     std::size_t journalRead_ = 0;
     ScopedValue<XmlObject> summary_{ProcessPciSummary()};
 };

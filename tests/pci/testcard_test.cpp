@@ -3,8 +3,6 @@
 // driven through the library stand-in of this build.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -20,16 +18,11 @@
 #include "pci/quorveldriver.h"
 #include "standins/machinehub.h"
 #include "standins/models/testcard.h"
+#include "support/buildlibraries.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
-
-// Loaded by path, a library answers every later load by its name.
-void LoadLibraryAt(const std::string& path)
-{
-    ASSERT_NE(dlopen((std::string(PCITEST_BINARY_DIR) + path).c_str(), RTLD_NOW), nullptr) << dlerror();
-}
 
 // Collects the debug log while it lives.
 class LogCapture {
@@ -62,8 +55,7 @@ protected:
     TestCardModel& UseCards(const std::string& cards)
     {
         UseMachine("device test-card\n" + cards + "end\n");
-        LoadLibraryAt("/lib/libsimmachinehub.so");
-        LoadLibraryAt("/lib/libZuqDrvrQuorvel.so");
+        LoadFromBuild({"lib/libsimmachinehub.so", "lib/libZuqDrvrQuorvel.so"});
         EXPECT_EQ(ShareProcessMachine(CurrentTestMachine()), CurrentTestMachine()) << "another machine came first";
         for (auto& model : CurrentTestMachine()->models)
             if (auto* cardModel = dynamic_cast<TestCardModel*>(model.get()))
@@ -129,7 +121,7 @@ TEST(TestCardWrappers, WithoutTheLibraryEveryCallAnswersZero)
 TEST(TestCardWrappers, AFailedLoadIsTriedAgainAndAMissingEntryPointAnswersZero)
 {
     EXPECT_EQ(QuorvelGetNumTotalCards(), 0);  // not there yet
-    LoadLibraryAt("/tests/pci/partial/libZuqDrvrQuorvel.so");
+    LoadFromBuild({"tests/pci/partial/libZuqDrvrQuorvel.so"});
     EXPECT_EQ(QuorvelGetNumTotalCards(), 3);
     EXPECT_EQ(QuorvelGetBus(2), 9);
     EXPECT_EQ(QuorvelOpenDevice(0), 0);
@@ -140,8 +132,7 @@ TEST_F(TestCards, NoLibraryOrNoCardMakesNoDeviceAndNoError)
 {
     EXPECT_EQ(Discover(), Names{});  // the library is not loaded
     UseMachine("");
-    LoadLibraryAt("/lib/libsimmachinehub.so");
-    LoadLibraryAt("/lib/libZuqDrvrQuorvel.so");
+    LoadFromBuild({"lib/libsimmachinehub.so", "lib/libZuqDrvrQuorvel.so"});
     ShareProcessMachine(CurrentTestMachine());
     EXPECT_EQ(Discover(), Names{});  // a machine without test cards
 }

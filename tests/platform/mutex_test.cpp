@@ -5,6 +5,7 @@
 
 #include "common/platform/mutex.h"
 #include "common/platform/waitclock.h"
+#include "support/fakewaitclock.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ public:
 TEST(Mutex, LongWaitsCanBeShortenedByTheWaitClock)
 {
     ShortBlockingClock clock;
-    WaitClock* previous = SetWaitClock(&clock);
+    const ScopedWaitClock installed(&clock);
     Mutex mutex;
     ASSERT_TRUE(mutex.Lock(0));
     OnOtherThread([&] {
@@ -70,7 +71,6 @@ TEST(Mutex, LongWaitsCanBeShortenedByTheWaitClock)
         EXPECT_FALSE(lock.Owns());
     });
     mutex.Unlock();
-    SetWaitClock(previous);
 }
 
 }  // namespace

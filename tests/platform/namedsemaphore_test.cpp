@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "common/platform/windowsnamedsemaphore.h"
-#include "fakewaitclock.h"
+#include "support/fakewaitclock.h"
 
 namespace {
 
@@ -53,14 +53,14 @@ TEST_F(NamedSemaphoreTest, SecondHolderTimesOutAfterItsWait)
     EXPECT_TRUE(first.IsHeld());
     EXPECT_EQ(first.Name(), sanitizeSemaphoreName(name));
 
-    FakeClock clock;
-    ScopedClock scoped(&clock);
+    FakeWaitClock clock{1000};
+    const ScopedWaitClock scoped(&clock);
     std::string error = ErrorOf([&] { WindowsNamedSemaphore second(name, 300, true); });
     EXPECT_EQ(error, kPrefix + "147), \"" + sanitizeSemaphoreName(name) +
                          "\" not obtained in 300 seconds (another process of this user holds it), "
                          "WaitForSingleObject failed: Specified timeout expired");
     EXPECT_EQ(clock.now, 1000u + 300u * 1000u);
-    EXPECT_GT(clock.pauses, 1);
+    EXPECT_GT(clock.pauses, 1u);
 }
 
 TEST_F(NamedSemaphoreTest, ObtainAndReleaseOnDemand)
@@ -75,17 +75,17 @@ TEST_F(NamedSemaphoreTest, ObtainAndReleaseOnDemand)
               kPrefix + "169), WindowsNamedSemaphore::ReleaseLock(), lock already released");
 
     // Released: another object of the name gets it without waiting.
-    FakeClock clock;
-    ScopedClock scoped(&clock);
+    FakeWaitClock clock{1000};
+    const ScopedWaitClock scoped(&clock);
     WindowsNamedSemaphore other(name, 5, true);
-    EXPECT_EQ(clock.pauses, 0);
+    EXPECT_EQ(clock.pauses, 0u);
 }
 
 TEST_F(NamedSemaphoreTest, DestructorReleases)
 {
     { WindowsNamedSemaphore held(name, 1, true); }
-    FakeClock clock;
-    ScopedClock scoped(&clock);
+    FakeWaitClock clock{1000};
+    const ScopedWaitClock scoped(&clock);
     WindowsNamedSemaphore again(name, 1, true);
     EXPECT_TRUE(again.IsHeld());
 }
@@ -162,8 +162,8 @@ TEST_F(NamedSemaphoreTest, ALockFileThatIsNotTheUsersOwnIsRefusedAtOnce)
     { WindowsNamedSemaphore made(name, 1, false); }  // the directory exists from here on
     unlink(path.c_str());
     ASSERT_EQ(symlink("/etc/passwd", path.c_str()), 0);
-    FakeClock clock;
-    ScopedClock scoped(&clock);
+    FakeWaitClock clock{1000};
+    const ScopedWaitClock scoped(&clock);
     EXPECT_EQ(ErrorOf([&] { WindowsNamedSemaphore linked(name, 5, true); }),
               kPrefix + "77), CreateSemaphore failed: Too many levels of symbolic links");
     unlink(path.c_str());
@@ -175,7 +175,7 @@ TEST_F(NamedSemaphoreTest, ALockFileThatIsNotTheUsersOwnIsRefusedAtOnce)
     close(fd);
     EXPECT_EQ(ErrorOf([&] { WindowsNamedSemaphore foreign(name, 5, true); }),
               kPrefix + "77), CreateSemaphore failed: the lock file '" + path + "' is not this user's own");
-    EXPECT_EQ(clock.pauses, 0);
+    EXPECT_EQ(clock.pauses, 0u);
 }
 
 // Another process holds the semaphore, then dies without releasing it.
@@ -198,8 +198,8 @@ TEST_F(NamedSemaphoreTest, ExcludesOtherProcessesAndSurvivesACrashedHolder)
     char c = 0;
     ASSERT_EQ(read(toParent[0], &c, 1), 1);
     {
-        FakeClock clock;
-        ScopedClock scoped(&clock);
+        FakeWaitClock clock{1000};
+        const ScopedWaitClock scoped(&clock);
         std::string error = ErrorOf([&] { WindowsNamedSemaphore blocked(name, 2, true); });
         EXPECT_NE(error.find("WaitForSingleObject failed: Specified timeout expired"), std::string::npos) << error;
     }

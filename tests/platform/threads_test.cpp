@@ -9,7 +9,7 @@
 #include "common/foundation/debuglog.h"
 #include "common/platform/thread.h"
 #include "common/platform/threadphomanagerwindows.h"
-#include "fakewaitclock.h"
+#include "support/fakewaitclock.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ TEST(Thread, StopOfABodyThatCannotBeEndedIsReportedNotAwaited)
     ASSERT_TRUE(thread.Start());
     WaitUntil(thread.entered);
     {
-        FakeClock clock;
-        ScopedClock installed(&clock);
+        FakeWaitClock clock{1000};
+        const ScopedWaitClock installed(&clock);
         const bool wasEnabled = ExchangeDebugEnabled(1);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(thread.Stop());

@@ -22,9 +22,9 @@
 #include "common/platform/windowsnamedsemaphore.h"
 #include "common/platform/wmiprovider.h"
 #include "common/smbios/smbiosdocument.h"
-#include "platform/fakewaitclock.h"
 #include "smbios_machine.h"
 #include "smbios_test_util.h"
+#include "support/fakewaitclock.h"
 #include "support/freshprocess.h"
 
 using namespace smbiostest;
@@ -158,8 +158,8 @@ TEST(SmbiosDocument, AHungHolderFailsTheRequestAfterAMinute)
 {
     InFreshProcess([] {
         PlaceServerTable();
-        FakeClock clock;
-        ScopedClock scoped(&clock);
+        FakeWaitClock clock{1000};
+        const ScopedWaitClock scoped(&clock);
         std::string error;
         {
             WindowsNamedSemaphore hung(kSmbiosMutexName, 0, true);

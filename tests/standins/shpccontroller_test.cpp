@@ -9,6 +9,7 @@
 #include "machinefixture.h"
 #include "standins/descriptionline.h"
 #include "standins/models/shpccontroller.h"
+#include "support/fakewaitclock.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ void Write16(SimMachine& machine, uint64_t address, uint16_t value)
     StoreLittleEndian<uint16_t>(bytes, value);
     EXPECT_EQ(machine.MemoryWrite(address, bytes, 2), 0u);
 }
-
-class ManualClock : public WaitClock {
-public:
-    uint64_t now = 0;
-    uint64_t NowMs() override { return now; }
-    void Pause(uint32_t ms) override { now += ms; }
-};
 
 TEST(ShpcController, DescriptionsWithAFaultAreRefusedWithTheirLine)
 {
@@ -144,8 +138,8 @@ TEST(ShpcController, CommandsChangeTheTargetSlotAndReportTheirErrors)
 
 TEST(ShpcController, APressHoldsTheButtonAndLatchesItsEventOnce)
 {
-    ManualClock clock;
-    WaitClock* previous = SetWaitClock(&clock);
+    FakeWaitClock clock;
+    const ScopedWaitClock installed(&clock);
     auto machine = Machine(Controller("  slot occupied\n  press 1 1000 200\n"));
     const auto button = [&] { return Read32(*machine, kBase + 0x24) & 0x80; };
     clock.now = 999;
@@ -159,7 +153,6 @@ TEST(ShpcController, APressHoldsTheButtonAndLatchesItsEventOnce)
     EXPECT_EQ(Read32(*machine, kBase + 0x24) >> 16 & 0x08, 0u);  // latched once only
     clock.now = 1200;
     EXPECT_EQ(button(), 0u);
-    SetWaitClock(previous);
 }
 
 TEST(ShpcController, EveryCommandIsJournaledAsTheOperatorWouldSeeIt)
