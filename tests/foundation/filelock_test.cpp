@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "common/foundation/systime.h"
@@ -45,6 +46,52 @@ TEST_F(FileLockTest, HeldLockIsRetriedOnceASecondThenPassedOver) {
     const int fd = Open();
     EXPECT_FALSE(lockWholeFile(fd));
     EXPECT_EQ(g_waits, std::vector<int>(9, 1000));
+    close(fd);
+    close(holder);
+}
+
+// The waits of one command come out of one allowance of 9 pauses, however many held
+// locks it meets; overlapping commands share it, the next command has its own, and
+// outside any command every lock keeps its own 9. A shared lock held elsewhere is
+// enough to stall the exclusive one.
+TEST_F(FileLockTest, TheWaitsOfACommandShareOneAllowance) {
+    const int holder = Open();
+    ASSERT_EQ(flock(holder, LOCK_SH), 0);
+    const int fd = Open();
+    const auto waitsOf = [&](const std::function<void()>& reads) {
+        g_waits.clear();
+        reads();
+        return g_waits;
+    };
+    const auto lockTwice = [&] {
+        EXPECT_FALSE(lockWholeFile(fd));
+        EXPECT_FALSE(lockWholeFile(fd));
+    };
+    const std::vector<int> one(9, 1000), two(18, 1000);
+    EXPECT_EQ(waitsOf([&] {
+                  const CommandLockWaits command;
+                  for (int read = 0; read < 5; ++read) EXPECT_FALSE(lockWholeFile(fd));
+              }),
+              one);
+    EXPECT_EQ(waitsOf([&] {
+                  const CommandLockWaits command;
+                  lockTwice();
+              }),
+              one) << "a later command waits again";
+    EXPECT_EQ(waitsOf([&] {
+                  const CommandLockWaits first;
+                  EXPECT_FALSE(lockWholeFile(fd));
+                  const CommandLockWaits overlapping;
+                  EXPECT_FALSE(lockWholeFile(fd));
+              }),
+              one) << "overlapping commands";
+    EXPECT_EQ(waitsOf(lockTwice), two) << "outside any command";
+    ASSERT_EQ(flock(holder, LOCK_UN), 0);
+    EXPECT_EQ(waitsOf([&] {
+                  const CommandLockWaits command;
+                  EXPECT_TRUE(lockWholeFile(fd));
+              }),
+              std::vector<int>{}) << "a free lock";
     close(fd);
     close(holder);
 }

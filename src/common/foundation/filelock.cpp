@@ -3,6 +3,7 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include "common/foundation/systime.h"
 
@@ -11,7 +12,40 @@ namespace {
 constexpr int kLockAttempts = 10;
 constexpr std::int16_t kLockRetryMs = 1000;
 
+struct Allowance {
+    std::mutex mutex;
+    int scopes = 0;      // CommandLockWaits alive
+    int pausesLeft = 0;  // of the current allowance
+};
+
+Allowance& CurrentAllowance() {
+    static Allowance allowance;
+    return allowance;
+}
+
+// Whether a held lock may be waited for once more.
+bool TakePause() {
+    Allowance& allowance = CurrentAllowance();
+    const std::lock_guard<std::mutex> guard(allowance.mutex);
+    if (allowance.scopes == 0) return true;
+    if (allowance.pausesLeft == 0) return false;
+    --allowance.pausesLeft;
+    return true;
+}
+
 }  // namespace
+
+CommandLockWaits::CommandLockWaits() {
+    Allowance& allowance = CurrentAllowance();
+    const std::lock_guard<std::mutex> guard(allowance.mutex);
+    if (allowance.scopes++ == 0) allowance.pausesLeft = kLockAttempts - 1;
+}
+
+CommandLockWaits::~CommandLockWaits() {
+    Allowance& allowance = CurrentAllowance();
+    const std::lock_guard<std::mutex> guard(allowance.mutex);
+    --allowance.scopes;
+}
 
 bool tryLockWholeFile(int fd) {
     int rc;
@@ -22,12 +56,12 @@ bool tryLockWholeFile(int fd) {
 }
 
 bool lockWholeFile(int fd) {
-    for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         if (tryLockWholeFile(fd)) return true;
         if (errno != EWOULDBLOCK) return false;  // not lockable at all: go on without
-        if (attempt < kLockAttempts) SleepMs(kLockRetryMs);
+        if (attempt == kLockAttempts || !TakePause()) return false;
+        SleepMs(kLockRetryMs);
     }
-    return false;
 }
 
 void unlockWholeFile(int fd) {

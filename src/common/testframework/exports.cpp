@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/foundation/debuglog.h"
+#include "common/foundation/filelock.h"
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/persistencefile.h"
 #include "common/foundation/ptstream.h"
@@ -239,6 +240,7 @@ void Initialize(const char* settings)
 {
     Uninitialize(nullptr);
     try {
+        const CommandLockWaits waits;
         component = StartComponent(settings).release();
         SetInitializeFailure("");
     } catch (...) {
@@ -254,6 +256,7 @@ void Initialize(const char* settings)
 void Uninitialize(const char* settings)
 {
     try {
+        const CommandLockWaits waits;
         StopComponent(settings);
     } catch (...) {
         LogFailure("Uninitialize");
@@ -269,6 +272,7 @@ bool IsInitialized()
 const char* ExecuteXMLCommand(const char* command)
 {
     return Answer(CommandReplies(), [command] {
+        const CommandLockWaits waits;
         if (component == nullptr) {
             return UninitializedErrorText();
         }
