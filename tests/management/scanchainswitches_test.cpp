@@ -91,6 +91,38 @@ TEST_F(ScanChainSwitches, GenerationTwoShowsTheWholeByte)
     EXPECT_EQ(byte->GetProperty("bit3"), "OFF");
 }
 
+struct LiveBit {
+    const char* name;
+    const char* bitshift;
+    const char* port;
+    const char* shown;
+};
+
+class ScanChainLiveBits : public ScanChainSwitches, public ::testing::WithParamInterface<LiveBit> {};
+
+TEST_P(ScanChainLiveBits, ALiveBitIsTheBitAtItsShiftOfThePortsByte)
+{
+    const LiveBit& c = GetParam();
+    WriteRules(std::string(R"(<sysconf><SYSTEM key="0"><ScanChain><Byte number="0" Class="Straps">)") +
+               R"(<Bit number="3" method="GPI" IOport="1205" bitshift=")" + c.bitshift +
+               R"(" PropertyName="Live"/></Byte></ScanChain></SYSTEM></sysconf>)");
+    UseMachine(Processor(3, 30, std::string("  io-bits 1 0 0x00\n  io-bits 2 5 ") + c.port + "\n"));
+    const XmlObject data(dvmGetScanChainSwitchData());
+    const XmlObject* byte = data.SelectFirst("structure[@name='scanChain0']");
+    ASSERT_NE(byte, nullptr);
+    EXPECT_EQ(byte->GetProperty("bit3"), c.shown);
+}
+
+// A byte has no bit 8 or above, whatever the low bits of the shift would pick.
+INSTANTIATE_TEST_SUITE_P(Shifts, ScanChainLiveBits,
+                         ::testing::Values(LiveBit{"bit3_set", "3", "0x08", "ON"},
+                                           LiveBit{"bit3_clear", "3", "0xf7", "OFF"},
+                                           LiveBit{"bit7_set", "7", "0x80", "ON"},
+                                           LiveBit{"shift11", "b", "0x08", "OFF"},
+                                           LiveBit{"shift8", "8", "0xff", "OFF"},
+                                           LiveBit{"shift_all_ones", "ffffffff", "0xff", "OFF"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(ScanChainSwitches, NoEntryForThisSystem)
 {
     WriteRules("<sysconf><SYSTEM key=\"1234\"/></sysconf>");

@@ -287,6 +287,7 @@ struct SendBudget {
     const char* faults;
     const char* caption;  // empty: the exchange passes
     const char* text;
+    std::uint32_t creations;  // channel creations, the one that opens the channel included
 };
 
 class MainChannelBudget : public ::testing::TestWithParam<SendBudget> {};
@@ -305,21 +306,41 @@ TEST_P(MainChannelBudget, PassesAndCreations)
     }
     EXPECT_EQ(controller.MainChannel(), nullptr);
     EXPECT_EQ(sim.model->OpenChannels(), 0u);
+    EXPECT_EQ(sim.model->Calls(tkrciwire::kCreate), GetParam().creations);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Budget, MainChannelBudget,
     ::testing::Values(
-        SendBudget{"queue_full_five_times", "  fault send-full 5\n", "", ""},
-        SendBudget{"queue_full_six_times", "  fault send-full 6\n", "KVAP Packet Send Failed Status", "In send retries"},
+        SendBudget{"queue_full_five_times", "  fault send-full 5\n", "", "", 1},
+        SendBudget{"queue_full_six_times", "  fault send-full 6\n", "KVAP Packet Send Failed Status", "In send retries",
+                   1},
         SendBudget{"creation_always_failing", "  fault send 1\n  fault-after 1 create 1000\n",
-                   "KVAP Driver failed to create channel", "In send create retries"},
-        SendBudget{"send_failing_once", "  fault send 1\n", "", ""},
+                   "KVAP Driver failed to create channel", "In send create retries", 1 + 5 + 1},
+        SendBudget{"receive_failing_then_creation_always_failing", "  fault receive 1\n  fault-after 1 create 1000\n",
+                   "KVAP Driver failed to create channel", "In send create retries", 1 + 5 + 1},
+        SendBudget{"send_failing_then_receive_failing", "  fault send 1\n  fault receive 1\n",
+                   "KVAP Driver failed to create channel", "In recv create retries", 1 + 1 + 1},
+        SendBudget{"send_failing_once", "  fault send 1\n", "", "", 2},
         SendBudget{"mismatch_then_nothing", "  fault wrong-sequence 1 0x72\n", "KVAP Packet Receive Failed Status",
-                   "In recv retries"},
-        SendBudget{"stale_reply_first", "  fault stale-reply 1 0x72\n", "", ""},
-        SendBudget{"receive_empty_twice", "  fault receive-empty 2\n", "", ""}),
+                   "In recv retries", 1},
+        SendBudget{"stale_reply_first", "  fault stale-reply 1 0x72\n", "", "", 1},
+        SendBudget{"receive_empty_twice", "  fault receive-empty 2\n", "", "", 1}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST(MainChannelCreation, AFailingCreationWaitsSixTimesAndNoMore)
+{
+    SimProcessor sim = UseMachine(Machine(kIoBar0, std::string(kDevices) +
+                                                  "  fault send 1\n  fault-after 1 create 1000\n"));
+    LoadSibling();
+    TavrinController controller{XmlObject("<controller/>")};
+    EXPECT_THROW(controller.I2CReadByte(0, 0x50, 1), PmrError);
+    // Opening: initialise 5, create 10 + 1, settle 3. First pass: send 1, close 1, five
+    // creations of 100 + 10 + 2000. Second pass: send 1, one creation.
+    constexpr std::uint64_t kCreation = 100 + 10 + 2000;
+    EXPECT_EQ(SleptMs(), (5 + 11 + 3) + (1 + 1 + 5 * kCreation) + (1 + kCreation));
+    EXPECT_EQ(sim.model->Calls(tkrciwire::kCreate), 7u);
+}
 
 TEST_F(MainChannel, RawPacketsAndTheirSizes)
 {

@@ -109,6 +109,41 @@ TEST(TavrinDiagnosisChannel, StatusHundredStillRunsOneRetryCycle)
     controller.PowerSupplyDiagnosisChannelClose();
 }
 
+struct PollCycle {
+    const char* name;
+    unsigned failing;  // replies answering 105, the data packet's first
+    unsigned sends;
+};
+
+class TavrinDiagnosisPolls : public ::testing::TestWithParam<PollCycle> {};
+
+TEST_P(TavrinDiagnosisPolls, OnceAPollFailsAllFivePollsAreSent)
+{
+    SimProcessor sim =
+        UseMachine(Processor("  fault reply-status " + std::to_string(GetParam().failing) + " 0x0072 105\n"));
+    TavrinController controller;
+    controller.PowerSupplyDiagnosisChannelOpen();
+    EXPECT_EQ(controller.PowerSupplyDiagnosisReadByte(1, 0x50, 3), 0x33);
+    const std::vector<I2cPacket> requests = I2cRequests(*sim.model);
+    ASSERT_EQ(requests.size(), GetParam().sends);
+    for (const I2cPacket& request : requests) {
+        // Data packets write the register; polls write and read nothing.
+        const bool isPoll = request.Get<kvap::i2c::WriteCount>() == 0;
+        EXPECT_EQ(request.Get<kvap::i2c::ReadCount>(), isPoll ? 0u : 1u);
+    }
+    EXPECT_EQ(requests.front().Get<kvap::i2c::WriteCount>(), 1u);
+    EXPECT_EQ(requests.back().Get<kvap::i2c::WriteCount>(), 1u);
+    controller.PowerSupplyDiagnosisChannelClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycles, TavrinDiagnosisPolls,
+                         ::testing::Values(PollCycle{"first_poll_passes", 1, 1 + 1 + 1},
+                                           PollCycle{"a_pass_after_a_failure", 2, 1 + 5 + 1},
+                                           PollCycle{"four_polls_failing", 5, 1 + 5 + 1},
+                                           PollCycle{"all_five_failing", 6, 1 + 5 + 1},
+                                           PollCycle{"resend_failing_too", 7, 1 + 5 + 1 + 1 + 1}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST(TavrinDiagnosisChannel, CountsAboveThirtyTwoAreRefusedBeforeAnythingIsSent)
 {
     std::string registers = "  i2c-registers 1 0x60";

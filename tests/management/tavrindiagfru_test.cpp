@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/xmlobject.h"
 #include "common/management/fruparser.h"
@@ -189,6 +190,43 @@ TEST(TavrinDiagnosisFru, OtherHeaderFailuresAreReportedWithTheChannelClosed)
     EXPECT_EQ(controller.DiagnosisChannel(), nullptr);
     EXPECT_EQ(sim.model->OpenChannels(), 0u);
 }
+
+struct HeaderFailure {
+    const char* name;
+    const char* fault;
+    const char* caption;  // empty: no FRU device, an empty text
+};
+
+class TavrinDiagnosisFruHeader : public ::testing::TestWithParam<HeaderFailure> {};
+
+TEST_P(TavrinDiagnosisFruHeader, EveryFailureIsLoggedAndClosesTheChannel)
+{
+    SimProcessor sim = UseMachine(Processor(Eeprom(1, 0x56, WriteImage("header", HeaderImage(JexaFruParser::kBoard, 8))) +
+                                            "  fault " + GetParam().fault + "\n"));
+    TavrinController controller;
+    const bool was = ExchangeDebugEnabled(1);
+    testing::internal::CaptureStderr();
+    std::string caption;
+    try {
+        EXPECT_EQ(controller.GetFruData(1, 0x56, false, "header", 0), "");
+    } catch (const PmrError& error) {
+        caption = error.caption;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    SetDebugEnabled(was);
+    EXPECT_EQ(caption, GetParam().caption);
+    EXPECT_NE(log.find("Failed to read Fru Header DATA on I2C Controller\n"), std::string::npos);
+    EXPECT_EQ(controller.DiagnosisChannel(), nullptr);
+    EXPECT_EQ(sim.model->OpenChannels(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TavrinDiagnosisFruHeader,
+    ::testing::Values(HeaderFailure{"no_acknowledge", "reply-status 1000 0x0072 105", ""},
+                      HeaderFailure{"lost_arbitration", "reply-status 1000 0x0072 104", ""},
+                      HeaderFailure{"busy", "reply-status 1000 0x0072 106", "Busy Timeout"},
+                      HeaderFailure{"send_failing", "send 1000 0x0072", "TKRCISEND function status returned an error 0x01"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // An image whose one record is the maker's mezzanine-port record.
 fs::path MezzanineImage(const std::string& name, const frugen::MezzaninePorts& ports)

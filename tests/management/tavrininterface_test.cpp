@@ -1,7 +1,9 @@
 // The channel interface against the simulated management processor.
 #include "common/management/tavrininterface.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <optional>
 #include <thread>
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
+#include "common/hwaccess/packedblock.h"
 #include "common/platform/waitclock.h"
 #include "common/platform/windowsnamedsemaphore.h"
 #include "simprocessor.h"
@@ -264,6 +268,81 @@ TEST(TavrinInterface, AssetTagNeedsTheSmbiosFeature)
     EXPECT_FALSE(mp.LockAssetTagThrough_wOVA(1));
     EXPECT_EQ(sim.model->Requests().size(), before);
 }
+
+// A BIOS area whose SMBIOS table says the BIOS offers the asset tag: a type 219 record
+// with wOVA and UEFI-only boot, then the end-of-table record.
+std::string AssetTagBios()
+{
+    constexpr unsigned kEntry = 0xf0000, kTable = 0xf0020;
+    std::vector<std::uint8_t> table(18, 0);
+    table[0] = 219;
+    table[1] = 18;
+    table[16] = 0x01;
+    table[17] = 0x04;
+    table.insert(table.end(), {0, 0, 127, 4, 1, 0, 0, 0});
+    std::vector<std::uint8_t> entry(0x1f, 0);
+    std::copy_n("_SM_", 4, entry.begin());
+    entry[5] = 0x1f;
+    entry[6] = 2;
+    entry[7] = 4;
+    std::copy_n("_DMI_", 5, entry.begin() + 0x10);
+    StoreLittleEndian<std::uint16_t>(entry.data() + 0x16, static_cast<std::uint16_t>(table.size()));
+    StoreLittleEndian<std::uint32_t>(entry.data() + 0x18, kTable);
+    StoreLittleEndian<std::uint16_t>(entry.data() + 0x1c, 2);
+    auto bytes = [](unsigned at, const std::vector<std::uint8_t>& values) {
+        std::string line = "memory-bytes " + std::to_string(at);
+        char pair[4];
+        for (std::uint8_t value : values) {
+            std::snprintf(pair, sizeof pair, " %02x", value);
+            line += pair;
+        }
+        return line + "\n";
+    };
+    return "memory 0xf0000 0x10000\n" + bytes(kEntry, entry) + bytes(kTable, table);
+}
+
+struct AssetTagLog {
+    const char* name;
+    const char* processor;  // lines of the processor's description
+    const char* error;      // the error text logged, or empty
+    bool detail;            // whether the command's own line is logged
+};
+
+class TavrinAssetTagLog : public ::testing::TestWithParam<AssetTagLog> {};
+
+TEST_P(TavrinAssetTagLog, TheCommandsLineFollowsTheReplysFieldsBeforeAnyErrorText)
+{
+    const AssetTagLog& c = GetParam();
+    UseMachine(AssetTagBios() + Processor(3, 2, 0, std::string("  asset-tag \"OLD\"\n") + c.processor));
+    TavrinInterface mp;
+    const bool was = ExchangeDebugEnabled(1);
+    testing::internal::CaptureStderr();
+    std::string tag;
+    mp.WriteAssetTagThrough_wOVA("NEW");
+    mp.ReadAssetTagThrough_wOVA(tag);
+    mp.LockAssetTagThrough_wOVA(1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    SetDebugEnabled(was);
+    for (const char* detail : {"    AssetTagWritten: NEW\n", "    AssetTag read: ", "    AssetTagLock: 0x"}) {
+        const std::size_t at = log.find(detail);
+        EXPECT_EQ(at != std::string::npos, c.detail) << detail << "\n" << log;
+        if (at == std::string::npos)
+            continue;
+        const std::size_t fields = log.rfind("    FunctionSuccessful: 0x", at);
+        ASSERT_NE(fields, std::string::npos) << detail;
+        EXPECT_EQ(log.find('\n', fields) + 1, at) << detail << ": right after the reply's fields\n" << log;
+        if (*c.error != '\0') {
+            EXPECT_EQ(log.find(c.error, at), log.find('\n', at) + 1) << detail << ": before the error\n" << log;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, TavrinAssetTagLog,
+    ::testing::Values(AssetTagLog{"answered", "", "", true},
+                      AssetTagLog{"error_code", "  asset-tag-error 0xffffffff\n", "BIOS Interface Timeout\n", true},
+                      AssetTagLog{"exchange_failed", "  fault lost-reply 1000 0x0110\n", "", false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(TavrinPlatDef, TableWalkAndRecords)
 {

@@ -62,7 +62,7 @@ bool IpmiController::SendRequest(const IpmiRequest& request, IpmiResponse& respo
     return delivered && !busy;
 }
 
-bool IpmiController::ReadEv(const char* name, void* destination, std::uint32_t* length)
+bool IpmiController::ReadEv(const char* name, void* destination, std::uint32_t* length, std::uint32_t* fullLength)
 {
     if (name == nullptr || length == nullptr || (destination == nullptr && *length > 0))
         return false;
@@ -99,6 +99,8 @@ bool IpmiController::ReadEv(const char* name, void* destination, std::uint32_t* 
     if (count > 0)
         std::memcpy(destination, response.data + kEvHeader, count);
     *length = count;
+    if (fullLength != nullptr)
+        *fullLength = dataLength;
     return true;
 }
 

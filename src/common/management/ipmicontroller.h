@@ -29,9 +29,11 @@ public:
     // most kMaxSends sends, kBusyPauseMs apart. Throws what the transport throws.
     virtual bool SendRequest(const IpmiRequest& request, IpmiResponse& response);
     // Reads the ROM variable `name` into `destination`, at most `*length` bytes, and
-    // stores the count copied in `*length`. False (nothing changed) when the variable
-    // is not read or its name is longer than kMaxEvName.
-    bool ReadEv(const char* name, void* destination, std::uint32_t* length);
+    // stores the count copied in `*length`; `fullLength`, when given, receives the
+    // variable's whole length, which exceeds that count when the reply could not carry
+    // it all. False (nothing changed) when the variable is not read or its name is
+    // longer than kMaxEvName.
+    bool ReadEv(const char* name, void* destination, std::uint32_t* length, std::uint32_t* fullLength = nullptr);
     // True when the indicator of `ledType` took `setting`.
     bool SetUidLed(std::uint8_t ledType, std::uint8_t setting);
 

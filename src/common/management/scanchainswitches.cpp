@@ -46,7 +46,9 @@ BitProperty GpiBit(const XmlObject& rule)
     const auto shift = static_cast<std::uint32_t>(parseulong(rule.GetAttribute("bitshift"), 16));
     TavrinInterface mp;
     const std::uint8_t byte = mp.ReadGpiPort(port & 0xFF, port & 0xFF00);
-    return {"bit" + rule.GetAttribute("number"), ((byte >> (shift & 7)) & 1) != 0 ? "ON" : "OFF"};
+    // A byte has no bit 8 or above: such a bit reads as clear.
+    const bool on = shift < 8 && ((byte >> shift) & 1) != 0;
+    return {"bit" + rule.GetAttribute("number"), on ? "ON" : "OFF"};
 }
 
 BitProperty FieldBits(const XmlObject& rule, const XmlObject& byte)

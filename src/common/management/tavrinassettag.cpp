@@ -41,8 +41,9 @@ bool TavrinInterface::IsUefiBootSupported()
     return features.uefiBootOnly || features.bothUefiLegacyBoot;
 }
 
-template <typename Reply, typename Request>
-bool TavrinInterface::AssetTagExchange(Reply& reply, Request& request, const char* unknownLabel)
+// `logDetail` writes the command's own line, after the reply's fields and before an error's text.
+template <typename Reply, typename Request, typename LogDetail>
+bool TavrinInterface::AssetTagExchange(Reply& reply, Request& request, const char* unknownLabel, LogDetail&& logDetail)
 {
     if (SendKVAPPacket(reply, request) != 0) {
         LogMessage(" TavrinInterface::ReadAssetTagThrough_wOVA, error in SendKVAPPacket!\n");
@@ -58,6 +59,7 @@ bool TavrinInterface::AssetTagExchange(Reply& reply, Request& request, const cha
                reply.template Get<assettag::FunctionSupported>(),
                reply.template Get<assettag::FunctionRevisionSupported>(),
                reply.template Get<assettag::FunctionSuccessful>());
+    logDetail();
     const std::int32_t code = reply.template Get<assettag::ErrorCode>();
     if (code != 0) {
         if (const char* text = AssetTagStatusText(code))
@@ -81,9 +83,10 @@ bool TavrinInterface::WriteAssetTagThrough_wOVA(const std::string& tag)
     std::memcpy(request.Area<assettag::kRequestTag, assettag::kTagSize>(), tag.data(),
                 std::min(tag.size(), assettag::kTagSize - 1));
     AssetTagReply reply;
-    const bool done = AssetTagExchange(reply, request, "Unknown Error");
-    LogMessage("    AssetTagWritten: %s\n", TagText(request.Area<assettag::kRequestTag, assettag::kTagSize>()).c_str());
-    return done;
+    return AssetTagExchange(reply, request, "Unknown Error", [&] {
+        LogMessage("    AssetTagWritten: %s\n",
+                   TagText(request.Area<assettag::kRequestTag, assettag::kTagSize>()).c_str());
+    });
 }
 
 bool TavrinInterface::ReadAssetTagThrough_wOVA(std::string& tag)
@@ -93,11 +96,11 @@ bool TavrinInterface::ReadAssetTagThrough_wOVA(std::string& tag)
     AssetTagRequest request(kAssetTag);
     FillAssetRequest(request, assettag::kReadTag);
     AssetTagReply reply;
-    const bool done = AssetTagExchange(reply, request, "Unknow Error");
-    const std::string read = TagText(reply.Area<assettag::kReplyTag, assettag::kTagSize>());
-    LogMessage("    AssetTag read: %s\n", read.c_str());
+    const bool done = AssetTagExchange(reply, request, "Unknow Error", [&] {
+        LogMessage("    AssetTag read: %s\n", TagText(reply.Area<assettag::kReplyTag, assettag::kTagSize>()).c_str());
+    });
     if (done)
-        tag = read;
+        tag = TagText(reply.Area<assettag::kReplyTag, assettag::kTagSize>());
     return done;
 }
 
@@ -109,7 +112,6 @@ bool TavrinInterface::LockAssetTagThrough_wOVA(std::uint32_t lock)
     FillAssetRequest(request, assettag::kLock);
     request.Set<assettag::RequestLock>(lock);
     AssetLockReply reply;
-    const bool done = AssetTagExchange(reply, request, "Unknow Error");
-    LogMessage("    AssetTagLock: 0x%x\n", reply.Get<assettag::ReplyLock>());
-    return done;
+    return AssetTagExchange(reply, request, "Unknow Error",
+                            [&] { LogMessage("    AssetTagLock: 0x%x\n", reply.Get<assettag::ReplyLock>()); });
 }

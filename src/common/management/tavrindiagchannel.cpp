@@ -224,11 +224,13 @@ std::uint32_t TavrinController::DiagnosisTransfer(std::uint8_t bus, std::uint8_t
     };
     std::uint32_t status = exchange(data);
     for (int cycle = 1; cycle <= kRetryCycles && status != 0; ++cycle) {
-        bool pollFailed = true;
-        for (int polls = 0; polls < kPolls && pollFailed; ++polls) {
+        // A first poll that passes ends the polling; once one has failed, all are sent.
+        bool anyFailed = false;
+        for (int polls = 0; polls < kPolls && (polls == 0 || anyFailed); ++polls) {
             LogMessage("  Now sending ACK POLL packet...\n");
             const std::uint32_t pollStatus = exchange(poll);
-            pollFailed = !I2cSucceeded(pollStatus);
+            const bool pollFailed = !I2cSucceeded(pollStatus);
+            anyFailed = anyFailed || pollFailed;
             if (pollFailed)
                 LogMessage("    Channel %p ACK POLL failed, returned error code was:  = %d\n", diagnosisChannel_,
                            pollStatus);

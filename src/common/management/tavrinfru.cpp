@@ -39,16 +39,16 @@ std::string TavrinController::GetFruData(std::uint8_t bus, std::uint8_t device, 
     WindowsNamedSemaphore hold("bmu_worp_semaphore", 300, true);
     DiagnosisScope channel(*this);
     auto offset = OffsetBytes(0, lowByteFirst);
-    const std::uint32_t status = DiagnosisTransfer(bus, device, image.data(), offset.data(), 8, 2);
-    if (status != 0 && status != 100) {
-        // The failure of the transaction already made, not of a second one.
-        try {
+    // The transaction's status names a missing device; an exchange that fails itself leaves it 0.
+    std::uint32_t status = 0;
+    try {
+        status = DiagnosisTransfer(bus, device, image.data(), offset.data(), 8, 2);
+        if (status != 0 && status != 100)
             FailDiagnosisTransfer(status);
-        } catch (const PmrError&) {
-            LogMessage("Failed to read Fru Header DATA on I2C Controller\n");
-            if (status != kLostArbitration && status != kNoAcknowledge)
-                throw;
-        }
+    } catch (const PmrError&) {
+        LogMessage("Failed to read Fru Header DATA on I2C Controller\n");
+        if (status != kLostArbitration && status != kNoAcknowledge)
+            throw;
         channel.Close();
         return "";
     }

@@ -123,8 +123,8 @@ private:
     std::uint8_t PortRead(std::uint32_t operation, std::uint32_t index, std::uint32_t port);
     void PortWrite(std::uint32_t operation, std::uint32_t index, std::uint32_t port, std::uint8_t value);
     bool I2cSequence(std::uint8_t bus, std::uint8_t device, std::vector<std::uint8_t> bytes);
-    template <typename Reply, typename Request>
-    bool AssetTagExchange(Reply& reply, Request& request, const char* what);
+    template <typename Reply, typename Request, typename LogDetail>
+    bool AssetTagExchange(Reply& reply, Request& request, const char* what, LogDetail&& logDetail);
     std::uint32_t PlatDefExchange(kvap::PlatDefRequest& request, kvap::PlatDefReply& reply);
     // One page of a walk: false when it failed its first try and all five retries.
     bool PlatDefExchangeRetried(kvap::PlatDefRequest& request, kvap::PlatDefReply& reply);

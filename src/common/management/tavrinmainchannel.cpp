@@ -167,6 +167,7 @@ void TavrinController::ClearRequest()
     std::fill_n(requestPointer_ + Reserved::offset, size, 0);
 }
 
+// At least one call, even with the budget spent: the exchange's last pass still tries.
 void TavrinController::Recreate(std::uint32_t& budget, const char* attempt)
 {
     do {
@@ -176,7 +177,8 @@ void TavrinController::Recreate(std::uint32_t& budget, const char* attempt)
         const std::uint32_t status = Library().Create(created, &wait);
         LogMessage("**** TkrCiCreate Handle Inside SendCommand %s: %p\n", attempt, created);
         Pause(2000);
-        --budget;
+        if (budget > 0)
+            --budget;
         if (status == 0) {
             mainChannel_ = created;
             return;

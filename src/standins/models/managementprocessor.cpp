@@ -324,6 +324,7 @@ std::uint32_t ManagementProcessorModel::Call(SimMachine& machine, std::uint32_t 
 {
     using namespace tkrciwire;
     returned = 0;
+    ++calls_[code];
     OutcomeBlock outcome;
     if (outputSize < outcome.size())
         return EINVAL;

@@ -50,6 +50,12 @@ public:
     const std::vector<std::uint8_t>& OwnEeprom() const { return eeprom_; }
     const std::string& AssetTag() const { return assetTag_; }
     std::uint32_t OpenChannels() const { return static_cast<std::uint32_t>(channels_.size()); }
+    // How often the library asked for `code` (tkrciwire), failed calls included.
+    std::uint32_t Calls(std::uint32_t code) const
+    {
+        const auto found = calls_.find(code);
+        return found == calls_.end() ? 0 : found->second;
+    }
     // Bytes of an I2C device's register file or EEPROM image.
     const std::vector<std::uint8_t>* I2cBytes(std::uint8_t engine, std::uint8_t address) const;
 
@@ -128,4 +134,5 @@ private:
     std::map<std::uint32_t, std::deque<std::vector<std::uint8_t>>> channels_;
     std::map<std::uint16_t, std::vector<std::uint8_t>> lastReplies_;  // by command
     std::deque<std::vector<std::uint8_t>> requests_;
+    std::map<std::uint32_t, std::uint32_t> calls_;  // by wire code
 };
