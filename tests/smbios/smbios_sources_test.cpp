@@ -128,8 +128,20 @@ TEST_F(TableSources, AFailedPhysicalWayFallsBackToTheProvider)
     std::fill_n(machine_.memory.back().bytes.begin() + 0x8A0 + 0x0C, 4, 0xFF);  // 3.x table of 4 GB
     EXPECT_EQ(Layout(Load()), fromWmi) << "damaged table length";
 
+}
+
+TEST_F(TableSources, WithoutTheBiosAreaTheDocumentHasNoChildrenAndTheProviderIsNotAsked)
+{
+    bool asked = false;
+    WmiOverride wmi([&](std::vector<WmiObject>& results) {
+        asked = true;
+        return Answer(WmiTable(TwoRecords(), static_cast<uint32_t>(TwoRecords().size())))(results);
+    });
     machine_.memory.clear();  // the BIOS area cannot be read
-    EXPECT_EQ(Layout(Load()), fromWmi) << "no BIOS area";
+    const XmlObject root = Load();
+    EXPECT_EQ(Layout(root), std::vector<std::string>{});
+    EXPECT_EQ(root.GetName(), "structure");
+    EXPECT_FALSE(asked);
 }
 
 TEST_F(TableSources, ATableDumpServesAsTheBiosAreaOfAMachineDescription)
@@ -183,7 +195,9 @@ TEST_F(TableSources, TheProviderTableStaysWithinItsSize)
         std::vector<std::string> layout;
     } cases[] = {
         {"empty table", 0, {"()", "majorVersion", "minorVersion"}},
-        {"size cuts the end-of-table record", static_cast<uint32_t>(data.size() - 1),
+        {"size cuts the end-of-table record's string set", static_cast<uint32_t>(data.size() - 1),
+         {"sysInfo0010", "SMBSTRUCT0011", "()", "majorVersion", "minorVersion"}},
+        {"size cuts the end-of-table record's header", static_cast<uint32_t>(data.size() - 3),
          {"sysInfo0010", "()", "majorVersion", "minorVersion"}},
         {"data shorter than size", static_cast<uint32_t>(data.size() + 100),
          {"sysInfo0010", "SMBSTRUCT0011", "()", "majorVersion", "minorVersion"}},

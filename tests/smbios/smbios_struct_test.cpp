@@ -27,15 +27,32 @@ TEST(SmbiosStringTable, StringsAreNumberedFromOneWithTrailingSpacesRemoved)
     EXPECT_EQ(strings.NextSlot(), 4);
 }
 
-TEST(SmbiosStringTable, AnEmptySetIsTwoZeroBytesAndAnUnendedSetIsRefused)
+TEST(SmbiosStringTable, AnEmptySetIsTwoZeroBytesAndACutSetEndsWithTheBytesGiven)
 {
     SmbiosStringTable empty;
     EXPECT_EQ(empty.Parse(Bytes({0, 0, 0x41})), 2u);
     EXPECT_EQ(empty.NextSlot(), 1);
-    SmbiosStringTable unended;
-    EXPECT_EQ(unended.Parse(Bytes({'A', 'B', 0, 'C'})), 0u);
-    SmbiosStringTable tooShort;
-    EXPECT_EQ(tooShort.Parse(Bytes({0})), 0u);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> set;
+        int nextSlot;
+        std::string first, second;
+    } cases[] = {
+        {"a string, then one cut at its first byte", {'A', 'B', 0, 'C'}, 2, "AB", ""},
+        {"one string cut, its last byte not looked at", {'A', 'B', 'C'}, 1, "AB", ""},
+        {"a string ended, the set's end cut", {'A', 'B', 0}, 1, "AB", ""},
+        {"a string, then one cut", {'A', 0, 'C', 'D', 'E'}, 2, "A", "CD"},
+        {"a single zero", {0}, 1, "", ""},
+        {"nothing", {}, 1, "", ""},
+    };
+    for (const auto& c : cases) {
+        SmbiosStringTable strings;
+        EXPECT_EQ(strings.Parse(c.set), c.set.size()) << c.what;
+        EXPECT_EQ(strings.NextSlot(), c.nextSlot) << c.what;
+        EXPECT_EQ(strings[1], c.first) << c.what;
+        EXPECT_EQ(strings[2], c.second) << c.what;
+        EXPECT_EQ(strings[3], "") << c.what;
+    }
 }
 
 TEST(SmbiosStringTable, StringsPastTheLastSlotAreSkippedButTheSetEndsWhereItEnds)
@@ -85,8 +102,6 @@ TEST(SmbiosStruct, BytesThatAreNotAWholeStructureAreRefusedWithAReason)
         {"offset past the end", good, good.size() + 3, "header runs past"},
         {"length below 4", {1, 3, 0, 0, 0, 0}, 0, "length below 4"},
         {"formatted area cut", {1, 10, 0, 0, 0, 0}, 0, "formatted area runs past"},
-        {"string set cut", {1, 4, 0, 0, 'A', 0}, 0, "string set runs past"},
-        {"no room for the set's end", {1, 4, 0, 0, 0}, 0, "string set runs past"},
     };
     for (const Case& c : cases) {
         std::string reason;

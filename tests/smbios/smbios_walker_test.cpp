@@ -38,17 +38,31 @@ TEST(SmbiosWalker, RecordsCarryTheHeaderAttributesInOrder)
                                                "caption=Base Board Information - Type 2", "handle=00ABh"}));
 }
 
-TEST(SmbiosWalker, TheWalkEndsAfterTheEndOfTableStructureOnEverySource)
+TEST(SmbiosWalker, AnEndOfTableStructureEndsOnlyWalksWithoutACount)
 {
     const std::vector<uint8_t> table = Concat({Structure(40, 1, {}), Structure(127, 2, {}), Structure(250, 3, {})});
-    EXPECT_EQ(RefnumsOf(Decode(table)), (std::vector<std::string>{"SMBSTRUCT0001", "SMBSTRUCT0002"}));
-
-    SmbiosEntryPoint ep;
-    ep.tableLength = static_cast<uint32_t>(table.size());
-    ep.structCount = 3;
-    XmlObject root;
-    PrintSmbiosStructTable(ep, table, root);
-    EXPECT_EQ(RefnumsOf(root), (std::vector<std::string>{"SMBSTRUCT0001", "SMBSTRUCT0002"}));
+    const std::vector<std::string> all{"SMBSTRUCT0001", "SMBSTRUCT0002", "SMBSTRUCT0003"},
+        toTheEnd{"SMBSTRUCT0001", "SMBSTRUCT0002"};
+    const struct {
+        const char* what;
+        bool is64;
+        uint16_t count;
+        std::vector<std::string> records;
+    } cases[] = {
+        {"32-bit, counting all three", false, 3, all},
+        {"32-bit, counting two", false, 2, toTheEnd},
+        {"64-bit, no count", true, 0, toTheEnd},
+    };
+    for (const auto& c : cases) {
+        SmbiosEntryPoint ep;
+        ep.is64 = c.is64;
+        ep.tableLength = static_cast<uint32_t>(table.size());
+        ep.structCount = c.count;
+        XmlObject root;
+        PrintSmbiosStructTable(ep, table, root);
+        EXPECT_EQ(RefnumsOf(root), c.records) << c.what;
+    }
+    EXPECT_EQ(RefnumsOf(Decode(table)), toTheEnd) << "the provider's buffer";
 }
 
 TEST(SmbiosWalker, TheEntryPointBoundsTheWalkByCountAndLength)
@@ -61,9 +75,9 @@ TEST(SmbiosWalker, TheEntryPointBoundsTheWalkByCountAndLength)
     PrintSmbiosStructTable(ep, table, byCount);
     EXPECT_EQ(RefnumsOf(byCount), (std::vector<std::string>{"SMBSTRUCT0001", "SMBSTRUCT0002"}));
 
-    // A 3.x table has no count; its length cuts the third structure.
+    // A 3.x table has no count; its length cuts the third structure's header.
     ep.is64 = true;
-    ep.tableLength = static_cast<uint32_t>(table.size() - 1);
+    ep.tableLength = static_cast<uint32_t>(table.size() - 3);
     XmlObject byLength;
     PrintSmbiosStructTable(ep, table, byLength);
     EXPECT_EQ(RefnumsOf(byLength), (std::vector<std::string>{"SMBSTRUCT0001", "SMBSTRUCT0002"}));
@@ -77,6 +91,26 @@ TEST(SmbiosWalker, ABrokenStructureStopsTheWalkWithoutARecord)
 
     const std::vector<uint8_t> cut = Concat({Structure(40, 1, {}), {1, 0x19, 5, 0}});
     EXPECT_EQ(RefnumsOf(Decode(cut)), (std::vector<std::string>{"SMBSTRUCT0001"}));
+}
+
+TEST(SmbiosWalker, AStructureWhoseStringsTheTableCutsIsDecodedWithThem)
+{
+    // Base board: manufacturer string 1, product string 2; the set's last zero is cut off.
+    std::vector<uint8_t> board = Structure(2, 2, {1, 2}, {"Maker", "Box"});
+    board.pop_back();
+    const std::vector<uint8_t> table = Concat({Structure(40, 1, {}), board});
+    for (const bool is64 : {false, true}) {
+        SmbiosEntryPoint ep;
+        ep.is64 = is64;
+        ep.tableLength = static_cast<uint32_t>(table.size());
+        ep.structCount = 3;  // one more than there is room for
+        XmlObject root;
+        PrintSmbiosStructTable(ep, table, root);
+        const std::vector<const XmlObject*> records = Records(root);
+        ASSERT_EQ(records.size(), 2u) << is64;
+        EXPECT_EQ(Value(*records[1], "manufacturer"), "Maker");
+        EXPECT_EQ(Value(*records[1], "product"), "Box") << "a string the table's end cuts";
+    }
 }
 
 TEST(SmbiosWalker, AStructureWithoutStringsIsFollowedRightAfterItsTwoZeroBytes)

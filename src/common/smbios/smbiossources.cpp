@@ -79,8 +79,11 @@ void PrintSmbios(const SmbiosEntryPoint& ep, XmlObject& root)
 
 void LoadSmbiosFromMemory(XmlObject& root)
 {
-    if (!BiosArea().CopyPhysicalMemory())
-        Fail("BIOS_Buffer load failed.");
+    // Without the BIOS area the document stays without children: no other source is tried.
+    if (!BiosArea().CopyPhysicalMemory()) {
+        LogMessage("BIOS_Buffer load failed.\n");
+        return;
+    }
     const std::optional<SmbiosEntryPoint> ep = FindSmbiosEntryPoint(BiosArea().rom());
     if (!ep)
         Fail("Failed to find the SMBIOS entry point");

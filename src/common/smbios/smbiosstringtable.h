@@ -17,12 +17,14 @@ public:
     int NextSlot() const { return static_cast<int>(strings_.size()) + 1; }
 
     // Collects the strings of a string set that starts at set[0]. Answers the length of
-    // the set including its terminating zero bytes, or 0 when the set does not end
-    // within the bytes given. Strings past the 255th are skipped, not collected.
+    // the set including its terminating zero bytes; a set cut short by the end of the
+    // bytes given takes them all, and its strings end there. Strings past the 255th are
+    // skipped, not collected.
     std::size_t Parse(std::span<const uint8_t> set);
 
 private:
     static constexpr std::size_t kMaxStrings = 255;
 
     boost::container::small_vector<std::string_view, 8> strings_;
+    std::string_view cut_;  // the unended string of a cut set, in the next slot
 };

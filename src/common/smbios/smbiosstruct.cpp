@@ -61,9 +61,5 @@ std::optional<LocatedSmbiosStruct> LocateSmbiosStruct(std::span<const uint8_t> t
     }
     SmbiosStringTable strings;
     const std::size_t setLength = strings.Parse(rest.subspan(length));
-    if (setLength == 0) {
-        reason = Describe("string set runs past the end of the table", offset);
-        return std::nullopt;
-    }
     return LocatedSmbiosStruct{SmbiosStruct(rest.first(length + setLength), length), std::move(strings)};
 }
