@@ -286,7 +286,7 @@ uint32_t SimHealthDriverChannel::RomRead(const void* input, uint32_t inputSize, 
     std::memset(out, 0, outputSize);
     StoreLittleEndian<uint32_t>(out + 4, static_cast<uint32_t>(value.size()));
     std::size_t n = std::min<std::size_t>(value.size(), outputSize - kHeader);
-    std::memcpy(out + kHeader, value.data(), n);
+    if (n > 0) std::memcpy(out + kHeader, value.data(), n);  // an empty value has no bytes at all
     returned = static_cast<uint32_t>(kHeader + n);
     machine_->trace().Write([&] { return "health-rom-read " + name + " = " + MachineTrace::Bytes(value.data(), static_cast<uint32_t>(value.size())); });
     return 0;

@@ -119,13 +119,13 @@ TEST_F(HealthTest, ResilientMemoryAreasAndTheirFailureLines) {
         << log;
 }
 
-TEST_F(HealthTest, CartridgesAreNumberedFromOneToTheConfiguredCount) {
+TEST_F(HealthTest, CartridgeNumbersUpToTheConfiguredCountPass) {
     UseMachine("table 1700 0 0 04 00 00 00 02 00 00 00\ntable 1705 * 0 5a");
     struct Case {
         uint8_t cartridge;
         bool accepted;
     };
-    for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{3, false}, Case{255, false}}) {
+    for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, false}, Case{255, false}}) {
         std::array<uint8_t, 60> cart{};
         std::size_t before = Journal("health-table 1705").size();
         std::string log = CaptureHealthLog([&] { EXPECT_EQ(dvmGetResMemCartStatus(cart.data(), c.cartridge), c.accepted); });

@@ -9,6 +9,7 @@
 #include "common/health/healthgateway.h"
 #include "common/health/model/data.h"
 #include "common/health/model/metadata.h"
+#include "common/health/model/metadataimpl.h"
 #include "common/health/windowshealthdriverfacadeimpl.h"
 #include "healthmachine.h"
 
@@ -65,6 +66,47 @@ TEST_F(EventLogTest, ReadingDecodesEachEntryByItsClassAndCode) {
                                         "health-event-log read 0x7 no entry"}));
 }
 
+// A record type that says when it is deleted.
+class WatchedRecordType : public XevRecordTypeImpl {
+public:
+    WatchedRecordType(int code, bool& deleted)
+        : XevRecordTypeImpl(code, new StructMetaDataImpl("Watched")), deleted_(deleted) {}
+    ~WatchedRecordType() override { deleted_ = true; }
+
+private:
+    bool& deleted_;
+};
+
+TEST_F(EventLogTest, AReplacedRecordTypeOutlivesTheRecordsReadWithIt) {
+    UseLog("entry 1 3 1 9\n");
+    HealthDriverFacadeImpl& f = Facade();
+    f.readXevLog();
+    ASSERT_EQ(f.xevRecordCount(), 1u);
+    auto* memory = dynamic_cast<XevClassImpl*>(f.getXevClass(3));
+    ASSERT_NE(memory, nullptr);
+    XevRecordType* corrected = memory->getRecordType(1);
+    memory->addRecordType(new XevRecordTypeImpl(1, new StructMetaDataImpl("Replacement")));
+    EXPECT_EQ(memory->getRecordType(1)->getStructMetaData()->getName(), "Replacement");
+    EXPECT_EQ(f.getXevRecord(0)->getRecordType(), corrected);
+    EXPECT_EQ(TypeName(f.getXevRecord(0)), "Corrected");
+}
+
+TEST(XevClassTest, AReplacedRecordTypeGoesWithItsClassNotBefore) {
+    bool deleted = false;
+    {
+        XevClassImpl alone(40, "Alone");
+        alone.addRecordType(new WatchedRecordType(2, deleted));
+        alone.addRecordType(new XevRecordTypeImpl(2, new StructMetaDataImpl("Second")));
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(alone.getRecordTypeCount(), 1u);
+        EXPECT_EQ(alone.getRecordType(2)->getStructMetaData()->getName(), "Second");
+        XevRecordType* second = alone.getRecordType(2);
+        alone.addRecordType(dynamic_cast<XevRecordTypeImpl*>(second));  // the same one again
+        EXPECT_EQ(alone.getRecordType(2)->getStructMetaData()->getName(), "Second");
+    }
+    EXPECT_TRUE(deleted);
+}
+
 struct LogShape {
     const char* name;
     std::string entries;
@@ -73,9 +115,10 @@ struct LogShape {
 
 void PrintTo(const LogShape& s, std::ostream* out) { *out << s.name; }
 
-std::string ZeroLengthEntries(int count) {
+// `count` entries of class 3 code 1 with the options given.
+std::string Entries(int count, const std::string& options) {
     std::string text;
-    for (int i = 1; i <= count; ++i) text += "entry " + std::to_string(i) + " 3 1 2 length 0\n";
+    for (int i = 1; i <= count; ++i) text += "entry " + std::to_string(i) + " 3 1 2" + options + "\n";
     return text;
 }
 
@@ -92,8 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LogShape{"Empty", "", 0},
                       LogShape{"ZeroLengthEntryGoesOn", "entry 1 3 1 2 length 0\nentry 2 3 1 2\n", 2},
                       LogShape{"IdsWrap", "entry 7 3 1 2 length 0\nentry 0xffffffff 3 1 2 length 0\n", 2},
-                      // 31500 bytes hold at most 1050 of the smallest entries.
-                      LogShape{"ZeroLengthEntriesWithoutEnd", ZeroLengthEntries(1200), 1050},
+                      // 31500 bytes hold at most 1125 of the smallest entries, 28 bytes each.
+                      LogShape{"ZeroLengthEntriesWithoutEnd", Entries(1200, " length 0"), 1125},
+                      LogShape{"EntriesWithoutFieldsFillTheSize", Entries(1200, ""), 1125},
                       LogShape{"SizeReached", "entry 1 3 1 2 length 20000\nentry 2 3 1 2 length 20000\nentry 3 3 1 2\n", 2}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -165,6 +209,23 @@ TEST_F(EventLogTest, CountsAndSeveritiesAddressEntriesByTheirOwnIds) {
     Facade().changeSeverity(3, 15);  // no such position: nothing is sent
     EXPECT_EQ(Journal("health-event-log rewrite").size(), 3u);
     SetXevClock(nullptr);
+}
+
+TEST_F(EventLogTest, ASeverityIsChangedByPositionWithoutTheLogReadBefore) {
+    auto machine = UseLog("entry 5 3 1 9\nentry 9 3 1 9\nentry 12 3 1 9\n");
+    auto& entries = machine->health.eventLog.entries;
+    const struct {
+        int position;
+        std::uint32_t changed;  // 0: none
+    } cases[] = {{0, 5}, {1, 9}, {2, 12}, {3, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        for (auto& [id, entry] : entries) entry.severity = 9;
+        dvmXevChangeSeverity(c.position, 6);
+        for (const auto& [id, entry] : entries)
+            EXPECT_EQ(entry.severity, id == c.changed ? 6 : 9) << "position " << c.position << ", entry " << id;
+    }
+    EXPECT_EQ(Journal("health-event-log rewrite").size(), 3u);
+    EXPECT_EQ(Facade().xevRecordCount(), 0u) << "the log itself was not read";
 }
 
 TEST_F(EventLogTest, FreeFunctionsAppendClearAndReachTheFacade) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -154,6 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TempCase{"NegativeMargin85", 1, 1, 85, 1, 80, -5, true, true, true, 0, 85, 80},
                       TempCase{"NegativeMargin86", 1, 1, 86, 1, 80, -5, true, true, true, 2, 86, 80},
                       TempCase{"ThresholdValidTwo", 1, 1, 81, 2, 80, 5, true, false, true, 2, 81, 80},
+                      // Margins whose difference with the threshold leaves 32 bits.
+                      TempCase{"MostNegativeMargin", 1, 1, 85, 1, 80, std::numeric_limits<int>::min(), true, true,
+                               true, 0, 85, 80},
+                      TempCase{"MostPositiveMarginBelowZero", 1, 1, 85, 1, -80, std::numeric_limits<int>::max(), true,
+                               true, true, 2, 85, -80},
                       TempCase{"TemperatureInvalid", 0, 0, 50, 1, 80, 5, false, true, false, 0, -1, -1}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -218,6 +224,22 @@ TEST_F(ObjectsTest, SlotsWaitForTheDriverButSensorsDoNot) {
     std::size_t sleeps = Sleeps().size();
     EXPECT_EQ(Facade().getTemp(0)->getProperty("Temperature")->getData()->toString(), "32");
     EXPECT_EQ(Sleeps().size(), sleeps) << "sensors do not wait";
+}
+
+TEST_F(ObjectsTest, ARefreshSkippedWhileTheDriverInitialisesIsNotComplete) {
+    auto machine = UseMachine(std::string(kReady) + "table 351 0 0 01 00 00 01\ntable 151 0 0 01\n" +
+                              "table 353 1 * 01 00 00 00 00 00 02 00 37\n" + Common(356, 1, 0x0005) +
+                              "table 156 1 * 01\n" + Common(162, 1, 0x0005));
+    HealthDriverFacadeImpl& f = Facade();
+    FanSlot* fan = f.getFanSlot(0);
+    PowerSlot* power = f.getPowerSlot(0);
+    ASSERT_TRUE(fan->lastRefreshComplete());
+    ASSERT_TRUE(power->lastRefreshComplete());
+    machine->health.tables[{7000, SimHealthDriver::kAny, SimHealthDriver::kAny}] = {{0x01, 0x00}};
+    EXPECT_EQ(f.getFanSlot(0), fan);
+    EXPECT_EQ(f.getPowerSlot(0), power);
+    EXPECT_FALSE(fan->lastRefreshComplete());
+    EXPECT_FALSE(power->lastRefreshComplete());
 }
 
 TEST_F(ObjectsTest, AFailedRefreshIsVisibleOnEveryObject) {

@@ -105,6 +105,37 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"the value held is shorter", "01", true, {1, 0}, false, 1},
         WriteCase{"a value with zero bytes stays whole", "ff", false, {0, 0, 1, 0}, true, 4}));
 
+// A value at the most a reply carries (267 bytes through the IPMI device, 504 through
+// the pass-through) against one stored a byte longer.
+struct LimitCase {
+    const char* name;
+    bool passThrough;
+    std::size_t stored, written;
+    bool answer;
+};
+
+class RomWriteAtTheReplysLimit : public RomIpmiTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(RomWriteAtTheReplysLimit, TheWholeLengthHeldIsCompared) {
+    const LimitCase& c = GetParam();
+    std::string stored;
+    for (std::size_t i = 0; i < c.stored; ++i) stored += " 5a";
+    auto machine = c.passThrough ? UseServer("imb absent\nrom-variable ZWHPNM read-only bytes" + stored + "\n",
+                                             kProcessorFunction)
+                                 : UseServer("rom-variable ZWHPNM read-only bytes" + stored + "\n");
+    const Bytes written(c.written, 0x5a);
+    uint32_t length = static_cast<uint32_t>(written.size());
+    EXPECT_EQ(writeRomEv("ZWHPNM", written.data(), &length), c.answer);
+    EXPECT_EQ(length, c.written) << "all the reply carried";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RomWriteAtTheReplysLimit,
+                         ::testing::Values(LimitCase{"device_longer", false, 268, 267, false},
+                                           LimitCase{"device_equal", false, 267, 267, true},
+                                           LimitCase{"pass_through_longer", true, 505, 504, false},
+                                           LimitCase{"pass_through_equal", true, 504, 504, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(RomIpmiTest, AWriteOfNothingSendsNothing) {
     UseServer("rom-variable ZWHPNM bytes 01\n");
     uint8_t value = 0;

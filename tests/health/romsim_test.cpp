@@ -51,4 +51,14 @@ TEST_F(HealthTest, SimulatedRomVariablesReadWriteAndStayReadOnly) {
                                                                 "health-rom-read ZWHRLM error 2"}));
 }
 
+TEST_F(HealthTest, SimulatedEmptyRomVariableReadsAsNoBytes) {
+    UseMachine("rom-variable ZWHSTS");
+    WindowsOsDevice device;
+    uint32_t actual = 99;
+    RomRequest read(1, "ZWHSTS", {}, 16);
+    ASSERT_TRUE(read.Send(device, &actual));
+    EXPECT_EQ(actual, 0u);
+    EXPECT_EQ(Journal("health-rom"), (std::vector<std::string>{"health-rom-read ZWHSTS = "}));
+}
+
 }  // namespace

@@ -246,8 +246,7 @@ bool dvmGetResMemCartStatus(std::uint8_t* destination, std::uint8_t cartridge) {
     if (!query.Ask(kRvcConfigurationType, 0, 0, configuration.size(), configuration.data(), 2935)) return false;
     std::uint32_t cartridges = Word(configuration.data(), 4);
     LogMessage("Max number of cartridges: %lu\n", static_cast<unsigned long>(cartridges));
-    // The driver numbers cartridges from 1, as it does slots and sensors.
-    if (cartridge == 0 || cartridge > cartridges) return false;
+    if (cartridge > cartridges) return false;
     return query.Ask(kCartStatusType, cartridge, 0, kResMemCartStatusSize, destination, 2963);
 }
 

@@ -16,9 +16,10 @@
 namespace {
 
 constexpr std::int32_t kAssumedLogSize = 31500;
-// The smallest entry the log holds (an append of an empty text): the most entries a log
-// of a given size can hold.
-constexpr std::int32_t kSmallestEntry = XevEntry::kAppendOverhead;
+// The smallest entry the log holds, its fixed part without fields (from the length word to
+// the first field): the most entries a log of a given size can hold.
+constexpr auto kSmallestEntry = static_cast<std::int32_t>(XevEntry::kText - XevEntry::Length::offset);
+static_assert(kSmallestEntry == 28);
 constexpr std::size_t kLongestText = 193, kCutText = 192;
 constexpr int kInfo = 2, kFailed = 15;
 constexpr int kMaintenanceClass = 33, kNoteCode = 2, kDiagsClass = 15;
@@ -73,6 +74,26 @@ bool readXevEntry(HealthDriverFacadeImpl& facade, HealthDevice& device, XevEntry
     facade.xevEntryLength = block.Get<XevEntry::Length>();
     return ok;
 }
+
+namespace {
+
+// Reads the entry at `position`, counted from the log's first entry, into `block`: from
+// the driver each time, whether or not the log was read, following the ids the log gives
+// (they may have gaps). False when the log ends first or its ids stop rising.
+bool ReadEntryAt(HealthDriverFacadeImpl& facade, HealthDevice& device, int position, XevEntry& block) {
+    std::uint32_t index = 0;
+    for (int step = 0; step <= position; ++step) {
+        block.Set<XevEntry::Length>(XevEntry::kReadRoom);
+        if (!readXevEntry(facade, device, block, index)) return false;
+        const std::uint32_t id = block.Get<XevEntry::EntryId>();
+        if (step == position) return true;
+        if ((step > 0 && id < index) || id == UINT32_MAX) return false;
+        index = id + 1;
+    }
+    return false;
+}
+
+}  // namespace
 
 void updateXevEntry(HealthDriverFacadeImpl&, HealthDevice& device, XevEntry& block, std::uint32_t index) {
     SetHeader(block, XevEntry::kRewrite, index);
@@ -229,16 +250,12 @@ void HealthDriverFacadeImpl::changeSeverity(int position, int severity) {
         LogMessage("HealthDriverFacadeImpl::changeSeverity unable to open device, exiting \n");
         return;
     }
-    // The entry's own id: ids of a log may have gaps.
-    XevRecord* record = getXevRecord(position);
-    if (record == nullptr) {
+    XevEntry block;
+    if (!ReadEntryAt(*this, device, position, block)) {
         LogMessage("HealthDriverFacadeImpl::changeSeverity no entry at position %d\n", position);
         return;
     }
-    auto id = static_cast<std::uint32_t>(record->getEntryId());
-    XevEntry block;
-    block.Set<XevEntry::Length>(XevEntry::kReadRoom);
-    if (!readXevEntry(*this, device, block, id) || block.Get<XevEntry::EntryId>() != id) return;
+    const std::uint32_t id = block.Get<XevEntry::EntryId>();
     if (block.Get<XevEntry::Severity>() == kInfo) return;
     block.Set<XevEntry::Severity>(static_cast<std::uint8_t>(severity));
     updateXevEntry(*this, device, block, id);

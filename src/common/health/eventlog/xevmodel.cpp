@@ -13,7 +13,12 @@ XevRecordType* XevClassImpl::getRecordType(std::uint32_t code) { return recordTy
 
 void XevClassImpl::addRecordType(XevRecordTypeImpl* type) {
     type->setXevClass(this);
-    recordTypes_[static_cast<std::uint32_t>(type->getCode())].reset(type);
+    std::unique_ptr<XevRecordType>& filed = recordTypes_[static_cast<std::uint32_t>(type->getCode())];
+    if (filed.get() == type)
+        return;
+    if (filed)
+        replaced_.push_back(std::move(filed));
+    filed.reset(type);
 }
 
 XevRecordTypeImpl::XevRecordTypeImpl(int code, StructMetaData* type) : code_(code), type_(type) {}

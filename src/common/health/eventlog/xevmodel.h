@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/health/model/enumeration.h"
 
@@ -37,13 +38,15 @@ public:
     std::size_t getRecordTypeCount() const override;
     Enumeration<XevRecordType*> getRecordTypes() const override;
     XevRecordType* getRecordType(std::uint32_t code) override;
-    // Takes ownership and files it under its code; one filed there before is deleted.
+    // Takes ownership and files it under its code. One filed there before is no longer
+    // reached but lives as long as the class: records read earlier still point at it.
     virtual void addRecordType(XevRecordTypeImpl* type);
 
 private:
     int number_;
     std::string name_;
     std::map<std::uint32_t, std::unique_ptr<XevRecordType>> recordTypes_;
+    std::vector<std::unique_ptr<XevRecordType>> replaced_;
 };
 
 class XevRecordType {

@@ -27,6 +27,7 @@ public:
     ~FanSlotImpl() override;
 
     void update(std::uint32_t id) override;
+    void skipUpdate() override { complete_ = false; }
     bool lastRefreshComplete() const override { return complete_; }
 
     // The "Common" properties, then the "FanBasic" ones.

@@ -17,11 +17,13 @@ Object* HandOut(std::vector<std::unique_ptr<Object>>& list, std::uint32_t count,
                 HealthObjectTypes& types, bool waitForDriver) {
     while (list.size() < count) list.push_back(std::make_unique<Impl>(types));
     Object* object = list.at(index).get();
+    auto& updatable = dynamic_cast<Updatable&>(*object);
     if (waitForDriver && !waitForHealthInit()) {
         LogMessage("Health Driver is not yet initialized..Retrying.. \n");
+        updatable.skipUpdate();
         return object;
     }
-    dynamic_cast<Updatable&>(*object).update(index + 1);
+    updatable.update(index + 1);
     return object;
 }
 

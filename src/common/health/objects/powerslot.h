@@ -23,6 +23,7 @@ public:
     ~PowerSlotImpl() override;
 
     void update(std::uint32_t id) override;
+    void skipUpdate() override { complete_ = false; }
     bool lastRefreshComplete() const override { return complete_; }
 
     int stateBit0() const override;

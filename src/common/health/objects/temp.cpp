@@ -136,7 +136,8 @@ int TempImpl::temperatureStatus(std::int32_t margin, std::int32_t* temperature, 
     *temperature = Field("Temperature");
     if (*temperature == kNoReading || *temperature == 0) return 0;
     *threshold = Field("Threshold");
-    if (*temperature > *threshold - margin) return 2;
+    // In 64 bits: any margin, however large, against any threshold.
+    if (std::int64_t{*temperature} > std::int64_t{*threshold} - margin) return 2;
     return *temperature < 10 ? 3 : 0;
 }
 

@@ -32,6 +32,7 @@ public:
     ~TempImpl() override;
 
     void update(std::uint32_t id) override;
+    void skipUpdate() override { complete_ = false; }
     bool lastRefreshComplete() const override { return complete_; }
 
     bool isPresent() const override;

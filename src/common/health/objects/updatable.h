@@ -6,6 +6,8 @@
 class Updatable {
 public:
     virtual void update(std::uint32_t id) = 0;
+    // A refresh passed over: the values are those of before, not fresh.
+    virtual void skipUpdate() = 0;
     virtual ~Updatable() = default;
 };
 

@@ -62,11 +62,11 @@ bool readRomEv(const char* name, void* destination, std::uint32_t* length, std::
     }
 }
 
-bool readRomEvIpmi(const char* name, void* destination, std::uint32_t* length) {
+bool readRomEvIpmi(const char* name, void* destination, std::uint32_t* length, std::uint32_t* fullLength) {
     try {
         if (!IsIpmiAvailable()) return false;
         IpmiController controller;
-        return controller.ReadEv(name, destination, length);
+        return controller.ReadEv(name, destination, length, fullLength);
     } catch (const std::exception& e) {
         LogMessage("EV %s not read through IPMI: %s\n", name != nullptr ? name : "", e.what());
         return false;
@@ -80,16 +80,18 @@ bool writeRomEv(const char* name, const void* value, std::uint32_t* length) {
     LogMessage("About to write %s \n", name != nullptr ? name : "");
     if (written == 0 || name == nullptr || value == nullptr) return false;
     try {
-        // One byte more than written is asked back, so a longer value cannot pass.
+        // One byte more than written is asked back, and the whole length is compared: a
+        // longer value passes neither, even where the reply cannot carry all it asked.
         std::vector<std::uint8_t> readBack(std::size_t{written} + 1, 0);
         if (!SendWrite(name, value, length)) return false;
         *length = std::min(written + 1, kLongestIpmiRead);
-        if (!readRomEvIpmi(name, readBack.data(), length)) {
+        std::uint32_t held = 0;
+        if (!readRomEvIpmi(name, readBack.data(), length, &held)) {
             LogMessage(" Unable to read EV \n");
             *length = 0;
             return false;
         }
-        if (*length != written || std::memcmp(readBack.data(), value, written) != 0) {
+        if (*length != written || held != written || std::memcmp(readBack.data(), value, written) != 0) {
             LogMessage(" EV read was not the same that was written \n");
             return false;
         }

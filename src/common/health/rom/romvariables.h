@@ -14,8 +14,8 @@
 bool readRomEv(const char* name, void* destination, std::uint32_t* length, std::uint32_t* fullLength = nullptr);
 
 // Reads through IPMI, where an IPMI path exists: at most `*length` bytes, and `*length`
-// becomes the count copied.
-bool readRomEvIpmi(const char* name, void* destination, std::uint32_t* length);
+// becomes the count copied; `fullLength`, when given, receives the variable's whole length.
+bool readRomEvIpmi(const char* name, void* destination, std::uint32_t* length, std::uint32_t* fullLength = nullptr);
 
 // Writes the `*length` bytes of `value` through the health driver and reads them back
 // through IPMI: true when the variable then holds exactly those bytes. False when
