@@ -201,8 +201,9 @@ class TavrinDiagnosisFruHeader : public ::testing::TestWithParam<HeaderFailure> 
 
 TEST_P(TavrinDiagnosisFruHeader, EveryFailureIsLoggedAndClosesTheChannel)
 {
-    SimProcessor sim = UseMachine(Processor(Eeprom(1, 0x56, WriteImage("header", HeaderImage(JexaFruParser::kBoard, 8))) +
-                                            "  fault " + GetParam().fault + "\n"));
+    // An image of its own per case: the cases run as processes side by side.
+    const fs::path image = WriteImage(std::string("header-") + GetParam().name, HeaderImage(JexaFruParser::kBoard, 8));
+    SimProcessor sim = UseMachine(Processor(Eeprom(1, 0x56, image) + "  fault " + GetParam().fault + "\n"));
     TavrinController controller;
     const bool was = ExchangeDebugEnabled(1);
     testing::internal::CaptureStderr();
