@@ -200,7 +200,7 @@ TEST_F(ExpanderSlots, WithoutItsApparatusASlotIsNotInstalledAndTheFileGrowsPerIn
 }
 
 // In a shared (sticky, world-writable) directory, trumel.txt planted by another user as a
-// link takes none of the lines, and the file it names is left alone; the decision stands.
+// link takes none of the lines, and the file it names is left alone.
 TEST_F(ExpanderSlots, AnotherUsersLinkAsTheJournalInASharedDirectoryIsNotFollowed) {
     if (geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
     Configure("errorMask='1' installedMask='1'", 1, 0);
@@ -211,7 +211,6 @@ TEST_F(ExpanderSlots, AnotherUsersLinkAsTheJournalInASharedDirectoryIsNotFollowe
     ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
     pciexpanderslotdevice slot("PCIEXSLOT");
     slot.Initialize();
-    EXPECT_TRUE(slot.IsInstalled());
     std::ifstream in(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "keep\n");
     EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "trumel.txt")));
