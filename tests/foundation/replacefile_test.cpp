@@ -17,8 +17,8 @@
 #include <iterator>
 #include <vector>
 
-#include "childprocess.h"
 #include "scratchdir.h"
+#include "support/childprocess.h"
 
 namespace fs = std::filesystem;
 

@@ -12,9 +12,9 @@
 #include <functional>
 #include <string>
 
-#include "childprocess.h"
 #include "common/foundation/replacefile.h"
 #include "scratchdir.h"
+#include "support/childprocess.h"
 
 namespace fs = std::filesystem;
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "childprocess.h"
 #include "common/foundation/debuglog.h"
 #include "common/foundation/scramble.h"
 #include "common/foundation/xmlobject.h"
 #include "scratchdir.h"
+#include "support/childprocess.h"
 
 namespace fs = std::filesystem;
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "childprocess.h"
 #include "foundation/scratchdir.h"
 #include "host/hostprogram.h"
+#include "support/childprocess.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,5 @@
 // A factory discovery reads the per-system configuration again at every query; another
 // process holding a lock on it stalls each command for one bounded wait at most.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/exports.h"
 #include "hotplug_fixture.h"
+#include "support/buildlibraries.h"
 #include "testpaths.h"
 
 namespace fs = std::filesystem;
@@ -23,8 +23,7 @@ class LockedReads : public HotplugTest {
 protected:
     // The pauses and the time one id command waits, on the fixture's clock.
     std::pair<std::uint64_t, std::uint64_t> IdWaits() {
-        // Loaded by its path, the sibling library is the one a load by name then finds.
-        EXPECT_NE(dlopen((std::string(PCITEST_BINARY_DIR) + "/lib/libkestu_dl.so").c_str(), RTLD_NOW), nullptr);
+        LoadFromBuild({"lib/libkestu_dl.so"});  // the sibling library id loads by name
         Component();
         const std::uint64_t pauses = clock.pauses, now = clock.now;
         const XmlObject reply(std::string(ExecuteXMLCommand("<id/>")));

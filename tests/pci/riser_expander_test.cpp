@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "childprocess.h"
 #include "common/foundation/xmlobject.h"
 #include "hotplug_fixture.h"
 #include "pci/pciexpanderslot.h"
@@ -18,6 +17,7 @@
 #include "common/foundation/pmrerror.h"
 #include "common/hwaccess/sysconf.h"
 #include "common/testframework/parameter.h"
+#include "support/childprocess.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "childprocess.h"
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/testcomponent.h"
 #include "component/hostrecorder.h"
 #include "component/scratchfiles.h"
 #include "component/loadedcomponent.h"
+#include "support/childprocess.h"
 
 namespace {
 
