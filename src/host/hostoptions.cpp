@@ -211,8 +211,9 @@ While a test runs, Ctrl-C asks the component to cancel it (it stops before its n
 try); a second Ctrl-C ends the program.
 
 Exit status: 0 when every test that ran passed (or the command succeeded), 1 when a
-test failed, the component answered with an error or a reply that does not parse, or
-its state could not be saved, 2 for a usage error, a file that cannot be read, a
+test failed, the component answered with an error or a reply that does not parse, a
+discovery could not read all it needs (its reply carries an error), or the component's
+state could not be saved, 2 for a usage error, a file that cannot be read, a
 machine description that does not load (nothing runs then), or a component library
 that does not load or initialize, 130 when a second Ctrl-C ended the program.
 )";

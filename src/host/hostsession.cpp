@@ -75,7 +75,15 @@ int HostSession::Describe(const std::string& command)
         return kExitFailed;
     if (!options_.rawXml)
         PrintDevices(*reply);
-    return kExitPassed;
+    return ReportIncomplete(*reply) ? kExitFailed : kExitPassed;
+}
+
+bool HostSession::ReportIncomplete(const ReplyElement& reply)
+{
+    const std::vector<const ReplyElement*> errors = reply.Children("error");
+    for (const ReplyElement* error : errors)
+        err_ << "pcidiag: " << ErrorMessage(*error) << "\n";
+    return !errors.empty();
 }
 
 void HostSession::PrintDevices(const ReplyElement& reply)
@@ -246,9 +254,10 @@ int HostSession::RunAll()
     }
     if (!options_.rawXml)
         PrintTable(rows);
+    const bool incomplete = ReportIncomplete(*discovery);
     const bool allPassed =
         std::all_of(rows.begin(), rows.end(), [](const TestRow& row) { return row.result == "passed"; });
-    return allPassed ? kExitPassed : kExitFailed;
+    return allPassed && !incomplete ? kExitPassed : kExitFailed;
 }
 
 void HostSession::PrintTable(const std::vector<TestRow>& rows)

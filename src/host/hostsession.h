@@ -49,6 +49,9 @@ private:
                                const std::vector<std::pair<std::string, std::string>>& parameters) const;
     // An "error" reply shown as one line on err; true when it was one.
     bool ReportError(const ReplyElement& reply);
+    // The "error" children of a reply (a discovery that could not read all it needs), one
+    // line each on err; true when there was one.
+    bool ReportIncomplete(const ReplyElement& reply);
     void PrintDevices(const ReplyElement& reply);
     void PrintResult(const ReplyElement& result, const TestRow& row);
     void PrintTable(const std::vector<TestRow>& rows);

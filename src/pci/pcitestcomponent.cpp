@@ -11,6 +11,7 @@
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/hwaccess/siblinglibrary.h"
+#include "common/smbios/smbiosdocument.h"
 #include "common/testframework/copyinplace.h"
 #include "common/testframework/exports.h"
 #include "pci/hotplugcontroller.h"
@@ -142,6 +143,11 @@ std::string PCITestComponent::ID()
         }
         result.AddChild(std::move(element));
     }
+    // The devices that need the SMBIOS table are missing without it: a short list must
+    // not pass for the whole machine.
+    const std::string smbiosFailure = SmbiosFailureOfThisCommand();
+    if (!smbiosFailure.empty())
+        result.AddChild(XmlObject(PmrError(Translate("SMBIOS table not read"), smbiosFailure).ToString()));
     return result.ToString();
 }
 

@@ -324,6 +324,36 @@ TEST_F(PcidiagE2E, FactoryIdOfAMachineWithEveryDeviceClassDescribesEachDevice)
     }
 }
 
+// When the SMBIOS table cannot be read (here the lock directory is a file), the devices
+// that need it are missing: the discovery's reply says why and pcidiag fails, rather than
+// a short list passing for the whole machine.
+TEST_F(PcidiagE2E, ADiscoveryWithoutTheSmbiosTableSaysSoAndFails)
+{
+    SetMode(Mode::Factory);
+    const fs::path runtime = dir_ / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    std::ofstream(runtime / "jexadiags-locks") << "not a directory\n";
+    // id with its XML, id as a list, and the run of every test (which discovers first).
+    for (const Names& command : {Names{"--xml", "id"}, Names{"id"}, Names{}}) {
+        const bool xml = !command.empty() && command[0] == "--xml";
+        Names arguments = {"--machine", MachinePath("factory-every-class.machine")};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        const ProcessResult result = RunProcess(PcidiagPath(), arguments, dir_.string(),
+                                                {{"JEXADIAGS_CD", ""}, {"CORVANE", ""}, {"JEXADIAGS_MACHINE", ""},
+                                                 {"XDG_RUNTIME_DIR", runtime.string()}});
+        EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+        EXPECT_NE(result.err.find("pcidiag: SMBIOS table not read - "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("CreateSemaphore failed"), std::string::npos) << result.err;
+        if (xml) {
+            const XmlObject id = Reply(result, "idResult");
+            ASSERT_EQ(id.ChildrenNamed("error").size(), 1u) << result.out;
+            EXPECT_EQ(id.ChildrenNamed("error")[0]->GetAttribute("caption"), "SMBIOS table not read");
+            EXPECT_FALSE(id.ChildrenNamed("device").empty());  // what was found is still described
+        }
+    }
+}
+
 TEST_F(PcidiagE2E, HotplugTestsRunWithTheAnswersOfAFileAndShowInTheJournal)
 {
     struct Case {

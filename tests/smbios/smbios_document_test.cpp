@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "common/foundation/debuglog.h"
+#include "common/platform/commandturn.h"
 #include "common/platform/smbioswmiprovider.h"
 #include "common/platform/windowsnamedsemaphore.h"
 #include "common/platform/wmiprovider.h"
@@ -172,6 +174,42 @@ TEST(SmbiosDocument, AHungHolderFailsTheRequestAfterAMinute)
         EXPECT_NE(error.find("\"legacy_smbios_mutex\" not obtained in 60 seconds"), std::string::npos) << error;
         EXPECT_EQ(clock.now, 1000u + 60u * 1000u) << "the wait, from 1000 ms on the clock";
         EXPECT_EQ(Records(GetSmbiosDocument()).size(), kServerTableRecords) << "the document after the release";
+    });
+}
+
+// While another holder keeps the lock, the readers of one command wait for it once: the
+// first waits its minute, the others try once and fail at once with the same reason, and
+// the command knows it could not have the document. The next command waits again, and a
+// reader after the holder lets go has the document at once.
+TEST(SmbiosDocument, ALockHeldElsewhereCostsOneWaitPerCommand)
+{
+    InFreshProcess([] {
+        PlaceServerTable();
+        FakeWaitClock clock{1000};
+        const ScopedWaitClock scoped(&clock);
+        const auto failure = [] {
+            try {
+                GetSmbiosDocument();
+            } catch (const std::runtime_error& error) {
+                return std::string(error.what());
+            }
+            return std::string();
+        };
+        auto hung = std::make_unique<WindowsNamedSemaphore>(kSmbiosMutexName, 0, true);
+        BeginCommandTurn();
+        const std::string first = failure();
+        EXPECT_NE(first.find("not obtained in 60 seconds"), std::string::npos) << first;
+        for (int reader = 0; reader < 13; ++reader)
+            EXPECT_EQ(failure(), first) << "a later reader of the command";
+        EXPECT_EQ(clock.now, 1000u + 60u * 1000u) << "one wait for the command's 14 readers";
+        EXPECT_EQ(SmbiosFailureOfThisCommand(), first);
+        BeginCommandTurn();
+        EXPECT_EQ(SmbiosFailureOfThisCommand(), "") << "a new command starts clean";
+        EXPECT_EQ(failure(), first) << "the next command";
+        EXPECT_EQ(clock.now, 1000u + 120u * 1000u) << "the next command waits again";
+        hung.reset();
+        EXPECT_EQ(Records(GetSmbiosDocument()).size(), kServerTableRecords) << "the document after the release";
+        EXPECT_EQ(clock.now, 1000u + 120u * 1000u) << "no wait once the lock is free";
     });
 }
 

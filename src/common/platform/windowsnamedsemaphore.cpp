@@ -170,24 +170,33 @@ WindowsNamedSemaphore::~WindowsNamedSemaphore()
     close(fd_);
 }
 
-void WindowsNamedSemaphore::ObtainLock(unsigned seconds)
+bool WindowsNamedSemaphore::TryObtainLock()
 {
     if (held_) {
         ThrowSemaphoreError(kAlreadyObtained, "WindowsNamedSemaphore::ObtainLock(), lock already obtained");
     }
+    for (;;) {
+        if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
+            return true;
+        }
+        if (errno == EWOULDBLOCK) {
+            return false;
+        }
+        if (errno != EINTR) {
+            ThrowSemaphoreError(kWaitFailed, "WaitForSingleObject failed: " + GetLastErrorText());
+        }
+    }
+}
+
+void WindowsNamedSemaphore::ObtainLock(unsigned seconds)
+{
     WaitClock& clock = CurrentWaitClock();
     const std::uint64_t limit = static_cast<std::uint64_t>(seconds) * 1000u;
     const std::uint64_t start = clock.NowMs();
     for (;;) {
-        if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-            held_ = true;
+        if (TryObtainLock()) {
             return;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EWOULDBLOCK) {
-            ThrowSemaphoreError(kWaitFailed, "WaitForSingleObject failed: " + GetLastErrorText());
         }
         const std::uint64_t waited = clock.NowMs() - start;
         if (seconds != 0 && waited >= limit) {

@@ -15,6 +15,8 @@ public:
     ~WindowsNamedSemaphore() override;
 
     void ObtainLock(unsigned seconds) override;
+    // Takes the lock when it is free now, without waiting; false when another holds it.
+    bool TryObtainLock();
     void ReleaseLock() override;
 
 private:
@@ -24,6 +26,5 @@ private:
 // The system form of a semaphore name: / \ : * ? " < > | become '_', letters lower case.
 std::string sanitizeSemaphoreName(const std::string& name);
 // The lock file that stands for the semaphore of a sanitised name, in this user's lock
-// directory (under $XDG_RUNTIME_DIR or /run/user/UID, else /run/lock or /tmp with the user
-// id in its name).
+// directory (under $XDG_RUNTIME_DIR or /run/user/UID, else under the home directory).
 std::string SemaphoreLockPath(const std::string& systemName);

@@ -1,11 +1,15 @@
 #include "common/smbios/smbiosdocument.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/writablefile.h"
+#include "common/platform/commandturn.h"
 #include "common/platform/windowsnamedsemaphore.h"
 #include "common/smbios/smbiossources.h"
 
@@ -20,6 +24,35 @@ bool g_built = false;
 // The named lock is a file lock, which orders processes but gives this process's
 // threads no ordering of memory; they also pass this mutex.
 std::mutex g_threads;
+// The command whose request could not take the lock, and why.
+std::uint64_t g_failedTurn = 0;
+std::string g_failure;
+
+// The lock, waited for at most once per command: a holder that hangs would otherwise
+// stall every reader of the command (a discovery has more than a dozen) a minute each.
+// After a failed wait the command's requests only try it, failing with the same reason.
+std::unique_ptr<WindowsNamedSemaphore> TakeLock()
+{
+    const std::uint64_t turn = CurrentCommandTurn();
+    if (!g_failure.empty() && g_failedTurn == turn) {
+        std::unique_ptr<WindowsNamedSemaphore> lock;
+        try {
+            lock = std::make_unique<WindowsNamedSemaphore>(kSmbiosMutexName, 0, false);
+        } catch (const std::runtime_error&) {
+            // the lock still cannot be made: the same failure as before
+        }
+        if (lock == nullptr || !lock->TryObtainLock())
+            throw std::runtime_error(g_failure);
+        return lock;
+    }
+    try {
+        return std::make_unique<WindowsNamedSemaphore>(kSmbiosMutexName, kSmbiosLockSeconds, true);
+    } catch (const std::runtime_error& error) {
+        g_failedTurn = turn;
+        g_failure = error.what();
+        throw;
+    }
+}
 
 }  // namespace
 
@@ -39,8 +72,8 @@ XmlObject GetSmbiosDocument()
 {
     const std::lock_guard<std::mutex> threads(g_threads);
     // The named lock is crash-safe: a holder that dies releases it; one that hangs stalls
-    // this reader for a minute at most.
-    WindowsNamedSemaphore lock(kSmbiosMutexName, kSmbiosLockSeconds, true);
+    // the command for a minute at most.
+    const std::unique_ptr<WindowsNamedSemaphore> lock = TakeLock();
     if (!g_built) {
         XmlObject root = MakeSmbiosRoot();
         LoadSmbios(root);
@@ -61,4 +94,10 @@ std::string GetSmbiosXml()
         }
     }
     return text;
+}
+
+std::string SmbiosFailureOfThisCommand()
+{
+    const std::lock_guard<std::mutex> threads(g_threads);
+    return g_failedTurn == CurrentCommandTurn() ? g_failure : std::string();
 }

@@ -19,6 +19,7 @@
 #include "common/foundation/xmlobject.h"
 #include "common/platform/errortext.h"
 #include "common/testframework/replylist.h"
+#include "common/platform/commandturn.h"
 
 namespace {
 
@@ -271,6 +272,7 @@ bool IsInitialized()
 
 const char* ExecuteXMLCommand(const char* command)
 {
+    BeginCommandTurn();
     return Answer(CommandReplies(), [command] {
         const CommandLockWaits waits;
         if (component == nullptr) {
