@@ -6,6 +6,11 @@ namespace {
 
 bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// What a word costs held: the string, and its text when too long to sit inside it.
+std::size_t WordCost(const std::string& word) {
+    return sizeof(std::string) + (word.size() < sizeof(std::string) / 2 ? 0 : word.size() + 1);
+}
+
 }  // namespace
 
 std::string QuoteWord(const std::string& word) {
@@ -59,7 +64,10 @@ void DescriptionLine::Tokenize() {
         if (c == '"') {
             quoted = inWord = true;
         } else if (IsLineBlank(c)) {
-            if (inWord) line.words.push_back(word);
+            if (inWord) {
+                Charge(WordCost(word));
+                line.words.push_back(word);
+            }
             word.clear();
             inWord = false;
         } else {
@@ -68,8 +76,19 @@ void DescriptionLine::Tokenize() {
         }
     }
     if (quoted) line.Fail("unterminated quote");
-    if (inWord) line.words.push_back(word);
+    if (inWord) {
+        Charge(WordCost(word));
+        line.words.push_back(word);
+    }
     line.text = TrimBlanks(raw.substr(0, i));
+}
+
+void DescriptionLine::Charge(std::size_t bytes) const {
+    if (budget != nullptr) budget->Charge(*this, bytes);
+}
+
+void DescriptionLine::Refund(std::size_t bytes) const {
+    if (budget != nullptr) budget->Refund(bytes);
 }
 
 bool DescriptionLine::IsEnd() const {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "standins/descriptionbudget.h"
+
 // A machine description that cannot be used; the text names the file and line.
 class MachineFormatError : public std::runtime_error {
 public:
@@ -19,12 +21,18 @@ struct DescriptionLine {
     std::string raw;                 // the line as written, without its line end
     std::string text;                // after Tokenize: comment removed, trimmed
     std::vector<std::string> words;  // after Tokenize: blank-separated; "..." keeps blanks, no escapes
+    DescriptionBudget* budget = nullptr;  // what the line's words and makings are charged to; none: unbounded
 
     // Fills text and words; fails on an unterminated quote. Dump lines stay raw.
     void Tokenize();
     // Whether the raw line is a block's "end" (blanks and a comment around it allowed),
     // told without tokenizing: the lines of an inline dump stay raw.
     bool IsEnd() const;
+
+    // Charges bytes the line is about to make to its budget (fails when they pass it), or
+    // gives back bytes charged before.
+    void Charge(std::size_t bytes) const;
+    void Refund(std::size_t bytes) const;
 
     // Throws MachineFormatError "file:line: message".
     [[noreturn]] void Fail(const std::string& message) const;

@@ -64,6 +64,7 @@ private:
     const DescriptionLine* NextStatement() {
         while (next_ < lines_.size()) {
             DescriptionLine& line = lines_[next_++];
+            line.budget = &budget_;
             line.Tokenize();
             if (!line.words.empty()) return &line;
         }
@@ -204,6 +205,7 @@ private:
             line.Fail("more than " + std::to_string(kMaxMemoryRegions) + " memory regions");
         if (length > kMaxTotalMemory - memoryTotal_)
             line.Fail("memory regions of more than " + std::to_string(kMaxTotalMemory) + " bytes in all");
+        line.Charge(static_cast<std::size_t>(length));
         region.bytes.assign(static_cast<std::size_t>(length), 0);
         for (std::size_t i = 3; i < line.words.size(); ++i) {
             const std::string& word = line.words[i];
@@ -305,6 +307,7 @@ private:
     }
 
     SimMachine& m_;
+    DescriptionBudget budget_;
     std::size_t dumpBytes_ = 0;  // read from dump files so far
     std::vector<DescriptionLine> lines_;
     std::size_t next_ = 0;

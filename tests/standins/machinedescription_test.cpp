@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <cstdio>
 #include <utility>
@@ -163,6 +169,66 @@ TEST(MachineDescription, BoundsWhatADescriptionAllocates) {
         }
     }
     EXPECT_EQ(Machine(big)->memory.size(), 2u);  // up to the bound is fine
+}
+
+// One budget bounds everything a description makes, each part charged before it is
+// allocated: test cards' memory (4 KB a card), EEPROM images kept per address and the
+// words of the lines, however the description spreads them.
+TEST(MachineDescription, OneBudgetBoundsAllItMakes) {
+    TempPath image("image.bin");
+    std::ofstream(image.path(), std::ios::binary) << std::string(64 * 1024, '\x5a');
+    std::string cards = "device test-card\n";
+    for (int i = 0; i < 70000; ++i) cards += " card 0 1 64 0x10000\n";
+    std::string eeproms = "device management-processor\n";
+    for (int i = 0; i < 5000; ++i)
+        eeproms += " i2c-eeprom " + std::to_string(i / 256) + " " + std::to_string(i % 256) + " " + image.path() + "\n";
+    std::string words = "function 00:00.0\n reads 0";
+    for (int i = 0; i < 10000000; ++i) words += " 1";
+    const std::string cases[] = {cards + "end\n", eeproms + "end\n", words + "\nend\n"};
+    for (const std::string& text : cases) {
+        try {
+            Machine(text);
+            ADD_FAILURE() << "accepted: " << text.substr(0, 40);
+        } catch (const MachineFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(": the description makes more than 268435456 bytes in all"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    // Up to the budget all is made: regions of 128 MB and a card beside them.
+    const auto m = Machine("memory 0 0x4000000\nmemory 0x4000000 0x4000000\ndevice test-card\n card 0 1 64 0x10000000\nend\n");
+    EXPECT_EQ(m->memory.size(), 2u);
+}
+
+// An image named again is not read again: here it is a pipe whose writer gives its bytes
+// once, so a second reading would wait for a writer (one that brings nothing, after ten
+// seconds, so that the test ends).
+TEST(MachineDescription, AnImageNamedAgainIsReadOnce) {
+    TempPath fifo("image.fifo");
+    ASSERT_EQ(mkfifo(fifo.path().c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = open(fifo.path().c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const char bytes[16] = {1, 2, 3};
+        EXPECT_EQ(write(fd, bytes, sizeof bytes), 16);
+        close(fd);
+    });
+    std::string text = "device management-processor\n";
+    for (int i = 0; i < 3; ++i) text += " i2c-eeprom 1 0x50 " + fifo.path() + "\n i2c-eeprom 1 0x51 " + fifo.path() + "\n";
+    auto parse = std::async(std::launch::async, [&] {
+        try {
+            Machine(text + "end\n");
+        } catch (const MachineFormatError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    });
+    writer.join();
+    if (parse.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int unblock = open(fifo.path().c_str(), O_WRONLY | O_NONBLOCK);
+        if (unblock >= 0) close(unblock);
+    }
+    EXPECT_EQ(parse.get(), "");
 }
 
 // Every dump file named is read whole: however many lines name them, the reading stays

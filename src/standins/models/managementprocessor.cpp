@@ -48,12 +48,17 @@ std::string TextAt(const std::vector<std::uint8_t>& bytes, std::size_t offset, s
     return std::string(start, strnlen(start, size));
 }
 
-std::vector<std::uint8_t> ReadImage(const DescriptionLine& line, const std::string& name)
+// The file a line names, relative to the description's directory.
+std::string ImagePath(const DescriptionLine& line, const std::string& name)
 {
-    std::string path = name;
     const std::size_t slash = line.file.rfind('/');
-    if (!path.empty() && path[0] != '/' && slash != std::string::npos)
-        path = line.file.substr(0, slash + 1) + path;
+    if (!name.empty() && name[0] != '/' && slash != std::string::npos)
+        return line.file.substr(0, slash + 1) + name;
+    return name;
+}
+
+std::vector<std::uint8_t> ReadImage(const DescriptionLine& line, const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in)
         line.Fail("cannot read the image '" + path + "'");
@@ -84,6 +89,28 @@ ManagementProcessorModel::I2cDevice& ManagementProcessorModel::Device(const Desc
     return found->second;
 }
 
+const std::vector<std::uint8_t>& ManagementProcessorModel::Image(const DescriptionLine& line, const std::string& name)
+{
+    const std::string path = ImagePath(line, name);
+    const auto found = images_.find(path);
+    if (found != images_.end())
+        return found->second;
+    std::vector<std::uint8_t> bytes = ReadImage(line, path);
+    line.Charge(bytes.size());
+    return images_.emplace(path, std::move(bytes)).first->second;
+}
+
+// Each device holds its own bytes (writes change them): they count against the
+// description's budget, and what they replace is given back.
+void ManagementProcessorModel::SetDeviceBytes(const DescriptionLine& line, I2cDevice& device,
+                                              const std::vector<std::uint8_t>& bytes)
+{
+    line.Refund(device.bytes.size());
+    device.bytes.clear();
+    line.Charge(bytes.size());
+    device.bytes = bytes;
+}
+
 void ManagementProcessorModel::ParseI2cLine(const DescriptionLine& line)
 {
     const std::string& key = line.words[0];
@@ -95,11 +122,11 @@ void ManagementProcessorModel::ParseI2cLine(const DescriptionLine& line)
         I2cDevice& device = devices_[at];
         if (key == "i2c-registers") {
             device.kind = I2cDevice::Kind::Registers;
-            device.bytes = line.HexBytes(3);
+            SetDeviceBytes(line, device, line.HexBytes(3));
         } else if (key == "i2c-eeprom") {
             line.ExpectWords(4, 5);
             device.kind = I2cDevice::Kind::Eeprom;
-            device.bytes = ReadImage(line, line.words[3]);
+            SetDeviceBytes(line, device, Image(line, line.words[3]));
             if (line.words.size() == 5) {
                 if (line.words[4] != "wide" && line.words[4] != "wide-low-first")
                     line.Fail("an EEPROM's address is 'wide' or 'wide-low-first'");
@@ -227,7 +254,7 @@ void ManagementProcessorModel::ParseLine(const DescriptionLine& line)
         const std::size_t count = first == 1 ? 1 : static_cast<std::size_t>(line.Number(1, kMaxXmlAnswers));
         std::string text = line.words.size() == first + 2 ? line.words[first + 1] : "";
         if (key == "xml-reply-file") {
-            const std::vector<std::uint8_t> bytes = ReadImage(line, text);
+            const std::vector<std::uint8_t> bytes = ReadImage(line, ImagePath(line, text));
             text.assign(bytes.begin(), bytes.end());
         }
         if (text.size() > kvap::xmlpart::kReplySize - kvap::xmlpart::kReplyText)

@@ -99,6 +99,9 @@ private:
     bool TakeFault(const std::string& kind, std::uint16_t command, std::uint32_t* value = nullptr);
     I2cDevice& Device(const DescriptionLine& line);
     void ParseI2cLine(const DescriptionLine& line);
+    // The image a line names, read at its first naming; charged to the description.
+    const std::vector<std::uint8_t>& Image(const DescriptionLine& line, const std::string& name);
+    void SetDeviceBytes(const DescriptionLine& line, I2cDevice& device, const std::vector<std::uint8_t>& bytes);
     void ParsePlatDefLine(const DescriptionLine& line);
 
     // Get Status.
@@ -107,6 +110,7 @@ private:
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint8_t> ioBits_;  // (operation, index)
     std::uint32_t engines_ = 8;
     std::map<std::pair<std::uint8_t, std::uint8_t>, I2cDevice> devices_;  // (engine, address)
+    std::map<std::string, std::vector<std::uint8_t>> images_;  // by path: a file named again is not read again
     std::vector<std::uint8_t> eeprom_ = std::vector<std::uint8_t>(128, 0);
     bool loopbackSet_ = false;
     std::uint32_t loopback_[6] = {};  // err, running, sent, recv, bad, discard

@@ -46,6 +46,7 @@ void TestCardModel::ParseLine(const DescriptionLine& line)
         line.Fail("unknown key " + QuoteWord(line.words[0]) + " in a test-card block");
     if (line.words.size() < 5)
         line.Fail("'card' takes a bus, a slot, a transfer size and BAR1's address");
+    line.Charge(sizeof(Card) + kCardMemory);
     Card card;
     card.bus = static_cast<std::uint32_t>(line.Number(1, 0xFF));
     card.slot = static_cast<std::uint32_t>(line.Number(2, kLimit32));
