@@ -70,7 +70,7 @@ void XmlObject::ReplaceWith(XmlObject& root)
     if (depth_ != 0)
         SetDepth(depth_);
     if (parent_ != nullptr)
-        declaration_.clear();
+        DropDeclaration();
 }
 
 XmlObject::~XmlObject()
@@ -83,8 +83,7 @@ void XmlObject::CopyOwnFields(const XmlObject& other)
     name_ = other.name_;
     text_ = other.text_;
     attributes_ = other.attributes_;
-    declaration_ = other.declaration_;
-    instructions_ = other.instructions_;
+    rare_ = other.rare_ ? std::make_unique<RareParts>(*other.rare_) : nullptr;
 }
 
 void XmlObject::CopyChildrenFrom(const XmlObject& other)
@@ -110,8 +109,7 @@ void XmlObject::TakeFrom(XmlObject& other)
     name_ = std::exchange(other.name_, {});
     text_ = std::exchange(other.text_, {});
     attributes_ = std::exchange(other.attributes_, {});
-    declaration_ = std::exchange(other.declaration_, {});
-    instructions_ = std::exchange(other.instructions_, {});
+    rare_ = std::move(other.rare_);
     children_.splice(children_.end(), other.children_);
     for (XmlObject& child : children_)
         child.parent_ = this;
@@ -142,7 +140,7 @@ void XmlObject::SetXml(const std::string& text)
         depth_ = 0;
     Parse(text.c_str());
     if (parent_ != nullptr)
-        declaration_.clear();
+        DropDeclaration();
 }
 
 void XmlObject::Clear()
@@ -150,14 +148,13 @@ void XmlObject::Clear()
     name_.clear();
     text_.clear();
     attributes_.clear();
-    declaration_.clear();
-    instructions_.clear();
+    rare_.reset();
     DestroyChildren();
 }
 
 bool XmlObject::IsEmpty() const
 {
-    return name_.empty() && text_.empty() && attributes_.empty() && instructions_.empty() && children_.empty();
+    return name_.empty() && text_.empty() && attributes_.empty() && Instructions().empty() && children_.empty();
 }
 
 int XmlObject::CompareName(const std::string& name) const
@@ -245,17 +242,17 @@ void XmlObject::ClearAttributes()
 
 XmlAttribute& XmlObject::SetDeclarationAttribute(const std::string& name, const std::string& value)
 {
-    return xmlattributes::Set(declaration_, name, value);
+    return xmlattributes::Set(EditDeclaration(), name, value);
 }
 
 XmlAttribute* XmlObject::FindDeclarationAttribute(const std::string& name)
 {
-    return xmlattributes::Find(declaration_, name);
+    return rare_ ? xmlattributes::Find(rare_->declaration, name) : nullptr;
 }
 
 const XmlAttribute* XmlObject::FindDeclarationAttribute(const std::string& name) const
 {
-    return xmlattributes::Find(declaration_, name);
+    return rare_ ? xmlattributes::Find(rare_->declaration, name) : nullptr;
 }
 
 std::string XmlObject::GetDeclarationAttribute(const std::string& name, const std::string& defaultValue) const
@@ -266,12 +263,13 @@ std::string XmlObject::GetDeclarationAttribute(const std::string& name, const st
 
 void XmlObject::RemoveDeclarationAttribute(const std::string& name)
 {
-    xmlattributes::Remove(declaration_, name);
+    if (rare_)
+        xmlattributes::Remove(rare_->declaration, name);
 }
 
 void XmlObject::AddProcessingInstruction(const std::string& instruction)
 {
-    instructions_.push_back(instruction);
+    EditInstructions().push_back(instruction);
 }
 
 XmlObject::ChildIterator XmlObject::AddChild(const XmlObject& child)
@@ -305,7 +303,7 @@ XmlObject::ChildIterator XmlObject::InsertChild(ConstChildIterator position, Xml
 void XmlObject::AdoptChild(XmlObject& child)
 {
     child.parent_ = this;
-    child.declaration_.clear();
+    child.DropDeclaration();
     child.SetDepth(depth_ + 1);
     child.FixParents();
 }
@@ -360,8 +358,44 @@ void XmlObject::FixParents()
 {
     xmltree::ForEachChild(*this, [](XmlObject& container, XmlObject& child) {
         child.parent_ = &container;
-        child.declaration_.clear();
+        child.DropDeclaration();
     });
+}
+
+const XmlObject::AttributeList& XmlObject::Declaration() const
+{
+    static const AttributeList none;
+    return rare_ ? rare_->declaration : none;
+}
+
+XmlObject::AttributeList& XmlObject::EditDeclaration()
+{
+    if (!rare_)
+        rare_ = std::make_unique<RareParts>();
+    return rare_->declaration;
+}
+
+const std::vector<std::string>& XmlObject::Instructions() const
+{
+    static const std::vector<std::string> none;
+    return rare_ ? rare_->instructions : none;
+}
+
+std::vector<std::string>& XmlObject::EditInstructions()
+{
+    if (!rare_)
+        rare_ = std::make_unique<RareParts>();
+    return rare_->instructions;
+}
+
+void XmlObject::DropDeclaration() noexcept
+{
+    if (!rare_)
+        return;
+    if (rare_->instructions.empty())
+        rare_.reset();
+    else
+        rare_->declaration.clear();
 }
 
 bool XmlObject::operator==(const XmlObject& other) const

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,10 +111,10 @@ public:
     std::string GetDeclarationAttribute(const std::string& name,
                                         const std::string& defaultValue = "") const;
     void RemoveDeclarationAttribute(const std::string& name);
-    AttributeList GetDeclarationAttributes() const { return declaration_; }
+    AttributeList GetDeclarationAttributes() const { return Declaration(); }
 
     // Processing instructions, each whole from "<?" to "?>", written before the tag.
-    const std::vector<std::string>& GetProcessingInstructions() const { return instructions_; }
+    const std::vector<std::string>& GetProcessingInstructions() const { return Instructions(); }
     void AddProcessingInstruction(const std::string& instruction);
 
     // Children in document order; a child reached through these may be changed in
@@ -238,13 +239,24 @@ private:
                                      std::string_view value);
     void DestroyChildren() noexcept;
 
+    // Declaration attributes and processing instructions: few elements hold either, so
+    // they live apart and an element without them pays one pointer.
+    struct RareParts {
+        AttributeList declaration;
+        std::vector<std::string> instructions;
+    };
+    const AttributeList& Declaration() const;
+    AttributeList& EditDeclaration();
+    const std::vector<std::string>& Instructions() const;
+    std::vector<std::string>& EditInstructions();
+    void DropDeclaration() noexcept;
+
     std::string name_;
     std::string text_;
     XmlObject* parent_ = nullptr;
     std::int32_t depth_ = 0;
     AttributeList attributes_;
-    AttributeList declaration_;
-    std::vector<std::string> instructions_;
+    std::unique_ptr<RareParts> rare_;
     ChildList children_;
 };
 

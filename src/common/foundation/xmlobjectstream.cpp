@@ -45,10 +45,13 @@ void ReadChildInPlace(iptstream& in, XmlObject& child)
     childInPlace = nullptr;
 }
 
-void WriteAttributes(optstream& out, XmlObject::AttributeList& attributes)
+// No list writes as an empty one.
+void WriteAttributes(optstream& out, XmlObject::AttributeList* attributes)
 {
-    out << static_cast<std::uint64_t>(attributes.size());
-    for (XmlAttribute& attribute : attributes)
+    out << static_cast<std::uint64_t>(attributes != nullptr ? attributes->size() : 0);
+    if (attributes == nullptr)
+        return;
+    for (XmlAttribute& attribute : *attributes)
         out.WriteObject(attribute);
 }
 
@@ -57,10 +60,15 @@ void WriteAttributes(optstream& out, XmlObject::AttributeList& attributes)
 // shortest record an attribute can be read from.
 constexpr std::uint64_t kShortestRecord = 5;
 
-void ReadAttributes(iptstream& in, XmlObject::AttributeList& attributes)
+// list() gives the list to read into; it is asked for only when the count is not zero.
+template <class List>
+void ReadAttributes(iptstream& in, List list)
 {
     std::uint64_t count = 0;
     in >> count;
+    if (count == 0)
+        return;
+    XmlObject::AttributeList& attributes = list();
     attributes.reserve(attributes.size() + std::min(count, in.BytesLeft() / kShortestRecord));
     for (std::uint64_t i = 0; i < count; ++i) {
         if (attributes.size() == attributes.capacity())
@@ -83,10 +91,11 @@ void XmlObject::Serialize(ptstream& stream, bool storing, std::uint32_t /*versio
         out << name_ << text_;
         out.WritePointer(parent_);
         out << depth_;
-        WriteAttributes(out, attributes_);
-        WriteAttributes(out, declaration_);
-        out << static_cast<std::uint64_t>(instructions_.size());
-        for (const std::string& instruction : instructions_)
+        WriteAttributes(out, &attributes_);
+        WriteAttributes(out, rare_ ? &rare_->declaration : nullptr);
+        const std::vector<std::string>& instructions = Instructions();
+        out << static_cast<std::uint64_t>(instructions.size());
+        for (const std::string& instruction : instructions)
             out << instruction;
         out << static_cast<std::uint64_t>(children_.size());
         for (XmlObject& child : children_)
@@ -101,12 +110,12 @@ void XmlObject::Serialize(ptstream& stream, bool storing, std::uint32_t /*versio
         in >> name_ >> text_;
         in.ReadPointer(parent_);
         in >> depth_;
-        ReadAttributes(in, attributes_);
-        ReadAttributes(in, declaration_);
+        ReadAttributes(in, [this]() -> AttributeList& { return attributes_; });
+        ReadAttributes(in, [this]() -> AttributeList& { return EditDeclaration(); });
         std::uint64_t count = 0;
         in >> count;
         for (std::uint64_t i = 0; i < count; ++i)
-            in >> instructions_.emplace_back();
+            in >> EditInstructions().emplace_back();
         in >> count;
         for (std::uint64_t i = 0; i < count; ++i)
             ReadChildInPlace(in, children_.emplace_back());

@@ -200,11 +200,11 @@ private:
             Fail(p + std::strlen(p), "Missing end tag: <?");
         XmlObject& element = Current();
         if (StartsNoCase(p, "<?xml") && IsXmlSpace(static_cast<unsigned char>(p[5]))) {
-            element.declaration_.clear();
+            element.DropDeclaration();
             const char* attributes = p + 5;
             ReadAttributes(attributes, close, true);
         } else {
-            element.instructions_.emplace_back(p, close + 2);
+            element.EditInstructions().emplace_back(p, close + 2);
         }
         p = close + 2;
     }
@@ -239,7 +239,7 @@ private:
         XmlObject& element = Current();
         if (limit == nullptr)
             ReserveAttributes(element, p);
-        xmlattributes::Index index(limit == nullptr ? element.attributes_ : element.declaration_);
+        xmlattributes::Index index(limit == nullptr ? element.attributes_ : element.EditDeclaration());
         const unsigned char tagEnd = limit == nullptr ? kGt : 0;
         const auto ended = [&] {
             if (p == limit)
@@ -389,7 +389,7 @@ private:
         frames_.pop_back();
         if (frames_.empty())
             return true;
-        done.declaration_.clear();
+        done.DropDeclaration();
         if (skip_)
             Current().children_.pop_back();
         return false;

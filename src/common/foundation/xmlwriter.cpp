@@ -54,8 +54,8 @@ public:
 
     void Write(const XmlObject& root)
     {
-        if (root.parent_ == nullptr && !root.declaration_.empty())
-            WriteDeclaration(root.declaration_);
+        if (root.parent_ == nullptr && !root.Declaration().empty())
+            WriteDeclaration(root.Declaration());
         std::vector<std::pair<const XmlObject*, XmlObject::ConstChildIterator>> open;
         if (Open(root))
             open.emplace_back(&root, root.children_.begin());
@@ -124,7 +124,7 @@ private:
     bool Open(const XmlObject& element)
     {
         const std::size_t indent = Indentation(element);
-        for (const std::string& instruction : element.instructions_) {
+        for (const std::string& instruction : element.Instructions()) {
             if (instruction.empty())
                 continue;
             char* out = PutBlanks(out_.Reserve(indent + instruction.size() + 1), indent);
