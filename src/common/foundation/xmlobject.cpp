@@ -81,7 +81,6 @@ XmlObject::~XmlObject()
 void XmlObject::CopyOwnFields(const XmlObject& other)
 {
     name_ = other.name_;
-    text_ = other.text_;
     attributes_ = other.attributes_;
     rare_ = other.rare_ ? std::make_unique<RareParts>(*other.rare_) : nullptr;
 }
@@ -107,7 +106,6 @@ void XmlObject::CopyChildrenFrom(const XmlObject& other)
 void XmlObject::TakeFrom(XmlObject& other)
 {
     name_ = std::exchange(other.name_, {});
-    text_ = std::exchange(other.text_, {});
     attributes_ = std::exchange(other.attributes_, {});
     rare_ = std::move(other.rare_);
     children_.splice(children_.end(), other.children_);
@@ -146,7 +144,6 @@ void XmlObject::SetXml(const std::string& text)
 void XmlObject::Clear()
 {
     name_.clear();
-    text_.clear();
     attributes_.clear();
     rare_.reset();
     DestroyChildren();
@@ -154,7 +151,7 @@ void XmlObject::Clear()
 
 bool XmlObject::IsEmpty() const
 {
-    return name_.empty() && text_.empty() && attributes_.empty() && Instructions().empty() && children_.empty();
+    return name_.empty() && GetText().empty() && attributes_.empty() && Instructions().empty() && children_.empty();
 }
 
 int XmlObject::CompareName(const std::string& name) const
@@ -164,22 +161,22 @@ int XmlObject::CompareName(const std::string& name) const
 
 void XmlObject::SetTextValue(int value, int base)
 {
-    text_ = FormatInteger(value, base);
+    SetText(FormatInteger(value, base));
 }
 
 void XmlObject::SetTextValue(double value)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%g", value);
-    text_ = buffer;
+    SetText(buffer);
 }
 
 void XmlObject::AppendText(const std::string& s, int mode)
 {
     if (mode == 1)
-        text_ += s;
+        EditText() += s;
     else if (mode == 0)
-        text_.insert(0, s);
+        EditText().insert(0, s);
 }
 
 XmlAttribute& XmlObject::SetAttribute(const std::string& name, const char* value)
@@ -362,6 +359,25 @@ void XmlObject::FixParents()
     });
 }
 
+const std::string& XmlObject::GetText() const
+{
+    static const std::string none;
+    return rare_ ? rare_->text : none;
+}
+
+void XmlObject::SetText(const std::string& text)
+{
+    if (rare_ || !text.empty())
+        EditText() = text;
+}
+
+XmlObject::RareParts& XmlObject::EditRare()
+{
+    if (!rare_)
+        rare_ = std::make_unique<RareParts>();
+    return *rare_;
+}
+
 const XmlObject::AttributeList& XmlObject::Declaration() const
 {
     static const AttributeList none;
@@ -370,9 +386,7 @@ const XmlObject::AttributeList& XmlObject::Declaration() const
 
 XmlObject::AttributeList& XmlObject::EditDeclaration()
 {
-    if (!rare_)
-        rare_ = std::make_unique<RareParts>();
-    return rare_->declaration;
+    return EditRare().declaration;
 }
 
 const std::vector<std::string>& XmlObject::Instructions() const
@@ -383,16 +397,14 @@ const std::vector<std::string>& XmlObject::Instructions() const
 
 std::vector<std::string>& XmlObject::EditInstructions()
 {
-    if (!rare_)
-        rare_ = std::make_unique<RareParts>();
-    return rare_->instructions;
+    return EditRare().instructions;
 }
 
 void XmlObject::DropDeclaration() noexcept
 {
     if (!rare_)
         return;
-    if (rare_->instructions.empty())
+    if (rare_->instructions.empty() && rare_->text.empty())
         rare_.reset();
     else
         rare_->declaration.clear();

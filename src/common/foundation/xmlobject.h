@@ -66,8 +66,8 @@ public:
 
     const std::string& GetName() const { return name_; }
     void SetName(const std::string& name) { name_ = name; }
-    const std::string& GetText() const { return text_; }
-    void SetText(const std::string& text) { text_ = text; }
+    const std::string& GetText() const;
+    void SetText(const std::string& text);
     // CompareNoCase of the name with name.
     int CompareName(const std::string& name) const;
     // base 8: octal, 16: lower-case hex (negatives as 32-bit two's complement), other
@@ -239,12 +239,16 @@ private:
                                      std::string_view value);
     void DestroyChildren() noexcept;
 
-    // Declaration attributes and processing instructions: few elements hold either, so
-    // they live apart and an element without them pays one pointer.
+    // The text, declaration attributes and processing instructions: most elements of a
+    // large document hold none of them (a property is attributes alone), so they live
+    // apart and an element without them pays one pointer.
     struct RareParts {
+        std::string text;
         AttributeList declaration;
         std::vector<std::string> instructions;
     };
+    RareParts& EditRare();
+    std::string& EditText() { return EditRare().text; }
     const AttributeList& Declaration() const;
     AttributeList& EditDeclaration();
     const std::vector<std::string>& Instructions() const;
@@ -252,7 +256,6 @@ private:
     void DropDeclaration() noexcept;
 
     std::string name_;
-    std::string text_;
     XmlObject* parent_ = nullptr;
     std::int32_t depth_ = 0;
     AttributeList attributes_;

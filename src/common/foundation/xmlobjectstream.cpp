@@ -88,7 +88,7 @@ void XmlObject::Serialize(ptstream& stream, bool storing, std::uint32_t /*versio
 {
     if (storing) {
         optstream& out = stream.AsWriter();
-        out << name_ << text_;
+        out << name_ << GetText();
         out.WritePointer(parent_);
         out << depth_;
         WriteAttributes(out, &attributes_);
@@ -107,7 +107,9 @@ void XmlObject::Serialize(ptstream& stream, bool storing, std::uint32_t /*versio
     // Children are read in place, so the stream's index keeps pointing at them; links
     // and depths are settled once, by the outermost element read.
     try {
-        in >> name_ >> text_;
+        std::string text;
+        in >> name_ >> text;
+        SetText(text);
         in.ReadPointer(parent_);
         in >> depth_;
         ReadAttributes(in, [this]() -> AttributeList& { return attributes_; });

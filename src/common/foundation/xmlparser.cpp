@@ -343,7 +343,7 @@ private:
     {
         Frame& frame = frames_.back();
         if (!skip_ && frame.runHasText && !frame.textTaken) {
-            DecodeEntitiesInto(frame.element->text_,
+            DecodeEntitiesInto(frame.element->EditText(),
                                std::string_view(frame.runStart, static_cast<std::size_t>(p - frame.runStart)));
             frame.textTaken = true;
         }

@@ -133,9 +133,10 @@ private:
             out_.Commit(out);
         }
         const bool named = !element.name_.empty();
-        const bool complete = named && element.children_.empty() && element.text_.empty();
+        const std::string& text = element.GetText();
+        const bool complete = named && element.children_.empty() && text.empty();
         char* out = out_.Reserve(indent + element.name_.size() + AttributesRoom(element.attributes_) +
-                                 kMaxEscapeGrowth * element.text_.size() + 4);
+                                 kMaxEscapeGrowth * text.size() + 4);
         if (named) {
             out = PutBlanks(out, indent);
             *out++ = '<';
@@ -148,8 +149,8 @@ private:
         }
         if (named)
             *out++ = '>';
-        out = EscapeInto(out, element.text_, false);
-        if (!element.children_.empty() && element.text_.empty())
+        out = EscapeInto(out, text, false);
+        if (!element.children_.empty() && text.empty())
             *out++ = '\n';
         out_.Commit(out);
         return true;
