@@ -36,7 +36,7 @@ void PCITestComponent::PciExpressCardDiscovery()
     LogMessage("PCI Express card Discovery\n");
     if (!dvmIsFactory())
         return;
-    const XmlObject summary = ProcessPciSummary();
+    const XmlObject& summary = ProcessPciSummary();
     for (auto function = summary.ChildrenBegin(); function != summary.ChildrenEnd(); ++function) {
         const auto bus = static_cast<std::uint8_t>(SummaryNumber(*function, "bus", 10));
         const auto device = static_cast<std::uint8_t>(SummaryNumber(*function, "device", 10));
