@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "interfaces/pcitest.h"
+
 namespace pcidiag {
 
 // The component library does not load or lacks an exported function.
@@ -11,8 +13,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The host callback: one XML text in; null or a block from the runtime's array new out.
-using CallbackFunction = char* (*)(const char* xml);
+using CallbackFunction = HostCallbackFunction;
 
 // The component loaded with dlopen and reached only through its exported C functions.
 // Every reply is copied at once. The component keeps one reply list for the whole
@@ -42,14 +43,14 @@ private:
     mutable int commandsUnderWay_ = 0;
     mutable int unreleasedReplies_ = 0;
     void* handle_ = nullptr;
-    void (*initializeTranslator_)(const char*) = nullptr;
-    void (*initialize_)(const char*) = nullptr;
-    void (*uninitialize_)(const char*) = nullptr;
-    bool (*isInitialized_)() = nullptr;
-    const char* (*execute_)(const char*) = nullptr;
-    void (*freeExecuteResult_)() = nullptr;
-    const char* (*setCallback_)(CallbackFunction) = nullptr;
-    void (*freeCallbackResult_)() = nullptr;
+    decltype(&::InitializeTCTranslator) initializeTranslator_ = nullptr;
+    decltype(&::Initialize) initialize_ = nullptr;
+    decltype(&::Uninitialize) uninitialize_ = nullptr;
+    decltype(&::IsInitialized) isInitialized_ = nullptr;
+    decltype(&::ExecuteXMLCommand) execute_ = nullptr;
+    decltype(&::FreeLastExecuteXMLCommandResult) freeExecuteResult_ = nullptr;
+    decltype(&::SetCallback) setCallback_ = nullptr;
+    decltype(&::FreeLastSetCallbackResult) freeCallbackResult_ = nullptr;
 };
 
 }  // namespace pcidiag

@@ -2,6 +2,8 @@
 #include <map>
 #include <string>
 
+#include "interfaces/pcitest.h"
+
 // The process-wide store of shared objects under text keys. It owns nothing it holds.
 // A host may supply its own repository: an object of this class layout (these four
 // virtual operations in this order, keys as this string class).
@@ -20,9 +22,6 @@ public:
 private:
     std::map<std::string, void*> objects_;
 };
-
-// A host function that hands out the repository to use.
-using DataRepositoryProvider = DataRepository* (*)();
 
 // Stores the provider (null removes it) and returns it.
 DataRepositoryProvider RegisterRepositoryProvider(DataRepositoryProvider provider);

@@ -7,14 +7,11 @@
 #include <string>
 
 #include "common/foundation/persistent.h"
+#include "interfaces/pcitest.h"
 
 class Device;
 class PmrError;
 class XmlObject;
-
-// The host's callback: one XML text in, its answer out. The answer is null or a block
-// from the runtime's array new, which the component copies and releases with delete[].
-using HostCallbackFunction = char* (*)(const char* xml);
 
 // Orders devices by name in natural order (digit runs by value).
 struct DeviceNameOrder {

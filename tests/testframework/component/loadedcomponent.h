@@ -5,12 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "interfaces/pcitest.h"
+
 // The fixture component library as a host sees it: loaded with dlopen, driven only
 // through its exported C functions. A copy loaded from another path is a separate
 // instance with state of its own (run modes, debug switch, component).
 class LoadedComponent {
 public:
-    using Callback = char* (*)(const char*);
+    using Callback = HostCallbackFunction;
 
     explicit LoadedComponent(const std::string& path = FIXTURE_LIBRARY)
         : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
@@ -58,15 +60,15 @@ public:
         return copy;
     }
 
-    void (*initializeTranslator)(const char*) = nullptr;
-    void (*initialize)(const char*) = nullptr;
-    void (*uninitialize)(const char*) = nullptr;
-    bool (*isInitialized)() = nullptr;
-    const char* (*execute)(const char*) = nullptr;
-    void (*freeLastExecute)() = nullptr;
-    const char* (*setCallback)(Callback) = nullptr;
-    void (*freeLastCallback)() = nullptr;
-    void (*createFailureLogFile)(const char*) = nullptr;
+    decltype(&::InitializeTCTranslator) initializeTranslator = nullptr;
+    decltype(&::Initialize) initialize = nullptr;
+    decltype(&::Uninitialize) uninitialize = nullptr;
+    decltype(&::IsInitialized) isInitialized = nullptr;
+    decltype(&::ExecuteXMLCommand) execute = nullptr;
+    decltype(&::FreeLastExecuteXMLCommandResult) freeLastExecute = nullptr;
+    decltype(&::SetCallback) setCallback = nullptr;
+    decltype(&::FreeLastSetCallbackResult) freeLastCallback = nullptr;
+    decltype(&::CreateTestComponentFailureLogFile) createFailureLogFile = nullptr;
     int (*startCount)() = nullptr;
     int (*stopCount)() = nullptr;
     bool (*waitStarted)() = nullptr;
