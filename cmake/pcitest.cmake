@@ -30,7 +30,7 @@ endif()
 
 # Interface target carrying include paths, warnings and dependencies for all our code.
 add_library(pcitest_settings INTERFACE)
-target_include_directories(pcitest_settings INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+target_include_directories(pcitest_settings INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(pcitest_settings INTERFACE ${PCITEST_WARNINGS})
 target_compile_definitions(pcitest_settings INTERFACE PCITEST_VERSION="${PROJECT_VERSION}")
 # Where the tests find their fixtures and the built libraries; only code under tests/ and
@@ -44,12 +44,6 @@ set(PCITEST_TREE_DEFINITIONS PCITEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
 function(pcitest_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)
-    # Not written yet: an empty interface keeps the dependants linking.
-    add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE pcitest_settings ${ARG_DEPENDS})
-    return()
-  endif()
   add_library(${name} OBJECT ${sources})
   set_property(GLOBAL APPEND PROPERTY PCITEST_OBJECT_LIBS ${name})
   target_link_libraries(${name} PUBLIC pcitest_settings ${ARG_DEPENDS})

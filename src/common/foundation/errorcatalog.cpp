@@ -90,10 +90,6 @@ void ResetErrorCatalog() {
     c.ready = true;
 }
 
-bool IsErrorCatalogReady() {
-    return TheCatalog().ready;
-}
-
 void LoadErrorCatalog(const std::string& domain) {
     if (!TheCatalog().ready) return;
     XmlObject root;

@@ -31,7 +31,6 @@ struct CatalogDeviceRecord {
 std::string CatalogEntryText(const TranslationEntry* entry);
 
 void ResetErrorCatalog();  // empties the catalog and makes it ready (InitTranslator)
-bool IsErrorCatalogReady();
 void LoadErrorCatalog(const std::string& domain);  // "<domain>.err.xml"
 
 const TranslationEntry* AddRepair(const std::string& name, const std::string& text);
