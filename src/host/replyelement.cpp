@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 
+#include "common/foundation/textutil.h"
+
 namespace pcidiag {
 namespace {
 
@@ -53,11 +55,6 @@ void RefuseDocumentType(void* data, const xmlChar*, const xmlChar*, const xmlCha
     xmlStopParser(context);
 }
 
-char FoldCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 bool EqualsNoCase(const std::string& a, const std::string& b)
@@ -65,7 +62,7 @@ bool EqualsNoCase(const std::string& a, const std::string& b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
+        if (toLowerAscii(a[i]) != toLowerAscii(b[i]))
             return false;
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/systime.h"
+#include "common/foundation/textutil.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/physicalmemory.h"
 #include "common/platform/tickcount.h"
@@ -125,19 +126,7 @@ std::int32_t HotplugAccess::GetSlotCount()
 
 std::uint32_t HotplugAccess::ParseHex(const std::string& text)
 {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < text.size() && i < 8; ++i) {
-        const char c = text[i];
-        std::uint32_t digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<std::uint32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        value = value * 16 + digit;
-    }
-    return value;
+    return static_cast<std::uint32_t>(HexToNumber(text.substr(0, 8)));
 }
 
 std::uint32_t HotplugAccess::GetTicks()

@@ -2,10 +2,10 @@
 
 #include "common/foundation/classregistry.h"
 #include "common/foundation/debuglog.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/copyinplace.h"
-#include "common/testframework/serializefield.h"
 #include "pci/hotplugcontrollertests.h"
 #include "pci/hotplugdiscovery.h"
 
@@ -17,7 +17,7 @@ void HotPlugController::Serialize(ptstream& stream, bool storing, std::uint32_t 
 {
     Device::Serialize(stream, storing, version);
     for (std::uint32_t& word : reserved_)
-        SerializeField(stream, storing, word);
+        StreamField(stream, storing, word);
 }
 
 void HotPlugController::CopyFrom(const Persistent& other)

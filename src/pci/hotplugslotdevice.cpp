@@ -4,13 +4,13 @@
 
 #include "common/foundation/classregistry.h"
 #include "common/foundation/debuglog.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/textutil.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/pciconfig.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/testframework/copyinplace.h"
-#include "common/testframework/serializefield.h"
 #include "pci/hotplugaccess.h"
 #include "pci/hotplugdatafile.h"
 #include "pci/hotplugslottests.h"
@@ -36,11 +36,11 @@ hotplugslotdevice::hotplugslotdevice(const std::string& name)
 void hotplugslotdevice::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     Device::Serialize(stream, storing, version);
-    SerializeFields(stream, storing, slotIndex, physicalSlot, slotRegisterOffset, commandRegisterOffset,
+    StreamFields(stream, storing, slotIndex, physicalSlot, slotRegisterOffset, commandRegisterOffset,
                     commandStatusRegisterOffset, slotStatus, reservedWord, bus, device, function,
                     savedConfigCount);
     std::uint64_t count = savedConfig.size();
-    SerializeField(stream, storing, count);
+    StreamField(stream, storing, count);
     if (!storing) {
         // A longer configuration would be written beyond the card's configuration space.
         if (count != savedConfigCount || count > kMaxConfigDwords)
@@ -49,7 +49,7 @@ void hotplugslotdevice::Serialize(ptstream& stream, bool storing, std::uint32_t 
         savedConfig.assign(static_cast<std::size_t>(count), 0);
     }
     for (std::uint32_t& dword : savedConfig)
-        SerializeField(stream, storing, dword);
+        StreamField(stream, storing, dword);
 }
 
 void hotplugslotdevice::CopyFrom(const Persistent& other)

@@ -1,11 +1,11 @@
 #include "pci/pcibus.h"
 
 #include "common/foundation/classregistry.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/testframework/copyinplace.h"
-#include "common/testframework/streamfield.h"
 #include "pci/bustests.h"
 
 PCITEST_REGISTER_CLASS(PCIBus)

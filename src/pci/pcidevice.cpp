@@ -2,8 +2,8 @@
 
 #include "common/foundation/classregistry.h"
 #include "common/foundation/ptstream.h"
+#include "common/foundation/streamfield.h"
 #include "common/hwaccess/makerids.h"
-#include "common/testframework/streamfield.h"
 
 PCITEST_REGISTER_CLASS(pcidevice)
 

@@ -8,6 +8,7 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/numparse.h"
 #include "common/foundation/pmrerror.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/textutil.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/writablefile.h"
@@ -17,7 +18,6 @@
 #include "common/hwaccess/scanchaindevice.h"
 #include "common/hwaccess/sysconf.h"
 #include "common/testframework/copyinplace.h"
-#include "common/testframework/serializefield.h"
 #include "pci/hotplugcontroller.h"
 #include "pci/pcitestcomponent.h"
 #include "pci/pciexpandertest.h"
@@ -63,7 +63,7 @@ pciexpanderslotdevice::pciexpanderslotdevice(const std::string& name) : Device(n
 
 void pciexpanderslotdevice::Serialize(ptstream& stream, bool storing, std::uint32_t version) {
     Device::Serialize(stream, storing, version);
-    SerializeFields(stream, storing, errorByte_, installedByte_, errorMask_, installedMask_, errorInverted_,
+    StreamFields(stream, storing, errorByte_, installedByte_, errorMask_, installedMask_, errorInverted_,
                     installedInverted_, installed_, error_, slotNumber_, slotPairNumber_, apparatusDescription_,
                     installedText_);
 }

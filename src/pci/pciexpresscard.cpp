@@ -5,13 +5,13 @@
 #include "common/foundation/classregistry.h"
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/textutil.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/hwaccess/sysconf.h"
 #include "common/testframework/copyinplace.h"
-#include "common/testframework/serializefield.h"
 #include "pci/pciexpresslink.h"
 #include "pci/pciexpresslinktests.h"
 
@@ -91,7 +91,7 @@ PciExpressCard::PciExpressCard(const std::string& name, std::uint16_t vendorId, 
 void PciExpressCard::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     Device::Serialize(stream, storing, version);
-    SerializeFields(stream, storing, vendorId_, deviceId_, bus_, device_, function_, slot_, summaryCaption_,
+    StreamFields(stream, storing, vendorId_, deviceId_, bus_, device_, function_, slot_, summaryCaption_,
                     classCode_, subClassCode_);
 }
 

@@ -6,13 +6,13 @@
 
 #include "common/foundation/classregistry.h"
 #include "common/foundation/debuglog.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/pciconfig.h"
 #include "common/hwaccess/portio.h"
 #include "common/hwaccess/sysconf.h"
 #include "common/testframework/copyinplace.h"
-#include "common/testframework/serializefield.h"
 #include "pci/hotplugcontroller.h"
 #include "pci/pcitestcomponent.h"
 
@@ -87,7 +87,7 @@ PciRiserCard::PciRiserCard(const std::string& name, const std::string& partNumbe
 
 void PciRiserCard::Serialize(ptstream& stream, bool storing, std::uint32_t version) {
     Device::Serialize(stream, storing, version);
-    SerializeFields(stream, storing, partNumber_, deviceDescription_);
+    StreamFields(stream, storing, partNumber_, deviceDescription_);
 }
 
 void PciRiserCard::CopyFrom(const Persistent& other) { CopyInPlace(*this, other); }

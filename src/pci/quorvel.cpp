@@ -6,11 +6,11 @@
 
 #include "common/foundation/classregistry.h"
 #include "common/foundation/debuglog.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/testframework/copyinplace.h"
-#include "common/testframework/serializefield.h"
 #include "common/testframework/testcomponent.h"
 #include "pci/bursttests.h"
 #include "pci/hotplugcontroller.h"
@@ -114,12 +114,12 @@ void QUORVEL::Serialize(ptstream& stream, bool storing, std::uint32_t version)
     if (!storing)
         SetOpened(0);
     Device::Serialize(stream, storing, version);
-    SerializeField(stream, storing, bus_);
+    StreamField(stream, storing, bus_);
     for (std::int32_t& spare : spare_)
-        SerializeField(stream, storing, spare);
-    SerializeFields(stream, storing, slot_, cardType_, cardIndex_, opened_, spareText_);
+        StreamField(stream, storing, spare);
+    StreamFields(stream, storing, slot_, cardType_, cardIndex_, opened_, spareText_);
     for (std::uint8_t& byte : config_)
-        SerializeField(stream, storing, byte);
+        StreamField(stream, storing, byte);
     if (!storing && opened_ != 0)
         Hold(cardIndex_);
 }

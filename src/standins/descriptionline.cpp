@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "common/foundation/textutil.h"
+
 namespace {
 
 bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -38,13 +40,6 @@ std::string TrimBlanks(std::string_view text) {
     while (begin < end && IsLineBlank(text[begin])) ++begin;
     while (end > begin && IsLineBlank(text[end - 1])) --end;
     return std::string(text.substr(begin, end - begin));
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 void DescriptionLine::Tokenize() {
@@ -113,7 +108,7 @@ uint64_t DescriptionLine::Number(std::size_t i, uint64_t limit) const {
     if (w.size() == start) Fail(QuoteWord(w) + " is not a number");
     uint64_t value = 0;
     for (std::size_t k = start; k < w.size(); ++k) {
-        int digit = hex ? HexDigit(w[k]) : (std::isdigit(static_cast<unsigned char>(w[k])) ? w[k] - '0' : -1);
+        int digit = hex ? HexDigitValue(w[k]) : (std::isdigit(static_cast<unsigned char>(w[k])) ? w[k] - '0' : -1);
         uint64_t base = hex ? 16 : 10;
         if (digit < 0) Fail(QuoteWord(w) + " is not a number");
         if (value > (UINT64_MAX - static_cast<uint64_t>(digit)) / base) Fail(QuoteWord(w) + " is too large");
@@ -125,8 +120,8 @@ uint64_t DescriptionLine::Number(std::size_t i, uint64_t limit) const {
 
 uint8_t DescriptionLine::HexByte(std::size_t i) const {
     const std::string& w = words.at(i);
-    if (w.size() != 2 || HexDigit(w[0]) < 0 || HexDigit(w[1]) < 0) Fail(QuoteWord(w) + " is not a hexadecimal byte");
-    return static_cast<uint8_t>(HexDigit(w[0]) * 16 + HexDigit(w[1]));
+    if (w.size() != 2 || HexDigitValue(w[0]) < 0 || HexDigitValue(w[1]) < 0) Fail(QuoteWord(w) + " is not a hexadecimal byte");
+    return static_cast<uint8_t>(HexDigitValue(w[0]) * 16 + HexDigitValue(w[1]));
 }
 
 std::vector<uint8_t> DescriptionLine::HexBytes(std::size_t first) const {

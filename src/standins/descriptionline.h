@@ -56,9 +56,6 @@ std::string QuoteWord(const std::string& word);
 // other than tab, carriage return and line feed (a binary file). Quotes nothing.
 void ExpectDescriptionText(const std::string& file, const std::string& content);
 
-// The value of a hexadecimal digit, -1 for any other byte.
-int HexDigit(char c);
-
 // The text without leading and trailing blanks and carriage returns.
 std::string TrimBlanks(std::string_view text);
 

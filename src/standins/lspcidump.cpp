@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/foundation/textutil.h"
+
 namespace {
 
 bool HexRun(std::string_view text, std::size_t at, std::size_t count, unsigned& value) {
     if (at + count > text.size()) return false;
     value = 0;
     for (std::size_t i = at; i < at + count; ++i) {
-        const int digit = HexDigit(text[i]);
+        const int digit = HexDigitValue(text[i]);
         if (digit < 0) return false;
         value = value * 16 + static_cast<unsigned>(digit);
     }

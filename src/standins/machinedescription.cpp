@@ -1,7 +1,7 @@
 // Reads machine descriptions into SimMachine (the format: docs/machine-format.md).
-#include <cctype>
 #include <fstream>
 
+#include "common/foundation/textutil.h"
 #include "standins/lspcidump.h"
 #include "standins/simmachine.h"
 
@@ -39,11 +39,6 @@ std::string ReadWholeFile(const std::string& path, const DescriptionLine* from, 
     // A directory opens but does not read; neither it nor a half-read file is a description.
     if (in.bad()) fail("cannot read '" + path + "'");
     return content;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 class DescriptionParser {
@@ -285,7 +280,7 @@ private:
 
     void RegistryKey(const DescriptionLine& line) {
         line.ExpectWords(2, 2);
-        m_.registryKeys.insert(Lower(line.words[1]));
+        m_.registryKeys.insert(AsciiLower(line.words[1]));
     }
 
     void Device(const DescriptionLine& line) {

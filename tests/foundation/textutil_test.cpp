@@ -123,6 +123,26 @@ TEST(TextUtil, TrimSplitAndFind)
     EXPECT_EQ(FindNoCase(overlapping, "AAB"), overlapping + 1);
 }
 
+// One digit reading for every parser: ASCII only, the neighbours of each range refused.
+TEST(TextUtil, DigitValuesOfAsciiDigitsAndLettersOnly)
+{
+    const struct {
+        char c;
+        int digit;
+        int hex;
+    } cases[] = {
+        {'0', 0, 0},    {'9', 9, 9},    {'a', 10, 10},  {'A', 10, 10},  {'f', 15, 15},   {'F', 15, 15},
+        {'g', 16, -1},  {'G', 16, -1},  {'z', 35, -1},  {'Z', 35, -1},  {'/', -1, -1},   {':', -1, -1},
+        {'@', -1, -1},  {'[', -1, -1},  {'`', -1, -1},  {'{', -1, -1},  {' ', -1, -1},   {'\0', -1, -1},
+        {'\xC1', -1, -1}, {'\xE1', -1, -1}, {'\xFF', -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DigitValue(c.c), c.digit) << static_cast<int>(static_cast<unsigned char>(c.c));
+        EXPECT_EQ(HexDigitValue(c.c), c.hex) << static_cast<int>(static_cast<unsigned char>(c.c));
+    }
+    EXPECT_EQ(AsciiLower(std::string("AbZ@[\xC4\xE4\0Q", 9)), std::string("abz@[\xC4\xE4\0q", 9));
+}
+
 TEST(TextUtil, HexConversions)
 {
     EXPECT_EQ(HexToNumber("1F"), 31u);

@@ -14,6 +14,13 @@ void StreamField(ptstream& stream, bool storing, T& value)
         stream.AsReader() >> value;
 }
 
+// Several members in the order given, each as StreamField.
+template <class... T>
+void StreamFields(ptstream& stream, bool storing, T&... values)
+{
+    (StreamField(stream, storing, values), ...);
+}
+
 // A member held in an std::atomic, streamed as its plain value.
 template <class Atomic>
 void StreamAtomic(ptstream& stream, bool storing, Atomic& member)

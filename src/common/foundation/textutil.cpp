@@ -164,6 +164,13 @@ std::string IntToString(std::int32_t value, int base)
     return FormatString("%d", static_cast<int>(value));
 }
 
+std::string AsciiLower(std::string text)
+{
+    for (char& c : text)
+        c = toLowerAscii(c);
+    return text;
+}
+
 std::uint32_t Pow16(std::uint32_t n)
 {
     return n >= 8 ? 0 : std::uint32_t{1} << (4 * n);
@@ -173,14 +180,7 @@ std::uint64_t HexToNumber(const std::string& text)
 {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        std::uint32_t digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<std::uint32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        const auto digit = static_cast<std::uint32_t>(std::max(HexDigitValue(text[i]), 0));
         const std::size_t distance = text.size() - 1 - i;
         value += digit * Pow16(distance > 8 ? 8 : static_cast<std::uint32_t>(distance));
     }

@@ -27,6 +27,19 @@ bool IsBlank(char c);
 // Letter case of ASCII only: every other byte, those above 127 included, stays.
 constexpr char toUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 constexpr char toLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+// The text with ASCII letters folded to lower case; every other byte as it stands.
+std::string AsciiLower(std::string text);
+// The value of an ASCII digit or letter as a digit (letters of either case count from
+// 10, so a digit of base b is one below b), or -1 for any other byte.
+constexpr int DigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const char lower = toLowerAscii(c);
+    return lower >= 'a' && lower <= 'z' ? lower - 'a' + 10 : -1;
+}
+// The value of a hexadecimal digit of either case, or -1 for any other byte.
+constexpr int HexDigitValue(char c) { return DigitValue(c) < 16 ? DigitValue(c) : -1; }
 // The first `length` characters of text (all of it when 0 or longer than the text),
 // without leading and trailing blanks.
 std::string Trim(const std::string& text, std::size_t length = 0);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/platform/asciicase.h"
+#include "common/foundation/textutil.h"
 
 namespace xmlattributes {
 

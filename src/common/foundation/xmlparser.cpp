@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/foundation/debuglog.h"
+#include "common/foundation/textutil.h"
 #include "common/foundation/xmlattributelist.h"
 #include "common/foundation/xmlchars.h"
 #include "common/foundation/xmlescape.h"
@@ -26,15 +27,10 @@ bool IsAsciiPunct(unsigned char c)
            (c >= 0x7B && c <= 0x7E);
 }
 
-unsigned char LowerAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
 bool StartsNoCase(const char* text, std::string_view prefix)
 {
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (LowerAscii(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
+        if (toLowerAscii(text[i]) != prefix[i])
             return false;
     }
     return true;

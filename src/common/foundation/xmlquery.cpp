@@ -42,12 +42,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     return CompareNoCase(a, b) == 0;
 }
 
-std::string AsciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool ContainsNoCase(const std::string& text, const std::string& sought) {
     return AsciiLower(text).find(AsciiLower(sought)) != std::string::npos;
 }

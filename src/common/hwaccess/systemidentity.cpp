@@ -22,14 +22,6 @@ constexpr const char* kProductNamePath = "structure[@#name='sysInfo']/property[@
 constexpr const char* kAcpiPath =
     "structure[@type='0']/structure[@name='bioscharacteristics']/property[@name='acpi_support']/@value";
 
-int DigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    const int lower = std::tolower(static_cast<unsigned char>(c));
-    return lower >= 'a' && lower <= 'z' ? lower - 'a' + 10 : 99;
-}
-
 // Runs of dots split the text: "3..10.1" gives "3", "10", "1" (no empty last piece).
 std::vector<std::string> SplitAtDots(const std::string& text)
 {
@@ -72,11 +64,12 @@ std::uint16_t ParseUShort(const std::string& text, int base)
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
     const bool prefixed = text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0;
-    if (base == 16 && prefixed && i + 2 < text.size() && DigitValue(text[i + 2]) < 16)
+    const auto isDigit = [base](char c) { return DigitValue(c) >= 0 && DigitValue(c) < base; };
+    if (base == 16 && prefixed && i + 2 < text.size() && isDigit(text[i + 2]))
         i += 2;
     unsigned long value = 0;
     bool any = false;
-    for (; i < text.size() && DigitValue(text[i]) < base; ++i) {
+    for (; i < text.size() && isDigit(text[i]); ++i) {
         value = value * static_cast<unsigned>(base) + static_cast<unsigned>(DigitValue(text[i]));
         if (value > 0xFFFF)
             return 0;

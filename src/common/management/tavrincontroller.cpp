@@ -9,6 +9,7 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/ptstream.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/textutil.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/makerids.h"
@@ -20,25 +21,11 @@ namespace {
 constexpr const char* kMissing = "n/a";
 constexpr std::uint8_t kScanChainMethod = 1, kGpioMethod = 2, kNoMethod = 3;
 
-// A hexadecimal digit of either case; any other character counts as 0.
-std::uint32_t HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<std::uint32_t>(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return static_cast<std::uint32_t>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return static_cast<std::uint32_t>(c - 'a' + 10);
-    return 0;
-}
-
 // The first `digits` characters, most significant first; missing ones count as 0.
-std::uint32_t ReadHex(const std::string& text, std::size_t digits)
+std::uint32_t ReadHex(std::string text, std::size_t digits)
 {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < digits; ++i)
-        value = value << 4 | (i < text.size() ? HexDigit(text[i]) : 0);
-    return value;
+    text.resize(digits, '0');
+    return static_cast<std::uint32_t>(HexToNumber(text));
 }
 
 std::uint32_t ScanHex(const std::string& text)
@@ -67,15 +54,6 @@ void SerializeBuffer(ptstream& stream, bool storing, std::array<std::uint8_t, N>
                                  " bytes where " + std::to_string(N) + " belong");
     for (std::uint8_t& byte : buffer)
         in >> byte;
-}
-
-template <typename T>
-void SerializeValue(ptstream& stream, bool storing, T& value)
-{
-    if (storing)
-        stream.AsWriter() << value;
-    else
-        stream.AsReader() >> value;
 }
 
 }  // namespace
@@ -220,22 +198,22 @@ std::string TavrinController::GetI2CStatusText(const std::uint8_t* reply)
 void TavrinController::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     I2CController::Serialize(stream, storing, version);
-    SerializeValue(stream, storing, reserved_);
+    StreamField(stream, storing, reserved_);
     SerializeBuffer(stream, storing, request_);
     SerializeBuffer(stream, storing, reply_);
     SerializeBuffer(stream, storing, spare_);
-    SerializeValue(stream, storing, channelWord_);
-    SerializeValue(stream, storing, pciid_);
-    SerializeValue(stream, storing, secondText_);
-    SerializeValue(stream, storing, ioBase_);
-    SerializeValue(stream, storing, register_);
-    SerializeValue(stream, storing, bus_);
+    StreamField(stream, storing, channelWord_);
+    StreamField(stream, storing, pciid_);
+    StreamField(stream, storing, secondText_);
+    StreamField(stream, storing, ioBase_);
+    StreamField(stream, storing, register_);
+    StreamField(stream, storing, bus_);
     for (std::uint8_t& bits : busBits_)
-        SerializeValue(stream, storing, bits);
-    SerializeValue(stream, storing, slave_);
-    SerializeValue(stream, storing, isolate_);
-    SerializeValue(stream, storing, method_);
-    SerializeValue(stream, storing, keepMask_);
+        StreamField(stream, storing, bits);
+    StreamField(stream, storing, slave_);
+    StreamField(stream, storing, isolate_);
+    StreamField(stream, storing, method_);
+    StreamField(stream, storing, keepMask_);
     for (auto& buffer : work_)
         SerializeBuffer(stream, storing, buffer);
 }

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "common/platform/asciicase.h"
+#include "common/foundation/textutil.h"
 
 namespace {
 

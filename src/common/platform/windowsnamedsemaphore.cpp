@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include "common/foundation/textutil.h"
-#include "common/platform/asciicase.h"
 #include "common/platform/errortext.h"
 #include "common/platform/waitclock.h"
 

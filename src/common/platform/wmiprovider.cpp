@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "common/foundation/textutil.h"
-#include "common/platform/asciicase.h"
 #include "common/platform/smbioswmiprovider.h"
 
 namespace {

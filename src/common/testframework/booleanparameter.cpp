@@ -1,9 +1,9 @@
 #include "common/testframework/booleanparameter.h"
 
 #include "common/foundation/classregistry.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/textutil.h"
 #include "common/testframework/parametererror.h"
-#include "common/testframework/serializefield.h"
 
 PCITEST_REGISTER_CLASS(BooleanParameter)
 
@@ -18,7 +18,7 @@ BooleanParameter::~BooleanParameter() = default;
 void BooleanParameter::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     Parameter::Serialize(stream, storing, version);
-    SerializeFields(stream, storing, default_, value_);
+    StreamFields(stream, storing, default_, value_);
 }
 
 void BooleanParameter::CopyFrom(const Persistent& other)

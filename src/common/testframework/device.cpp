@@ -4,10 +4,10 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/diagnosis.h"
-#include "common/testframework/streamfield.h"
 #include "common/testframework/test.h"
 #include "common/testframework/testcomponent.h"
 #include "common/testframework/tickclock.h"

@@ -6,10 +6,10 @@
 
 #include "common/foundation/localeformat.h"
 #include "common/foundation/pmrerror.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/device.h"
-#include "common/testframework/streamfield.h"
 #include "common/testframework/testcomponent.h"
 
 namespace {

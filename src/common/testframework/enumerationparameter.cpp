@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "common/foundation/classregistry.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/textutil.h"
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/parametererror.h"
-#include "common/testframework/serializefield.h"
 
 PCITEST_REGISTER_CLASS(EnumerationParameter)
 
@@ -22,7 +22,7 @@ EnumerationParameter::~EnumerationParameter() = default;
 void EnumerationParameter::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     Parameter::Serialize(stream, storing, version);
-    SerializeFields(stream, storing, default_, value_);
+    StreamFields(stream, storing, default_, value_);
     if (storing) {
         optstream& out = stream.AsWriter();
         out << static_cast<std::uint64_t>(options_.size());

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/foundation/classregistry.h"
-#include "common/testframework/serializefield.h"
+#include "common/foundation/streamfield.h"
 
 PCITEST_REGISTER_CLASS(EnumOption)
 
@@ -21,7 +21,7 @@ std::uint32_t EnumOption::GetVersion() const
 
 void EnumOption::Serialize(ptstream& stream, bool storing, std::uint32_t /*version*/)
 {
-    SerializeFields(stream, storing, name_, caption_, description_);
+    StreamFields(stream, storing, name_, caption_, description_);
 }
 
 void EnumOption::CopyFrom(const Persistent& other)

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/foundation/classregistry.h"
-#include "common/testframework/streamfield.h"
+#include "common/foundation/streamfield.h"
 
 Interface::Interface() = default;
 

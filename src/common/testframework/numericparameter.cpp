@@ -1,16 +1,16 @@
 #include "common/testframework/numericparameter.h"
 
+#include "common/foundation/streamfield.h"
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/expression.h"
 #include "common/testframework/parametererror.h"
-#include "common/testframework/serializefield.h"
 
 NumericParameter<int>::~NumericParameter() = default;
 
 void NumericParameter<int>::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     Parameter::Serialize(stream, storing, version);
-    SerializeFields(stream, storing, value_, default_, min_, max_, defaultText_);
+    StreamFields(stream, storing, value_, default_, min_, max_, defaultText_);
 }
 
 void NumericParameter<int>::CopyFrom(const Persistent& other)

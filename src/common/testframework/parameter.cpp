@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "common/foundation/streamfield.h"
 #include "common/foundation/xmlobject.h"
-#include "common/testframework/serializefield.h"
 
 Parameter::Parameter(std::string name, std::string caption, std::string description)
     : name_(std::move(name)), caption_(std::move(caption)), description_(std::move(description))
@@ -19,7 +19,7 @@ std::uint32_t Parameter::GetVersion() const
 
 void Parameter::Serialize(ptstream& stream, bool storing, std::uint32_t /*version*/)
 {
-    SerializeFields(stream, storing, name_, caption_, description_);
+    StreamFields(stream, storing, name_, caption_, description_);
 }
 
 XmlObject Parameter::ToXml() const

@@ -1,7 +1,7 @@
 #include "common/testframework/stringparameter.h"
 
 #include "common/foundation/classregistry.h"
-#include "common/testframework/serializefield.h"
+#include "common/foundation/streamfield.h"
 
 PCITEST_REGISTER_CLASS(StringParameter)
 
@@ -16,7 +16,7 @@ StringParameter::~StringParameter() = default;
 void StringParameter::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     Parameter::Serialize(stream, storing, version);
-    SerializeFields(stream, storing, default_, value_);
+    StreamFields(stream, storing, default_, value_);
 }
 
 void StringParameter::CopyFrom(const Persistent& other)

@@ -4,11 +4,11 @@
 
 #include "common/foundation/localeformat.h"
 #include "common/foundation/pmrerror.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/translator.h"
 #include "common/testframework/concurrentprompt.h"
 #include "common/testframework/device.h"
 #include "common/testframework/prompt.h"
-#include "common/testframework/streamfield.h"
 #include "common/testframework/testcomponent.h"
 #include "common/testframework/tickclock.h"
 

@@ -8,12 +8,12 @@
 #include "common/foundation/classregistry.h"
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/ptstream.h"
+#include "common/foundation/streamfield.h"
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/booleanparameter.h"
 #include "common/testframework/device.h"
 #include "common/testframework/diagnosis.h"
 #include "common/testframework/numericparameter.h"
-#include "common/testframework/serializefield.h"
 #include "common/testframework/test.h"
 
 namespace {
@@ -217,7 +217,7 @@ FixtureComponent::~FixtureComponent() = default;
 void FixtureComponent::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     TestComponent::Serialize(stream, storing, version);
-    SerializeField(stream, storing, note_);
+    StreamField(stream, storing, note_);
 }
 
 void FixtureComponent::CopyFrom(const Persistent& other)
