@@ -1,5 +1,6 @@
 # The installed layout, all in one place:
 #   bindir/pcidiag
+#   includedir/pcitest/pcitest.h  the exported interface, a C header
 #   libdir/pcitest/           the component and the libraries it loads, whose generic names
 #                             would clash in the system's library directory
 #   libdir/cmake/pcitest/     the package config a host's build finds the component with
@@ -27,11 +28,11 @@ target_compile_definitions(pcidiag_core PRIVATE
 set_target_properties(pcidiag PROPERTIES INSTALL_RPATH "$ORIGIN/${pcidiag_to_libdir}")
 
 install(TARGETS pcidiag RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS pcitest EXPORT pcitestTargets LIBRARY DESTINATION ${PCITEST_INSTALL_LIBDIR})
+install(TARGETS pcitest EXPORT pcitestTargets LIBRARY DESTINATION ${PCITEST_INSTALL_LIBDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pcitest)
 install(TARGETS ${PCITEST_LOADED_LIBRARIES} LIBRARY DESTINATION ${PCITEST_INSTALL_LIBDIR})
-# The exported interface has no header that compiles as C yet (exports.h takes C++
-# headers). Its C header, once there is one, is installed here into
-# ${CMAKE_INSTALL_INCLUDEDIR}/pcitest, with INCLUDES DESTINATION on the pcitest rule above.
+# The exported interface's C header, for a host in C or C++.
+install(FILES src/interfaces/pcitest.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pcitest)
 install(FILES docs/machine-format.md DESTINATION ${PCITEST_INSTALL_DATADIR})
 # The machines name the real machines' dumps they build on as ../data/..., so the dumps,
 # with their licences, keep that place beside them.
