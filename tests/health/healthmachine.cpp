@@ -67,18 +67,18 @@ std::string SmbiosWithMachineId(const std::string& serverId) {
     return "memory 0xf0000 0x10000\n" + ByteLine(kArea, entry) + ByteLine(kTable, table);
 }
 
+HealthTest::HealthTest() : sleeps_((SleepLog().clear(), &RecordSleep)) {}
+
 void HealthTest::SetUp() {
     char pattern[] = "/tmp/pcitest-health-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
-    SetSleepFunction(RecordSleep);
 }
 
 void HealthTest::TearDown() {
     SetDeviceBackend(nullptr);
-    SetSleepFunction(nullptr);
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(directory_);
 }
@@ -154,7 +154,7 @@ uint32_t RecordingFacade::Sent::field(std::size_t offset) const {
 }
 
 RecordingFacade& RecordingFacade::Install() {
-    auto* facade = new RecordingFacade;  // lives for the process, as the library's does
+    auto* facade = new RecordingFacade;  // deleted with the test's first-use state
     GetDataRepository()->Set("healthDriverFacade", static_cast<HealthDriverFacade*>(facade));
     return *facade;
 }

@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "standins/simmachine.h"
+#include "common/foundation/systime.h"
+#include "support/firstusestate.h"
+#include "support/scopedsetting.h"
 
-// The health tests' machines. Every test runs in a process of its own (the availability
-// answer, the facade and the SMBIOS document are decided once per process), in a
-// directory of its own that holds its sysconf.xml and diagconfig.xml.
+// The health tests' machines. Every test finds the availability answer, the facade, the
+// run modes and the SMBIOS document undecided, and runs in a directory of its own that
+// holds its sysconf.xml and diagconfig.xml.
 class HealthTest : public ::testing::Test {
 protected:
+    HealthTest();
     void SetUp() override;
     void TearDown() override;
 
@@ -36,6 +40,8 @@ protected:
 
 private:
     std::shared_ptr<SimMachine> Install(const std::string& text);
+    FirstUseState firstUse_;
+    ScopedSetting<&SetSleepFunction, SleepFunction> sleeps_;
     std::string directory_, previous_;
 };
 

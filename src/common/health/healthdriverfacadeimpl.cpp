@@ -20,12 +20,6 @@ constexpr std::uint32_t kPowerStatusType = 159;
 constexpr std::uint32_t kTempHeaderType = 251;
 constexpr std::uint32_t kFanHeaderType = 351;
 
-// Whether the driver is 3.4 or later, asked at the first answered fan count.
-std::optional<bool>& DriverIs34OrLater() {
-    static std::optional<bool> answer;
-    return answer;
-}
-
 // One table into `reply`; false, with the operation's line, when no device opens or
 // the driver does not answer.
 template <std::size_t N>
@@ -59,9 +53,8 @@ std::uint32_t HealthDriverFacadeImpl::fanSlotCount() {
     if (!ReadTable(this, kFanHeaderType, 0, reply, "FAN unable to openDevice CDT\n",
                    "     HealthDriverFacadeImpl::fanSlotCount() IOCTL failed to retrieve the fan Slot Count\n"))
         return 0;
-    std::optional<bool>& newer = DriverIs34OrLater();
-    if (!newer) newer = isDriverVersion34OrLater();
-    std::uint32_t count = *newer ? reply[3] : reply[0];
+    if (!driverIs34OrLater_) driverIs34OrLater_ = isDriverVersion34OrLater();
+    std::uint32_t count = *driverIs34OrLater_ ? reply[3] : reply[0];
     LogMessage("     HealthDriverFacadeImpl::fanSlotCount() fanHeader->ucMaximum_ucID: %d\n", reply[3]);
     LogMessage("     HealthDriverFacadeImpl::fanSlotCount() fanHeader->ucNumSupportedByChassis: %d\n", reply[0]);
     LogMessage("     HealthDriverFacadeImpl::fanSlotCount() fanSlotCount: %d\n", static_cast<int>(count));

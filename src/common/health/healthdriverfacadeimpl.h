@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/health/healthdriverfacade.h"
@@ -89,4 +90,6 @@ private:
     std::vector<std::unique_ptr<Temp>> temps_;
     std::vector<std::unique_ptr<PowerSlot>> powerSlots_;
     std::unique_ptr<ResilientMemoryImpl> resilientMemory_;
+    // Whether the driver is 3.4 or later, asked at the first answered fan count.
+    std::optional<bool> driverIs34OrLater_;
 };

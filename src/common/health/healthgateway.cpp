@@ -1,6 +1,7 @@
 #include "common/health/healthgateway.h"
 
 #include <new>
+#include <optional>
 #include <string>
 
 #include "common/foundation/debuglog.h"
@@ -18,6 +19,12 @@ namespace {
 const char kFacadeKey[] = "healthDriverFacade";
 const char kSupportedPath[] = "APPARATUS[@name='HealthController' @type='Health']/@supported";
 constexpr std::int16_t kLongestSleepMs = 10000;
+
+// Whether the driver may be used, once decided.
+std::optional<bool>& Availability() {
+    static std::optional<bool> available;
+    return available;
+}
 
 // Whether the sysconf entry leaves the driver switched on; only "no" switches it off.
 bool SupportedBySysconf() {
@@ -60,14 +67,18 @@ HealthDriverFacade* getHealthDriverFacade() {
 }
 
 bool dvmIsHealthAvailable() {
-    static bool notComputed = true;
-    static bool available = false;
-    if (notComputed) {
-        notComputed = false;
-        available = ComputeAvailability();
-    }
-    LogMessage("dvmIsHealthAvailable: HealthDriverAvailable = %d\n", available ? 1 : 0);
-    return available;
+    std::optional<bool>& available = Availability();
+    if (!available) available = ComputeAvailability();
+    LogMessage("dvmIsHealthAvailable: HealthDriverAvailable = %d\n", *available ? 1 : 0);
+    return *available;
+}
+
+void ResetHealthGateway() {
+    Availability().reset();
+    DataRepository* repository = GetDataRepository();
+    if (repository == nullptr) return;
+    delete static_cast<HealthDriverFacade*>(repository->Get(kFacadeKey));
+    repository->Erase(kFacadeKey);
 }
 
 HealthDriverFacadeImpl* HealthFacadeImpl() { return dynamic_cast<HealthDriverFacadeImpl*>(getHealthDriverFacade()); }

@@ -16,6 +16,10 @@ HealthDriverFacade* getHealthDriverFacade();
 // Whether the health driver may be used: decided at the first call, the same answer for
 // the rest of the process; logged at every call.
 bool dvmIsHealthAvailable();
+// Back to the state before first use: availability is decided again and the facade kept
+// in the repository is deleted and forgotten. For tests, and a host that reloads the
+// library.
+void ResetHealthGateway();
 
 // The process's facade as its implementation, or null.
 HealthDriverFacadeImpl* HealthFacadeImpl();

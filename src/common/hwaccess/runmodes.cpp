@@ -134,6 +134,14 @@ void RunModes::LoadDiagConfig()
     }
 }
 
+void RunModes::Forget()
+{
+    const std::lock_guard<std::mutex> guard(mutex_);
+    diagConfig_ = XmlObject();
+    loaded_ = false;
+    winPe_.reset();
+}
+
 RunModes& ProcessRunModes()
 {
     static RunModes modes;

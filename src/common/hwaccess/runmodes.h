@@ -31,6 +31,9 @@ public:
     bool IsWinPE();
     // The sibling component's alternative USB enumeration; rereads the file every time.
     bool UseProcFs() const;
+    // Back to the state before the first query: the file and the WinPE key are asked
+    // again. For tests, and a host that reloads the library.
+    void Forget();
 
 private:
     // The value at `path` of diagconfig.xml, loading it first when not yet loaded.

@@ -83,6 +83,15 @@ XmlObject GetSmbiosDocument()
     return XmlObject(g_document);
 }
 
+void ResetSmbiosDocument()
+{
+    const std::lock_guard<std::mutex> threads(g_threads);
+    g_document = XmlObject();
+    g_built = false;
+    g_failedTurn = 0;
+    g_failure.clear();
+}
+
 std::string GetSmbiosXml()
 {
     const std::string text = GetSmbiosDocument().ToString();

@@ -15,6 +15,10 @@ extern const unsigned kSmbiosLockSeconds;
 // requests only try it.
 XmlObject GetSmbiosDocument();
 
+// Back to the state before the first request: the document is built again and no
+// failed wait is remembered. For tests, and a host that reloads the library.
+void ResetSmbiosDocument();
+
 // Why a request of the command now running could not take the document's lock; empty
 // when none failed.
 std::string SmbiosFailureOfThisCommand();
