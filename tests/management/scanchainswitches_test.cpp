@@ -34,9 +34,14 @@ protected:
         directory_ = std::filesystem::temp_directory_path() /
                      ("scanchain-" + std::to_string(::getpid()));
         std::filesystem::create_directories(directory_);
+        previous_ = std::filesystem::current_path();
         ASSERT_EQ(::chdir(directory_.c_str()), 0);
     }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(directory_);
+    }
 
     void WriteRules(const std::string& text) { std::ofstream(directory_ / "sysconf.xml") << text; }
 
@@ -47,6 +52,7 @@ protected:
     }
 
     std::filesystem::path directory_;
+    std::filesystem::path previous_;
 };
 
 TEST_F(ScanChainSwitches, BitsFieldsAndLivePortsOfEachByte)

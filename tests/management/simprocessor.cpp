@@ -41,6 +41,96 @@ public:
     }
 };
 
+// The hub keeps the first machine offered, so the libraries of the process all hold one
+// machine whose devices open on the machine of the test running.
+std::shared_ptr<SimMachine>& TestMachine()
+{
+    static std::shared_ptr<SimMachine> machine;
+    return machine;
+}
+
+// A device opened on the test machine, which it keeps alive while a library holds it.
+class TestMachineChannel : public DeviceChannel {
+public:
+    TestMachineChannel(std::shared_ptr<SimMachine> machine, std::unique_ptr<DeviceChannel> channel)
+        : machine_(std::move(machine)), channel_(std::move(channel))
+    {
+    }
+
+    uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                     uint32_t& returned) override
+    {
+        return channel_->Control(code, input, inputSize, output, outputSize, returned);
+    }
+
+private:
+    std::shared_ptr<SimMachine> machine_;
+    std::unique_ptr<DeviceChannel> channel_;
+};
+
+class TestMachineModel : public SimDeviceModel {
+public:
+    void ParseLine(const DescriptionLine&) override {}
+    std::unique_ptr<DeviceChannel> Open(SimMachine&, const std::string& name) override
+    {
+        const std::shared_ptr<SimMachine> machine = TestMachine();
+        if (!machine)
+            return nullptr;
+        uint32_t error = 0;
+        std::unique_ptr<DeviceChannel> channel = SimDeviceBackend(machine).Open(name, error);
+        if (!channel)
+            return nullptr;
+        return std::make_unique<TestMachineChannel>(machine, std::move(channel));
+    }
+};
+
+std::shared_ptr<SimMachine> ProcessMachine()
+{
+    static const std::shared_ptr<SimMachine> machine = [] {
+        auto made = std::make_shared<SimMachine>();
+        // Every device, the drivers' too, is the test machine's.
+        made->kernelDriverPresent = false;
+        made->health.present = false;
+        made->models.push_back(std::make_unique<TestMachineModel>());
+        return made;
+    }();
+    return machine;
+}
+
+// What a test replaced, put back when it ends: the next test finds no machine and the
+// sleeps and clock the process had.
+struct Replaced {
+    bool sleeps = false;
+    SleepFunction sleep = nullptr;
+    WaitClock* clock = nullptr;
+};
+
+Replaced& ReplacedByTest()
+{
+    static Replaced replaced;
+    return replaced;
+}
+
+class RestoreAfterEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        TestMachine() = nullptr;
+        ProcessMachine()->functions.clear();
+        ProcessMachine()->ipmiDevices.clear();
+        Replaced& replaced = ReplacedByTest();
+        if (replaced.sleeps) {
+            SetSleepFunction(replaced.sleep);
+            SetWaitClock(replaced.clock);
+        }
+        replaced = Replaced{};
+    }
+};
+
+const bool g_restoring = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RestoreAfterEachTest);
+    return true;
+}();
+
 }  // namespace
 
 void CountSleeps()
@@ -48,8 +138,11 @@ void CountSleeps()
     // Never destroyed: code that runs at exit may still ask the clock.
     static CountingClock* const clock = new CountingClock;
     g_slept = 0;
-    SetSleepFunction(&CountingSleep);
-    SetWaitClock(clock);
+    SleepFunction sleep = SetSleepFunction(&CountingSleep);
+    WaitClock* previous = SetWaitClock(clock);
+    Replaced& replaced = ReplacedByTest();
+    if (!replaced.sleeps)
+        replaced = Replaced{true, sleep, previous};
 }
 
 std::uint64_t SleptMs() { return g_slept; }
@@ -69,8 +162,11 @@ SimProcessor UseMachine(const std::string& description)
     SimProcessor sim;
     const std::string fixtures = TestSourceDir() + "/tests/management/fixtures";
     sim.machine = ParseMachineDescription(fixtures + "/test.machine", description, fixtures);
-    // Every test is a process of its own: the machine offered must be the one held.
-    EXPECT_EQ(ShareProcessMachine(sim.machine), sim.machine) << "another machine was offered first";
+    TestMachine() = sim.machine;
+    // What the sibling library reads of the process's machine is the test machine's.
+    ProcessMachine()->functions = sim.machine->functions;
+    ProcessMachine()->ipmiDevices = sim.machine->ipmiDevices;
+    EXPECT_EQ(ShareProcessMachine(ProcessMachine()), ProcessMachine()) << "another machine was offered first";
     SetDeviceBackend(std::make_shared<SimDeviceBackend>(sim.machine));
     for (auto& model : sim.machine->models)
         if (auto* processor = dynamic_cast<ManagementProcessorModel*>(model.get()))

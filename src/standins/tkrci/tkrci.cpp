@@ -61,13 +61,13 @@ std::uint32_t Store(std::uint32_t* status, std::uint32_t value)
 TKRCI_EXPORT std::uint32_t TkrCiInitialize(void*)
 {
     {
+        // Opened afresh at each initialisation: a processor gone since the last one is
+        // reported as absent, not as a failed request.
         std::lock_guard<std::mutex> guard(g_lock);
-        if (!g_device) {
-            std::uint32_t error = 0;
-            g_device = OpenDevice(kTkrciDevice, error);
-            if (!g_device)
-                return kNoProcessor;
-        }
+        std::uint32_t error = 0;
+        g_device = OpenDevice(kTkrciDevice, error);
+        if (!g_device)
+            return kNoProcessor;
     }
     std::vector<std::uint8_t> output(OutcomeBlock::size());
     std::uint32_t value = 0;
