@@ -210,7 +210,6 @@ TEST_F(HotplugDiscovery, TheSlotSummaryListsTheSlotsOfTheFile)
 
 TEST_F(HotplugDiscovery, OutsideFactoryModeNothingIsScannedOrWritten)
 {
-    // The run mode is read once per process: this test's process starts outside it.
     std::filesystem::remove(dir / "diagconfig.xml");
     WriteDataFile("<kept/>");
     UseMachineFile("hotplug.machine");

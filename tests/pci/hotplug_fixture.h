@@ -15,6 +15,7 @@
 #include "pci/pcitestcomponent.h"
 #include "standins/models/shpccontroller.h"
 #include "support/fakewaitclock.h"
+#include "support/firstusestate.h"
 #include "support/scopedsetting.h"
 
 class HotplugTest : public ::testing::Test {
@@ -48,6 +49,7 @@ protected:
     std::filesystem::path dir;
 
 private:
+    const FirstUseState firstUse_;
     const ScopedWaitClock clockGuard_{&clock};
     std::filesystem::path previousDir_;
     std::size_t journalRead_ = 0;
