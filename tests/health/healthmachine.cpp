@@ -84,8 +84,13 @@ void HealthTest::TearDown() {
 }
 
 std::shared_ptr<SimMachine> HealthTest::Install(const std::string& text) {
-    auto machine = ParseMachineDescription("health.machine", text, TestSourceDir() + "/tests/machines");
-    machine->SetTrace(directory_ + "/journal.txt");
+    auto described = ParseMachineDescription("health.machine", text, TestSourceDir() + "/tests/machines");
+    described->SetTrace(directory_ + "/journal.txt");
+    // The process shares one machine with the libraries, which keep the first they
+    // were given: each test's machine takes its place.
+    LoadFromBuild({"lib/libsimmachinehub.so"});
+    std::shared_ptr<SimMachine> machine = ShareProcessMachine(described);
+    if (machine != described) machine->TakeOver(std::move(*described));
     SetDeviceBackend(std::make_shared<SimDeviceBackend>(machine));
     // The SMBIOS document is built once, looking for the drivers as it goes; the journal
     // then starts empty for what the test does.
@@ -108,7 +113,7 @@ std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutDriver(const std::strin
 
 void HealthTest::ShareWithLibraries(const std::shared_ptr<SimMachine>& machine) {
     LoadFromBuild({"lib/libsimmachinehub.so", "lib/libkestu_dl.so", "lib/libimbapi.so"});
-    ASSERT_EQ(ShareProcessMachine(machine), machine) << "another machine was offered first";
+    ASSERT_EQ(ShareProcessMachine(machine), machine) << "the machine is not the one the process shares";
 }
 
 void HealthTest::WriteFile(const std::string& name, const std::string& content) const {

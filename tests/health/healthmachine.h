@@ -28,9 +28,9 @@ protected:
     std::shared_ptr<SimMachine> UseMachineWithoutId(const std::string& healthLines);
     // The server with its machine id but no health driver.
     std::shared_ptr<SimMachine> UseMachineWithoutDriver(const std::string& extra = "");
-    // Makes `machine` the process's one machine for the stand-in libraries too (the
-    // sibling library's summaries and the IPMI driver library among them); once per
-    // process.
+    // Loads the stand-in libraries (the sibling library's summaries and the IPMI driver
+    // library among them), which see the process's one machine: `machine`, as every
+    // machine above is.
     static void ShareWithLibraries(const std::shared_ptr<SimMachine>& machine);
     void WriteFile(const std::string& name, const std::string& content) const;
     // The journal lines so far that start with `prefix`.
