@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "standins/machinehub.h"
 #include "testpaths.h"
 #include "support/buildlibraries.h"
+#include "support/firstusestate.h"
 
 namespace {
 
@@ -112,8 +114,10 @@ Replaced& ReplacedByTest()
 }
 
 class RestoreAfterEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { firstUse_.emplace(); }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
+        firstUse_.reset();
         TestMachine() = nullptr;
         ProcessMachine()->functions.clear();
         ProcessMachine()->ipmiDevices.clear();
@@ -124,6 +128,8 @@ class RestoreAfterEachTest : public ::testing::EmptyTestEventListener {
         }
         replaced = Replaced{};
     }
+
+    std::optional<FirstUseState> firstUse_;
 };
 
 const bool g_restoring = [] {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "common/foundation/debuglog.h"
@@ -289,13 +290,24 @@ bool WindowsOsDevice::submitSdrExtensionRequest(HealthRequest& r) {
     return SdrRequest(r, r.BufferPointer(), r.Get<HealthRequest::Length>(), kHealthSdrExtensionCode);
 }
 
+namespace {
+
+// 0 undecided, 1 absent, 2 present.
+std::atomic<int> g_healthDriverPresence{0};
+
+}  // namespace
+
 bool dvmIsHealthDriverPresent() {
-    static const bool present = [] {
+    int presence = g_healthDriverPresence.load();
+    if (presence == 0) {
         uint32_t error = 0;
-        return OpenDevice(kHealthDriverDevice, error) != nullptr;
-    }();
-    return present;
+        presence = OpenDevice(kHealthDriverDevice, error) != nullptr ? 2 : 1;
+        g_healthDriverPresence.store(presence);
+    }
+    return presence == 2;
 }
+
+void ResetHealthDriverPresence() { g_healthDriverPresence.store(0); }
 
 uint8_t dvmGetPciSlotNumber(uint8_t bus, uint8_t device, uint8_t function) {
     if (!dvmIsHealthDriverPresent()) return 0;

@@ -54,6 +54,9 @@ private:
 
 // Whether the health driver's device opens; decided at the first call.
 bool dvmIsHealthDriverPresent();
+// Back to the state before the first call: the device is tried again. For tests, and a
+// host that reloads the library.
+void ResetHealthDriverPresence();
 // The physical slot the health driver reports for a function: 0 without the driver or
 // when it knows no slot, 255 when the request fails.
 uint8_t dvmGetPciSlotNumber(uint8_t bus, uint8_t device, uint8_t function);

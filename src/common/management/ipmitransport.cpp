@@ -73,6 +73,8 @@ bool IsManagementProcessorSystem()
     return found;
 }
 
+void ResetManagementProcessorSystem() { g_processorSystem.store(Known::kNo); }
+
 bool IsImbDriverPresent()
 {
     std::uint32_t error = 0;

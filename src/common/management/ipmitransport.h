@@ -27,6 +27,9 @@ bool IsIpmiAvailable();
 // Whether the health-driver path applies; kept for the process once computed (a PCI
 // summary that cannot be had throws and leaves it to be computed again).
 bool IsManagementProcessorSystem();
+// Back to the state before the first question: whether this is a management-processor
+// system is computed again. For tests, and a host that reloads the library.
+void ResetManagementProcessorSystem();
 // Whether a PCI summary lists one of the management processor's functions that carry
 // IPMI through the health driver (its revision written as two hexadecimal digits and "h").
 bool ListsManagementProcessor(const XmlObject& summary);
