@@ -8,6 +8,7 @@
 #include "common/health/windowshealthdriverfacadeimpl.h"
 #include "common/hwaccess/datarepository.h"
 #include "healthmachine.h"
+#include "support/freshprocess.h"
 
 namespace {
 
@@ -202,15 +203,19 @@ namespace {
 // This machine, as Linux runs it: there is no health driver.
 TEST(RealMachineTest, WithoutAHealthDriverEverythingAnswersItsFailureValue) {
     if (std::getenv("JEXADIAGS_MACHINE") != nullptr) GTEST_SKIP() << "a simulated machine is selected";
-    EXPECT_FALSE(dvmIsHealthAvailable());
-    HealthDriverFacadeImpl* facade = HealthFacadeImpl();
-    ASSERT_NE(facade, nullptr);
-    EXPECT_EQ(facade->fanSlotCount(), 0u);
-    EXPECT_EQ(facade->tempCount(), 0u);
-    EXPECT_FALSE(facade->powerSlotStatus(1));
-    facade->readXevLog();
-    EXPECT_EQ(facade->xevRecordCount(), 0u);
-    EXPECT_THROW(facade->getFanSlot(0), std::out_of_range);
+    // A process takes its machine once, and this one may already share a simulated one.
+    InFreshProcess([] {
+        const FirstUseState firstUse;
+        EXPECT_FALSE(dvmIsHealthAvailable());
+        HealthDriverFacadeImpl* facade = HealthFacadeImpl();
+        ASSERT_NE(facade, nullptr);
+        EXPECT_EQ(facade->fanSlotCount(), 0u);
+        EXPECT_EQ(facade->tempCount(), 0u);
+        EXPECT_FALSE(facade->powerSlotStatus(1));
+        facade->readXevLog();
+        EXPECT_EQ(facade->xevRecordCount(), 0u);
+        EXPECT_THROW(facade->getFanSlot(0), std::out_of_range);
+    });
 }
 
 }  // namespace

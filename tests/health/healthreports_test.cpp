@@ -19,6 +19,7 @@
 #include "common/health/rom/healthreports.h"
 #include "common/health/rom/romvariables.h"
 #include "healthmachine.h"
+#include "support/freshprocess.h"
 
 namespace {
 
@@ -230,20 +231,23 @@ TEST_F(HealthReportsTest, AnEventRecordsFieldsComeHeaderFirstThenItsOwn) {
 }
 
 TEST_F(HealthReportsTest, OnThisMachineWithoutTheHealthDriverNothingIsReportedOrRead) {
-    // No simulated machine: the Linux machine, which has no health driver.
-    EXPECT_EQ(buildResilientMemoryInfo(), "");
-    EXPECT_EQ(buildKrvInfo(), "");
-    EXPECT_EQ(buildApicInfo(), "");
-    MemoryModuleLocation location;
-    EXPECT_FALSE(findFailedMemoryModule(location));
-    EXPECT_EQ(location.logSearched, 0);
-    uint8_t area[16] = {};
-    uint32_t length = sizeof area;
-    EXPECT_FALSE(readRomEv("ZWSBKT", area, &length));
-    EXPECT_FALSE(isRomSettingsFlagClear());
-    const uint8_t value[] = {1};
-    length = sizeof value;
-    EXPECT_FALSE(writeRomEv("ZWSBKT", value, &length));
+    // No simulated machine: the Linux machine, which has no health driver. A process
+    // takes its machine once, and this one may already share a simulated one.
+    InFreshProcess([] {
+        EXPECT_EQ(buildResilientMemoryInfo(), "");
+        EXPECT_EQ(buildKrvInfo(), "");
+        EXPECT_EQ(buildApicInfo(), "");
+        MemoryModuleLocation location;
+        EXPECT_FALSE(findFailedMemoryModule(location));
+        EXPECT_EQ(location.logSearched, 0);
+        uint8_t area[16] = {};
+        uint32_t length = sizeof area;
+        EXPECT_FALSE(readRomEv("ZWSBKT", area, &length));
+        EXPECT_FALSE(isRomSettingsFlagClear());
+        const uint8_t value[] = {1};
+        length = sizeof value;
+        EXPECT_FALSE(writeRomEv("ZWSBKT", value, &length));
+    });
 }
 
 TEST_F(HealthReportsTest, EverySearchReadsTheLogAgain) {
