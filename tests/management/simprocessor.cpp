@@ -1,6 +1,7 @@
 #include "simprocessor.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/foundation/systime.h"
+#include "common/hwaccess/driverrequests.h"
 #include "common/platform/devicechannel.h"
 #include "common/platform/waitclock.h"
 #include "standins/devicebackends.h"
@@ -70,6 +72,24 @@ private:
     std::unique_ptr<DeviceChannel> channel_;
 };
 
+// The kernel driver opens once per process: each of its requests goes to the machine of
+// the test running.
+class KernelDriverOfTestMachine : public DeviceChannel {
+public:
+    uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                     uint32_t& returned) override
+    {
+        returned = 0;
+        uint32_t error = ENODEV;
+        const std::shared_ptr<SimMachine> machine = TestMachine();
+        std::unique_ptr<DeviceChannel> channel =
+            machine ? SimDeviceBackend(machine).Open(kKernelDriverDevice, error) : nullptr;
+        if (!channel)
+            return error;
+        return channel->Control(code, input, inputSize, output, outputSize, returned);
+    }
+};
+
 class TestMachineModel : public SimDeviceModel {
 public:
     void ParseLine(const DescriptionLine&) override {}
@@ -78,6 +98,8 @@ public:
         const std::shared_ptr<SimMachine> machine = TestMachine();
         if (!machine)
             return nullptr;
+        if (name == kKernelDriverDevice)
+            return std::make_unique<KernelDriverOfTestMachine>();
         uint32_t error = 0;
         std::unique_ptr<DeviceChannel> channel = SimDeviceBackend(machine).Open(name, error);
         if (!channel)
@@ -173,7 +195,7 @@ SimProcessor UseMachine(const std::string& description)
     ProcessMachine()->functions = sim.machine->functions;
     ProcessMachine()->ipmiDevices = sim.machine->ipmiDevices;
     EXPECT_EQ(ShareProcessMachine(ProcessMachine()), ProcessMachine()) << "another machine was offered first";
-    SetDeviceBackend(std::make_shared<SimDeviceBackend>(sim.machine));
+    SetDeviceBackend(std::make_shared<SimDeviceBackend>(ProcessMachine()));
     for (auto& model : sim.machine->models)
         if (auto* processor = dynamic_cast<ManagementProcessorModel*>(model.get()))
             sim.model = processor;
