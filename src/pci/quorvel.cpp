@@ -133,6 +133,16 @@ void QUORVEL::SetOpened(std::int32_t opened)
     opened_ = opened;
 }
 
+void QUORVEL::SetCardIndex(std::int32_t index)
+{
+    // The card is held and let go by index: an opened device's hold moves with it.
+    if (opened_ != 0 && index != cardIndex_) {
+        LetGo(cardIndex_);
+        Hold(index);
+    }
+    cardIndex_ = index;
+}
+
 void QUORVEL::CopyFrom(const Persistent& other) { CopyInPlace(*this, other); }
 
 void QUORVEL::Initialize()

@@ -59,7 +59,7 @@ public:
     std::int32_t GetRawCardIndex() const { return cardIndex_; }
     bool IsOpened() const { return opened_ != 0; }
     // Before the card is opened.
-    void SetCardIndex(std::int32_t index) { cardIndex_ = index; }
+    void SetCardIndex(std::int32_t index);
     void SetBus(std::int32_t bus) { bus_ = bus; }
     void SetSlot(std::int32_t slot) { slot_ = slot; }
     void SetCardType(std::int32_t type) { cardType_ = type; }

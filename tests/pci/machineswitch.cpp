@@ -1,5 +1,7 @@
 #include "machineswitch.h"
 
+#include "support/forwardingmachine.h"
+
 namespace {
 
 class SwitchingChannel : public DeviceChannel {
@@ -27,6 +29,12 @@ private:
 std::shared_ptr<SimMachine>& CurrentTestMachine()
 {
     static std::shared_ptr<SimMachine> machine = std::make_shared<SimMachine>();
+    return machine;
+}
+
+std::shared_ptr<SimMachine> HubMachine()
+{
+    static const std::shared_ptr<SimMachine> machine = MakeForwardingMachine([] { return CurrentTestMachine(); });
     return machine;
 }
 

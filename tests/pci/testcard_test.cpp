@@ -57,7 +57,7 @@ protected:
     {
         UseMachine("device test-card\n" + cards + "end\n");
         LoadFromBuild({"lib/libsimmachinehub.so", "lib/libZuqDrvrQuorvel.so"});
-        EXPECT_EQ(ShareProcessMachine(CurrentTestMachine()), CurrentTestMachine()) << "another machine came first";
+        EXPECT_EQ(ShareProcessMachine(HubMachine()), HubMachine()) << "another machine came first";
         for (auto& model : CurrentTestMachine()->models)
             if (auto* cardModel = dynamic_cast<TestCardModel*>(model.get()))
                 return *cardModel;
@@ -139,7 +139,7 @@ TEST_F(TestCards, NoLibraryOrNoCardMakesNoDeviceAndNoError)
     EXPECT_EQ(Discover(), Names{});  // the library is not loaded
     UseMachine("");
     LoadFromBuild({"lib/libsimmachinehub.so", "lib/libZuqDrvrQuorvel.so"});
-    ShareProcessMachine(CurrentTestMachine());
+    ShareProcessMachine(HubMachine());
     EXPECT_EQ(Discover(), Names{});  // a machine without test cards
 }
 
@@ -250,6 +250,25 @@ TEST_F(TestCards, OnlyTheLastCardDeviceToGoUnloadsTheDriver)
     NewJournalLines();
     second.reset();
     EXPECT_EQ(JournalCount("quorvel-call 9 "), 1u);  // unloaded once, at the end
+}
+
+// An opened device holds the card of its index: a new index moves the hold, so the card
+// it held first is closed by the next device that lets it go.
+TEST_F(TestCards, ANewIndexMovesTheOpenedDevicesHold)
+{
+    TestCardModel& model = UseCards("card 1 1 0x100 0xfe900000\ncard 1 2 0x100 0xfea00000\n");
+    QUORVEL keeper("QUORVELTESTCARD");  // keeps the driver loaded
+    {
+        QUORVEL moved("QUORVELTESTCARD");
+        moved.Initialize();
+        moved.SetCardIndex(1);
+    }
+    auto card = std::make_unique<QUORVEL>("QUORVELTESTCARD");
+    card->Initialize();
+    card.reset();
+    ASSERT_EQ(model.Cards().size(), 2u);
+    EXPECT_FALSE(model.Cards()[0].open);
+    EXPECT_FALSE(model.Cards()[1].open);
 }
 
 TEST_F(TestCards, ADeviceRestoredFromAStreamKeepsItsMembers)
