@@ -25,10 +25,16 @@
 
 PCITEST_REGISTER_CLASS(PCITestComponent)
 
-TestComponent* CreateTestComponent(const std::string& /*settings*/)
+namespace {
+
+TestComponent* CreatePCITestComponent(const std::string& /*settings*/)
 {
     return new PCITestComponent();
 }
+
+}  // namespace
+
+PCITEST_REGISTER_COMPONENT(&CreatePCITestComponent)
 
 namespace {
 

@@ -129,3 +129,15 @@ WmiProvider CreateDefaultSmbiosWmiProvider() {
     if (!SelectedMachine().selected) return SysfsSmbiosProvider();
     return [](std::vector<WmiObject>&) -> std::uint32_t { return kWmiGeneralFailure; };
 }
+
+namespace {
+
+// Each default is still made at its first use, after every library's initialisation.
+[[maybe_unused]] const bool defaultsInstalled = [] {
+    InstallDefaultDeviceBackend(&CreateDefaultDeviceBackend);
+    InstallDefaultSystemRegistry(&CreateDefaultSystemRegistry);
+    InstallDefaultSmbiosWmiProvider(&CreateDefaultSmbiosWmiProvider);
+    return true;
+}();
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "common/platform/devicechannel.h"
+#include "common/platform/systemregistry.h"
+#include "common/platform/wmiprovider.h"
 #include "standins/linuxhardware.h"
 #include "standins/simmachine.h"
 
@@ -51,3 +53,9 @@ const MachineSelection& SelectedMachine();
 MachineSelection LoadMachineSelection(const char* path, const char* tracePath);
 // The backend a selection stands for: Linux, the machine, or nothing that opens.
 std::shared_ptr<DeviceBackend> CreateDeviceBackend(const MachineSelection& selection);
+
+// What the platform layer starts with in this process, from the selected machine; each
+// is installed there when the stand-ins are loaded.
+std::shared_ptr<DeviceBackend> CreateDefaultDeviceBackend();
+std::shared_ptr<SystemRegistry> CreateDefaultSystemRegistry();
+WmiProvider CreateDefaultSmbiosWmiProvider();

@@ -1,5 +1,6 @@
 #include "common/platform/devicechannel.h"
 
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -14,10 +15,15 @@ BackendSlot& Slot() {
     return slot;
 }
 
+DeviceBackendFactory& DefaultFactory() {
+    static DeviceBackendFactory factory = nullptr;
+    return factory;
+}
+
 std::shared_ptr<DeviceBackend> CurrentBackend() {
     BackendSlot& slot = Slot();
     std::lock_guard<std::mutex> guard(slot.lock);
-    if (!slot.backend) slot.backend = CreateDefaultDeviceBackend();
+    if (!slot.backend && DefaultFactory()) slot.backend = DefaultFactory()();
     return slot.backend;
 }
 
@@ -25,7 +31,16 @@ std::shared_ptr<DeviceBackend> CurrentBackend() {
 
 std::unique_ptr<DeviceChannel> OpenDevice(const std::string& name, uint32_t& error) {
     error = 0;
-    return CurrentBackend()->Open(name, error);
+    const std::shared_ptr<DeviceBackend> backend = CurrentBackend();
+    if (!backend) {
+        error = ENODEV;
+        return nullptr;
+    }
+    return backend->Open(name, error);
+}
+
+void InstallDefaultDeviceBackend(DeviceBackendFactory factory) {
+    DefaultFactory() = factory;
 }
 
 void SetDeviceBackend(std::shared_ptr<DeviceBackend> backend) {

@@ -33,6 +33,8 @@ std::unique_ptr<DeviceChannel> OpenDevice(const std::string& name, uint32_t& err
 // earlier stay with the backend that opened them.
 void SetDeviceBackend(std::shared_ptr<DeviceBackend> backend);
 
-// The backend a process starts with, chosen from its environment. Supplied by the
-// stand-in layer, which knows the machines that can answer.
-std::shared_ptr<DeviceBackend> CreateDefaultDeviceBackend();
+// The backend a process starts with, made at the first open: the stand-in layer, which
+// knows the machines that can answer, installs its factory when it is loaded. With none
+// installed no device opens (ENODEV).
+using DeviceBackendFactory = std::shared_ptr<DeviceBackend> (*)();
+void InstallDefaultDeviceBackend(DeviceBackendFactory factory);

@@ -15,9 +15,11 @@ inline constexpr char kSmbiosWmiQuery[] = "select * from MSSmBios_RawSMBiosTable
 WmiProvider SysfsSmbiosProvider(std::string directory = "/sys/firmware/dmi/tables");
 
 // The raw-table provider a process starts with: the kernel's tables on the real machine,
-// none on a simulated one (it must not see the host's). Supplied by the stand-in layer,
-// which knows the machines.
-WmiProvider CreateDefaultSmbiosWmiProvider();
+// none on a simulated one (it must not see the host's). The stand-in layer, which knows
+// the machines, installs its factory when it is loaded; with none installed the query
+// has no provider.
+using WmiProviderFactory = WmiProvider (*)();
+void InstallDefaultSmbiosWmiProvider(WmiProviderFactory factory);
 
 // The version an entry point gives: "_SM_" (2.x) bytes 6 and 7, "_SM3_" (3.x) bytes 7
 // and 8. False for anything else.

@@ -37,11 +37,22 @@ bool KeySetRegistry::DeleteKey(const std::string& parent, const std::string& nam
     return keys_.erase(KeyForm(parent + "\\" + name)) != 0;
 }
 
+SystemRegistryFactory& DefaultRegistryFactory()
+{
+    static SystemRegistryFactory factory = nullptr;
+    return factory;
+}
+
+void InstallDefaultSystemRegistry(SystemRegistryFactory factory)
+{
+    DefaultRegistryFactory() = factory;
+}
+
 std::shared_ptr<SystemRegistry> CurrentSystemRegistry()
 {
     std::lock_guard<std::mutex> lock(registryMutex);
     if (!installed) {
-        installed = CreateDefaultSystemRegistry();
+        installed = DefaultRegistryFactory() ? DefaultRegistryFactory()() : std::make_shared<KeySetRegistry>();
     }
     return installed;
 }

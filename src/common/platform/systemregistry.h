@@ -27,9 +27,11 @@ private:
     std::set<std::string> keys_;  // lower case
 };
 
-// The registry a process starts with: a simulated machine's keys, or none. Supplied by
-// the stand-in layer, which knows the machines.
-std::shared_ptr<SystemRegistry> CreateDefaultSystemRegistry();
+// The registry a process starts with: a simulated machine's keys, or none. The stand-in
+// layer, which knows the machines, installs its factory when it is loaded; with none
+// installed every key is missing.
+using SystemRegistryFactory = std::shared_ptr<SystemRegistry> (*)();
+void InstallDefaultSystemRegistry(SystemRegistryFactory factory);
 
 // The registry in use.
 std::shared_ptr<SystemRegistry> CurrentSystemRegistry();

@@ -39,13 +39,20 @@ std::string QueryKey(const std::string& query)
 
 using Key = std::pair<std::string, std::string>;
 
+WmiProviderFactory& DefaultSmbiosFactory()
+{
+    static WmiProviderFactory factory = nullptr;
+    return factory;
+}
+
 struct ProviderTable {
     std::mutex mutex;
     std::map<Key, WmiProvider> providers;
 
     ProviderTable()
     {
-        providers[{NamespaceKey(kSmbiosWmiNamespace), QueryKey(kSmbiosWmiQuery)}] = CreateDefaultSmbiosWmiProvider();
+        if (DefaultSmbiosFactory())
+            providers[{NamespaceKey(kSmbiosWmiNamespace), QueryKey(kSmbiosWmiQuery)}] = DefaultSmbiosFactory()();
     }
 };
 
@@ -56,6 +63,11 @@ ProviderTable& Table()
 }
 
 }  // namespace
+
+void InstallDefaultSmbiosWmiProvider(WmiProviderFactory factory)
+{
+    DefaultSmbiosFactory() = factory;
+}
 
 bool WmiNameLess::operator()(const std::string& a, const std::string& b) const
 {

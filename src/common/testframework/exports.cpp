@@ -94,9 +94,16 @@ void LogFailure(const char* where)
     }
 }
 
+ComponentFactory& RegisteredFactory()
+{
+    static ComponentFactory factory = nullptr;
+    return factory;
+}
+
 std::unique_ptr<TestComponent> CreateComponent(const std::string& settings)
 {
-    std::unique_ptr<TestComponent> made(CreateTestComponent(settings));
+    const ComponentFactory factory = RegisteredFactory();
+    std::unique_ptr<TestComponent> made(factory != nullptr ? factory(settings) : nullptr);
     if (!made) {
         throw std::runtime_error("the test component could not be created");
     }
@@ -216,6 +223,12 @@ const char* Answer(ReplyList& replies, Produce produce)
 }
 
 }  // namespace
+
+bool RegisterComponentFactory(ComponentFactory factory)
+{
+    RegisteredFactory() = factory;
+    return true;
+}
 
 TestComponent* GetTestComponent()
 {

@@ -5,6 +5,12 @@
 #include "common/testframework/testcomponent.h"
 #include "interfaces/pcitest.h"
 
-// Supplied by the concrete component: a new component with the defaults (the settings
-// are not used).
-TestComponent* CreateTestComponent(const std::string& settings);
+// Makes the concrete component: a new component with the defaults (the settings are not
+// used). The component registers its one factory when it is loaded
+// (PCITEST_REGISTER_COMPONENT); returns true.
+using ComponentFactory = TestComponent* (*)(const std::string& settings);
+bool RegisterComponentFactory(ComponentFactory factory);
+#define PCITEST_REGISTER_COMPONENT(factory) \
+    namespace { \
+    [[maybe_unused]] const bool componentFactoryRegistered = RegisterComponentFactory(factory); \
+    }

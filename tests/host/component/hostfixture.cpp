@@ -140,7 +140,13 @@ PCITEST_REGISTER_CLASS(UnitAsk)
 PCITEST_REGISTER_CLASS(UnitWait)
 PCITEST_REGISTER_CLASS(UnitStuck)
 
-TestComponent* CreateTestComponent(const std::string& /*settings*/)
+namespace {
+
+TestComponent* CreateUnitComponent(const std::string& /*settings*/)
 {
     return new UnitComponent();
 }
+
+}  // namespace
+
+PCITEST_REGISTER_COMPONENT(&CreateUnitComponent)

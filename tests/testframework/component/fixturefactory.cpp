@@ -1,7 +1,13 @@
 #include "common/testframework/exports.h"
 #include "fixturecomponent.h"
 
-TestComponent* CreateTestComponent(const std::string& /*settings*/)
+namespace {
+
+TestComponent* CreateFixtureComponent(const std::string& /*settings*/)
 {
     return new FixtureComponent();
 }
+
+}  // namespace
+
+PCITEST_REGISTER_COMPONENT(&CreateFixtureComponent)
