@@ -23,7 +23,7 @@
 #include "common/platform/devicechannel.h"
 #include "common/testframework/exports.h"
 #include "standins/devicebackends.h"
-#include "standins/simmachine.h"
+#include "standins/sim/simmachine.h"
 
 namespace fs = std::filesystem;
 

@@ -46,6 +46,10 @@ function(pcitest_subsystem name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} OBJECT ${sources})
   set_property(GLOBAL APPEND PROPERTY PCITEST_OBJECT_LIBS ${name})
+  # For scripts/check-layers.sh: the objects and the declared dependencies.
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/layers/${name}.objects
+       CONTENT "$<JOIN:$<TARGET_OBJECTS:${name}>,\n>\n")
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/layers/${name}.depends CONTENT "${ARG_DEPENDS}\n")
   target_link_libraries(${name} PUBLIC pcitest_settings ${ARG_DEPENDS})
   target_link_libraries(${name} PUBLIC LibXml2::LibXml2 Boost::headers Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "standins/descriptionline.h"
-#include "standins/simmachine.h"
+#include "standins/sim/descriptionline.h"
+#include "standins/sim/simmachine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -14,7 +14,7 @@
 #include "host/hostoptions.h"
 #include "host/hostsession.h"
 #include "host/machinecheck.h"
-#include "standins/simmachine.h"
+#include "standins/sim/simmachine.h"
 
 namespace pcidiag {
 namespace {

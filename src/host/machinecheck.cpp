@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "standins/machinehub.h"
-#include "standins/simmachine.h"
+#include "standins/sim/machinehub.h"
+#include "standins/sim/simmachine.h"
 
 namespace pcidiag {
 

@@ -10,7 +10,7 @@
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/systime.h"
 #include "common/foundation/textutil.h"
-#include "common/hwaccess/packedblock.h"
+#include "interfaces/packedblock.h"
 #include "common/hwaccess/physicalmemory.h"
 #include "pci/quorvel.h"
 #include "pci/quorveldriver.h"

@@ -16,7 +16,7 @@
 #include "common/hwaccess/portio.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/hwaccess/scanchaindevice.h"
-#include "common/hwaccess/sysconf.h"
+#include "common/system/sysconf.h"
 #include "common/testframework/copyinplace.h"
 #include "pci/hotplugcontroller.h"
 #include "pci/pcitestcomponent.h"

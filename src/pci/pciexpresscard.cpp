@@ -10,7 +10,7 @@
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/runmodes.h"
-#include "common/hwaccess/sysconf.h"
+#include "common/system/sysconf.h"
 #include "common/testframework/copyinplace.h"
 #include "pci/pciexpresslink.h"
 #include "pci/pciexpresslinktests.h"

@@ -11,7 +11,7 @@
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/pciconfig.h"
 #include "common/hwaccess/portio.h"
-#include "common/hwaccess/sysconf.h"
+#include "common/system/sysconf.h"
 #include "common/testframework/copyinplace.h"
 #include "pci/hotplugcontroller.h"
 #include "pci/pcitestcomponent.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/testframework/device.h"
-#include "pci/quorvelentrypoints.h"
+#include "interfaces/quorvelentrypoints.h"
 
 class TestComponent;
 

@@ -5,7 +5,7 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/platform/dynamiclibrary.h"
-#include "pci/quorvelentrypoints.h"
+#include "interfaces/quorvelentrypoints.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/hwaccess/driverrequests.h"
-#include "common/hwaccess/healthrequests.h"
+#include "interfaces/driverrequests.h"
+#include "interfaces/healthrequests.h"
 #include "common/platform/smbioswmiprovider.h"
 #include "common/platform/systemregistry.h"
-#include "standins/descriptionline.h"
-#include "common/management/imbentrypoints.h"
-#include "standins/kerneldriverchannel.h"
-#include "standins/linuxipmidevice.h"
-#include "standins/machinehub.h"
-#include "standins/simhealthdriver.h"
+#include "standins/sim/descriptionline.h"
+#include "interfaces/imbentrypoints.h"
+#include "standins/linux/kerneldriverchannel.h"
+#include "standins/linux/linuxipmidevice.h"
+#include "standins/sim/machinehub.h"
+#include "standins/sim/simhealthdriver.h"
 
 namespace {
 

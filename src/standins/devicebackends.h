@@ -5,8 +5,8 @@
 #include "common/platform/devicechannel.h"
 #include "common/platform/systemregistry.h"
 #include "common/platform/wmiprovider.h"
-#include "standins/linuxhardware.h"
-#include "standins/simmachine.h"
+#include "standins/linux/linuxhardware.h"
+#include "standins/sim/simmachine.h"
 
 // The real machine: the kernel driver's requests served by Linux, the IPMI driver's
 // device by the kernel's IPMI device; there is no health driver.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "standins/simmachine.h"
+#include "standins/sim/simmachine.h"
 #include "common/foundation/systime.h"
 #include "support/firstusestate.h"
 #include "support/scopedsetting.h"

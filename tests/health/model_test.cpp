@@ -12,7 +12,7 @@
 #include "common/health/model/enumeration.h"
 #include "common/health/model/mapper.h"
 #include "common/health/model/metadataimpl.h"
-#include "common/hwaccess/packedblock.h"
+#include "interfaces/packedblock.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/hwaccess/healthrequest.h"
+#include "interfaces/healthrequest.h"
 #include "common/hwaccess/windowsosdevice.h"
 #include "healthmachine.h"
 

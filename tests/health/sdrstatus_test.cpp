@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/hwaccess/managementstatus.h"
+#include "common/health/managementstatus.h"
 #include "healthmachine.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "common/hwaccess/driver.h"
-#include "common/hwaccess/driverrequests.h"
+#include "interfaces/driverrequests.h"
 #include "testbackend.h"
 
 namespace {

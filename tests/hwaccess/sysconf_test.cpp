@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "common/foundation/xmlobject.h"
-#include "common/hwaccess/sysconf.h"
+#include "common/system/sysconf.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include "common/foundation/xmlobject.h"
-#include "common/hwaccess/systemidentity.h"
+#include "common/system/systemidentity.h"
 
 namespace {
 

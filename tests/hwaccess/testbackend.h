@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/hwaccess/driverrequests.h"
-#include "common/hwaccess/healthrequests.h"
+#include "interfaces/driverrequests.h"
+#include "interfaces/healthrequests.h"
 #include "common/platform/devicechannel.h"
-#include "standins/simmachine.h"
+#include "standins/sim/simmachine.h"
 #include "support/freshprocess.h"
 
 // The one backend of the hardware-access tests. The kernel driver is opened once per

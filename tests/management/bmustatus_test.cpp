@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/hwaccess/managementstatus.h"
+#include "common/health/managementstatus.h"
 #include "simprocessor.h"
 #include "support/buildlibraries.h"
 

@@ -15,7 +15,7 @@
 #include "common/foundation/ptstream.h"
 #include "common/foundation/xmlobject.h"
 #include "simprocessor.h"
-#include "standins/models/bmc.h"
+#include "standins/sim/models/bmc.h"
 #include "support/buildlibraries.h"
 
 namespace {

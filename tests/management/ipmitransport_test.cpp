@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/hwaccess/healthrequests.h"
-#include "common/management/ipmipassthrough.h"
+#include "interfaces/healthrequests.h"
+#include "interfaces/ipmipassthrough.h"
 #include "common/platform/devicechannel.h"
 #include "support/buildlibraries.h"
 

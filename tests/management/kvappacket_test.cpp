@@ -1,5 +1,5 @@
 // The packet records, the acceptance rules and the status texts.
-#include "common/management/kvappacket.h"
+#include "interfaces/kvappacket.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/management/kvapguards.h"
-#include "common/management/kvappacket.h"
+#include "interfaces/kvapguards.h"
+#include "interfaces/kvappacket.h"
 #include "common/management/tkrcilibrary.h"
 #include "simprocessor.h"
 

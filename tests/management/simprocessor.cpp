@@ -13,7 +13,7 @@
 #include "common/platform/devicechannel.h"
 #include "common/platform/waitclock.h"
 #include "standins/devicebackends.h"
-#include "standins/machinehub.h"
+#include "standins/sim/machinehub.h"
 #include "testpaths.h"
 #include "support/buildlibraries.h"
 #include "support/firstusestate.h"

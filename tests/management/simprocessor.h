@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "standins/models/managementprocessor.h"
-#include "standins/simmachine.h"
+#include "standins/sim/models/managementprocessor.h"
+#include "standins/sim/simmachine.h"
 
 // The process's simulated machine for a test: parsed from `description` (file names
 // relative to tests/management/fixtures), offered to every library of the process and

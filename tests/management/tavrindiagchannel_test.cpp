@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/foundation/pmrerror.h"
-#include "common/management/kvappacket.h"
+#include "interfaces/kvappacket.h"
 #include "common/management/tavrincontroller.h"
 #include "simprocessor.h"
 

@@ -14,7 +14,7 @@
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/xmlobject.h"
 #include "common/management/fruparser.h"
-#include "common/management/kvappacket.h"
+#include "interfaces/kvappacket.h"
 #include "common/management/tavrincontroller.h"
 #include "frugenerator.h"
 #include "fruxmlview.h"

@@ -15,7 +15,7 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
-#include "common/hwaccess/packedblock.h"
+#include "interfaces/packedblock.h"
 #include "common/platform/waitclock.h"
 #include "common/platform/windowsnamedsemaphore.h"
 #include "simprocessor.h"

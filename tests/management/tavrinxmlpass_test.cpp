@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/foundation/pmrerror.h"
-#include "common/management/kvappacket.h"
+#include "interfaces/kvappacket.h"
 #include "common/management/tavrincontroller.h"
 #include "common/platform/waitclock.h"
 #include "simprocessor.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/management/kvapguards.h"
-#include "common/management/kvappacket.h"
+#include "interfaces/kvapguards.h"
+#include "interfaces/kvappacket.h"
 #include "simprocessor.h"
 
 namespace {

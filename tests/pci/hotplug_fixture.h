@@ -13,7 +13,7 @@
 #include "common/foundation/xmlobject.h"
 #include "pci/pcisummary.h"
 #include "pci/pcitestcomponent.h"
-#include "standins/models/shpccontroller.h"
+#include "standins/sim/models/shpccontroller.h"
 #include "support/fakewaitclock.h"
 #include "support/firstusestate.h"
 #include "support/scopedsetting.h"

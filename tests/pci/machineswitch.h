@@ -7,7 +7,7 @@
 
 #include "common/platform/devicechannel.h"
 #include "standins/devicebackends.h"
-#include "standins/simmachine.h"
+#include "standins/sim/simmachine.h"
 
 std::shared_ptr<SimMachine>& CurrentTestMachine();
 // The machine these tests offer the process's hub, for the libraries loaded beside the

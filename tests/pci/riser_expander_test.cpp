@@ -15,7 +15,7 @@
 #include "pci/pciexpandertest.h"
 #include "pci/pcirisercard.h"
 #include "common/foundation/pmrerror.h"
-#include "common/hwaccess/sysconf.h"
+#include "common/system/sysconf.h"
 #include "common/testframework/parameter.h"
 #include "support/childprocess.h"
 

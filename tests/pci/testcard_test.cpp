@@ -16,8 +16,8 @@
 #include "pci/bursttests.h"
 #include "pci/quorvel.h"
 #include "pci/quorveldriver.h"
-#include "standins/machinehub.h"
-#include "standins/models/testcard.h"
+#include "standins/sim/machinehub.h"
+#include "standins/sim/models/testcard.h"
 #include "support/buildlibraries.h"
 #include "support/freshprocess.h"
 

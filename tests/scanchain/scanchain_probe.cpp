@@ -9,7 +9,7 @@
 #include "common/foundation/systime.h"
 #include "common/foundation/xmlobject.h"
 #include "common/hwaccess/scanchaindevice.h"
-#include "common/hwaccess/sysconf.h"
+#include "common/system/sysconf.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "standins/kestu_dl/pciids.h"
 #include "standins/kestu_dl/simfunctions.h"
 #include "standins/kestu_dl/sysfsfunctions.h"
-#include "standins/simmachine.h"
+#include "standins/sim/simmachine.h"
 #include "testpaths.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "standins/simmachine.h"
+#include "standins/sim/simmachine.h"
 
 namespace smbiostest {
 

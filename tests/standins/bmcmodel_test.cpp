@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "common/hwaccess/healthrequests.h"
-#include "common/management/imbentrypoints.h"
-#include "common/management/ipmipassthrough.h"
+#include "interfaces/healthrequests.h"
+#include "interfaces/imbentrypoints.h"
+#include "interfaces/ipmipassthrough.h"
 #include "machinefixture.h"
-#include "standins/descriptionline.h"
+#include "standins/sim/descriptionline.h"
 #include "standins/devicebackends.h"
-#include "standins/imbexchange.h"
-#include "standins/models/bmc.h"
+#include "standins/linux/imbexchange.h"
+#include "standins/sim/models/bmc.h"
 
 namespace {
 

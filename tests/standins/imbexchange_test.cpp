@@ -1,6 +1,6 @@
 // The IPMI driver library's request and answer against a recording double of the
 // kernel's IPMI device: the blocks it hands the kernel are checked byte for byte.
-#include "standins/imbexchange.h"
+#include "standins/linux/imbexchange.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "standins/linuxipmidevice.h"
+#include "standins/linux/linuxipmidevice.h"
 
 namespace {
 

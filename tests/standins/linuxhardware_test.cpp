@@ -6,10 +6,10 @@
 #include <fstream>
 #include <set>
 
-#include "common/hwaccess/driverrequests.h"
+#include "interfaces/driverrequests.h"
 #include "machinefixture.h"
 #include "standins/devicebackends.h"
-#include "standins/kerneldriverchannel.h"
+#include "standins/linux/kerneldriverchannel.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "machinefixture.h"
-#include "common/hwaccess/packedblock.h"
-#include "standins/descriptionline.h"
+#include "interfaces/packedblock.h"
+#include "standins/sim/descriptionline.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/hwaccess/driverrequests.h"
+#include "interfaces/driverrequests.h"
 #include "common/platform/devicechannel.h"
-#include "standins/simmachine.h"
+#include "standins/sim/simmachine.h"
 #include "testpaths.h"
 
 // Machines for tests: descriptions given as text, their files named from tests/machines.

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "common/hwaccess/packedblock.h"
+#include "interfaces/packedblock.h"
 #include "common/platform/waitclock.h"
 #include "machinefixture.h"
-#include "standins/descriptionline.h"
-#include "standins/models/shpccontroller.h"
+#include "standins/sim/descriptionline.h"
+#include "standins/sim/models/shpccontroller.h"
 #include "support/fakewaitclock.h"
 
 namespace {

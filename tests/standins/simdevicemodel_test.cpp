@@ -3,11 +3,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/hwaccess/driverrequests.h"
+#include "interfaces/driverrequests.h"
 #include "machinefixture.h"
-#include "standins/descriptionline.h"
+#include "standins/sim/descriptionline.h"
 #include "standins/devicebackends.h"
-#include "standins/lspcidump.h"
+#include "standins/sim/lspcidump.h"
 
 namespace {
 

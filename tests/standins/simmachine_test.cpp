@@ -3,8 +3,8 @@
 #include <array>
 #include <cerrno>
 
-#include "common/hwaccess/driverrequests.h"
-#include "common/hwaccess/healthrequests.h"
+#include "interfaces/driverrequests.h"
+#include "interfaces/healthrequests.h"
 #include "machinefixture.h"
 #include "standins/devicebackends.h"
 

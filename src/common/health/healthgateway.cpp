@@ -11,8 +11,8 @@
 #include "common/hwaccess/datarepository.h"
 #include "common/hwaccess/osdevice.h"
 #include "common/hwaccess/runmodes.h"
-#include "common/hwaccess/sysconf.h"
-#include "common/hwaccess/systemidentity.h"
+#include "common/system/sysconf.h"
+#include "common/system/systemidentity.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/hwaccess/healthrequest.h"
+#include "interfaces/healthrequest.h"
 
 class HealthDriverFacade;
 class HealthDriverFacadeImpl;

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/hwaccess/packedblock.h"
+#include "interfaces/packedblock.h"
 
 // Up to 256 records of which slot holds a board, built from the routing table's
 // entries and the functions' identifiers. Filled once, never cleared.

@@ -8,7 +8,7 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/textutil.h"
-#include "common/hwaccess/driverrequests.h"
+#include "interfaces/driverrequests.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/platform/devicechannel.h"
 #include "common/platform/errortext.h"

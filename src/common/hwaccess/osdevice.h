@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/hwaccess/healthrequest.h"
+#include "interfaces/healthrequest.h"
 
 // A device that carries health-driver requests.
 class OsDevice {

@@ -5,7 +5,7 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/hwaccess/driver.h"
-#include "common/hwaccess/driverrequests.h"
+#include "interfaces/driverrequests.h"
 
 namespace {
 

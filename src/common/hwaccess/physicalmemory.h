@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/hwaccess/driverrequests.h"
+#include "interfaces/driverrequests.h"
 
 // Physical memory, one to four bytes, through the kernel driver. Without the driver
 // nothing is read or written and the answer is true; a refused access writes its text

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "common/foundation/debuglog.h"
-#include "common/hwaccess/packedblock.h"
+#include "interfaces/packedblock.h"
 #include "common/hwaccess/rombuffer.h"
 
 namespace {

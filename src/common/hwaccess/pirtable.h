@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/hwaccess/packedblock.h"
+#include "interfaces/packedblock.h"
 
 // The PCI IRQ routing table ("$PIR") of the BIOS area: a 32-byte header and 16-byte
 // slot entries. Located once per process; its entries never reach past the image (or

@@ -4,7 +4,7 @@
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/textutil.h"
 #include "common/hwaccess/driver.h"
-#include "common/hwaccess/driverrequests.h"
+#include "interfaces/driverrequests.h"
 #include "common/hwaccess/windowsosdevice.h"
 #include "common/platform/debuggeroutput.h"
 

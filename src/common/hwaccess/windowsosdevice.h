@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/hwaccess/healthrequests.h"
+#include "interfaces/healthrequests.h"
 #include "common/hwaccess/osdevice.h"
 #include "common/platform/devicechannel.h"
 

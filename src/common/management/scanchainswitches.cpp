@@ -9,8 +9,8 @@
 #include "common/foundation/textutil.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
-#include "common/hwaccess/sysconf.h"
-#include "common/hwaccess/systemidentity.h"
+#include "common/system/sysconf.h"
+#include "common/system/systemidentity.h"
 #include "common/management/tavrininterface.h"
 
 namespace {

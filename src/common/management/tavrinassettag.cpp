@@ -4,7 +4,7 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/xmlobject.h"
-#include "common/management/kvapguards.h"
+#include "interfaces/kvapguards.h"
 #include "common/management/tavrininterface.h"
 #include "common/smbios/smbiosdocument.h"
 #include "common/smbios/smbiosromfeatures.h"

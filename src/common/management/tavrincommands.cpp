@@ -8,7 +8,7 @@
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/translator.h"
 #include "common/hwaccess/portio.h"
-#include "common/management/kvapguards.h"
+#include "interfaces/kvapguards.h"
 #include "common/management/tavrininterface.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/management/controller.h"
-#include "common/management/kvappacket.h"
-#include "common/management/tkrcientrypoints.h"
+#include "interfaces/kvappacket.h"
+#include "interfaces/tkrcientrypoints.h"
 
 class XmlObject;
 

@@ -8,7 +8,7 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
-#include "common/management/kvapguards.h"
+#include "interfaces/kvapguards.h"
 #include "common/management/tavrincontroller.h"
 #include "common/management/tkrcilibrary.h"
 #include "common/platform/waitclock.h"

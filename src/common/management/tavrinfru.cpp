@@ -7,7 +7,7 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/xmlobject.h"
-#include "common/hwaccess/sysconf.h"
+#include "common/system/sysconf.h"
 #include "common/management/diagnosisscope.h"
 #include "common/management/fruparser.h"
 #include "common/management/tavrincontroller.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "common/management/kvappacket.h"
-#include "common/management/tkrcientrypoints.h"
+#include "interfaces/kvappacket.h"
+#include "interfaces/tkrcientrypoints.h"
 
 // The management processor's channel interface: every command opens a channel of the
 // channel library, exchanges one KVAP request and reply and closes the channel again,

@@ -7,7 +7,7 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/textutil.h"
 #include "common/management/diagnosisscope.h"
-#include "common/management/kvappacket.h"
+#include "interfaces/kvappacket.h"
 #include "common/management/tavrincontroller.h"
 #include "common/platform/waitclock.h"
 #include "common/platform/windowsnamedsemaphore.h"

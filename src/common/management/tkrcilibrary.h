@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "common/management/tkrcientrypoints.h"
+#include "interfaces/tkrcientrypoints.h"
 #include "common/platform/dynamiclibrary.h"
 
 // The management-processor channel library "tkrci.dll": loaded at the first call and

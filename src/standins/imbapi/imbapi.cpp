@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "common/management/imbentrypoints.h"
+#include "interfaces/imbentrypoints.h"
 #include "common/platform/devicechannel.h"
-#include "standins/imbexchange.h"
+#include "standins/linux/imbexchange.h"
 
 extern "C" __attribute__((visibility("default"))) std::uint32_t SendTimedImbpRequest(
     const imb::Request* request, int timeoutMs, std::uint8_t* answer, int* answerLength, std::uint8_t* completionCode)

@@ -8,7 +8,7 @@
 
 #include "common/foundation/xmlobject.h"
 #include "standins/devicebackends.h"
-#include "standins/simmachine.h"
+#include "standins/sim/simmachine.h"
 #include "standins/kestu_dl/simfunctions.h"
 #include "standins/kestu_dl/sysfsfunctions.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "common/foundation/textutil.h"
-#include "common/hwaccess/packedblock.h"
-#include "standins/simmachine.h"
+#include "interfaces/packedblock.h"
+#include "standins/sim/simmachine.h"
 
 namespace {
 

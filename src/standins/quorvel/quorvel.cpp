@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/platform/devicechannel.h"
-#include "pci/quorvelentrypoints.h"
-#include "standins/models/testcard.h"
+#include "interfaces/quorvelentrypoints.h"
+#include "standins/sim/models/testcard.h"
 
 #define QUORVEL_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <vector>
 
-#include "common/management/tkrcientrypoints.h"
+#include "interfaces/tkrcientrypoints.h"
 #include "common/platform/devicechannel.h"
-#include "standins/models/managementprocessor.h"
+#include "standins/sim/models/managementprocessor.h"
 
 #define TKRCI_EXPORT extern "C" __attribute__((visibility("default")))
 

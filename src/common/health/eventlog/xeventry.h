@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/hwaccess/packedblock.h"
+#include "interfaces/packedblock.h"
 
 // The 331-byte event-log block: bytes 12 to 267 are the raw entry the driver reads and
 // writes; a record's fields lie at their offsets in this block.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/hwaccess/healthrequest.h"
+#include "interfaces/healthrequest.h"
 
 // The block of one ROM environment-variable request (kind 2): the fixed part, the value
 // area of the caller's length and 35 zero bytes past it.
