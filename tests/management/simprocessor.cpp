@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/foundation/systime.h"
-#include "common/hwaccess/driverrequests.h"
+#include "interfaces/driverrequests.h"
 #include "common/platform/devicechannel.h"
 #include "common/platform/waitclock.h"
 #include "standins/devicebackends.h"
