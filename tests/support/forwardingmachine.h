@@ -10,8 +10,8 @@
 
 #include "common/platform/devicechannel.h"
 #include "standins/devicebackends.h"
-#include "standins/simdevicemodel.h"
-#include "standins/simmachine.h"
+#include "standins/sim/simdevicemodel.h"
+#include "standins/sim/simmachine.h"
 
 class ForwardedChannel : public DeviceChannel {
 public:
