@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -122,25 +120,21 @@ TEST(DeviceNaming, NumbersFollowTheSetAsItGrowsAndEmpties)
 }
 
 // Naming N devices of one prefix costs about N lookups, not N^2: four times the devices
-// take about four times as long (the best of three rounds, against a loaded machine).
+// take about four times the lookups (N^2 would take sixteen).
 TEST(DeviceNaming, NamingManyDevicesCostsInProportionToTheirNumber)
 {
-    const auto seconds = [](int count) {
-        double best = 1e9;
-        for (int round = 0; round < 3; ++round) {
-            ComponentScope scope;
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < count; ++i)
-                scope.Get().InsertDevice(std::make_unique<ScriptedDevice>("PciExpressCard0", true));
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            EXPECT_NE(scope.Get().FindDevice("PciExpressCard" + std::to_string(count - 1)), nullptr);
-            EXPECT_EQ(scope.Get().GetDevices().size(), static_cast<std::size_t>(count));
-        }
-        return best;
+    const auto lookups = [](int count) {
+        ComponentScope scope;
+        for (int i = 0; i < count; ++i)
+            scope.Get().InsertDevice(std::make_unique<ScriptedDevice>("PciExpressCard0", true));
+        EXPECT_NE(scope.Get().FindDevice("PciExpressCard" + std::to_string(count - 1)), nullptr);
+        EXPECT_EQ(scope.Get().GetDevices().size(), static_cast<std::size_t>(count));
+        return scope.Get().NamingLookups();
     };
-    const double small = seconds(2000);
-    const double large = seconds(8000);
-    EXPECT_LT(large, 8 * small) << small << " s for 2000 devices, " << large << " s for 8000";
+    const std::uint64_t small = lookups(2000);
+    const std::uint64_t large = lookups(8000);
+    EXPECT_GE(small, 2000u) << "every device is named by lookups";
+    EXPECT_LT(large, 8 * small) << small << " lookups for 2000 devices, " << large << " for 8000";
 }
 
 TEST(DeviceTests, SameNameReplacesAndAppendsAndLookupIsExact)

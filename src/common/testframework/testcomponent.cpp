@@ -290,7 +290,7 @@ Device* TestComponent::FindDevice(const std::string& name) const
 std::string TestComponent::FreeNumberedName(const std::string& prefix)
 {
     unsigned& n = firstFree_[prefix];
-    while (FindDevice(prefix + std::to_string(n)) != nullptr)
+    while (++namingLookups_, FindDevice(prefix + std::to_string(n)) != nullptr)
         ++n;
     return prefix + std::to_string(n);
 }

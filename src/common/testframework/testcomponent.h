@@ -59,6 +59,8 @@ public:
     Device* FindDevice(const std::string& name) const;
     // prefix with the smallest number from 0 appended that no device of the set carries.
     std::string FreeNumberedName(const std::string& prefix);
+    // Work counter: the lookups FreeNumberedName has made.
+    std::uint64_t NamingLookups() const { return namingLookups_; }
     // Takes ownership; false (and the device deleted) when the name is taken.
     bool InsertDevice(std::unique_ptr<Device> device);
     void DeleteDevices();
@@ -93,6 +95,7 @@ private:
     // Per prefix, a number below which every numbered name is taken: the set loses
     // devices only all at once, so naming N devices costs N lookups, not N^2.
     std::map<std::string, unsigned> firstFree_;
+    std::uint64_t namingLookups_ = 0;
     HostCallbackFunction callback_ = nullptr;
     std::string name_;
 };
