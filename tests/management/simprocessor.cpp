@@ -17,6 +17,7 @@
 #include "testpaths.h"
 #include "support/buildlibraries.h"
 #include "support/firstusestate.h"
+#include "support/forwardingmachine.h"
 
 namespace {
 
@@ -53,25 +54,6 @@ std::shared_ptr<SimMachine>& TestMachine()
     return machine;
 }
 
-// A device opened on the test machine, which it keeps alive while a library holds it.
-class TestMachineChannel : public DeviceChannel {
-public:
-    TestMachineChannel(std::shared_ptr<SimMachine> machine, std::unique_ptr<DeviceChannel> channel)
-        : machine_(std::move(machine)), channel_(std::move(channel))
-    {
-    }
-
-    uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                     uint32_t& returned) override
-    {
-        return channel_->Control(code, input, inputSize, output, outputSize, returned);
-    }
-
-private:
-    std::shared_ptr<SimMachine> machine_;
-    std::unique_ptr<DeviceChannel> channel_;
-};
-
 // The kernel driver opens once per process: each of its requests goes to the machine of
 // the test running.
 class KernelDriverOfTestMachine : public DeviceChannel {
@@ -104,7 +86,7 @@ public:
         std::unique_ptr<DeviceChannel> channel = SimDeviceBackend(machine).Open(name, error);
         if (!channel)
             return nullptr;
-        return std::make_unique<TestMachineChannel>(machine, std::move(channel));
+        return std::make_unique<ForwardedChannel>(machine, std::move(channel));
     }
 };
 
