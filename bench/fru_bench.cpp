@@ -30,7 +30,10 @@ namespace {
 
 constexpr const char* kIpmiFru = "/usr/sbin/ipmi-fru";
 
-fs::path ImageDir() { return fs::path(PCITEST_SOURCE_DIR) / "tests" / "data" / "fru"; }
+fs::path ImageDir()
+{
+    return fs::path(PCITEST_SOURCE_DIR) / "tests" / "data" / "fru";
+}
 
 std::vector<uint8_t> ReadBytes(const fs::path& path)
 {
@@ -49,8 +52,8 @@ std::size_t ParseToText(std::span<const uint8_t> image)
 
 uint8_t Checksum(const std::vector<uint8_t>& bytes, std::size_t from, std::size_t to)
 {
-    return static_cast<uint8_t>(-std::accumulate(bytes.begin() + static_cast<long>(from),
-                                                 bytes.begin() + static_cast<long>(to), 0u));
+    return static_cast<uint8_t>(
+        -std::accumulate(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to), 0u));
 }
 
 // Maker's record data: a WWN list of two groups when short, port data with every port

@@ -51,8 +51,8 @@ private:
     class Forward : public DeviceChannel {
     public:
         Forward(MachineSwitch& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
-        uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output,
-                         uint32_t outputSize, uint32_t& returned) override
+        uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                         uint32_t& returned) override
         {
             returned = 0;
             uint32_t error = 0;
@@ -94,8 +94,8 @@ std::string Description(int buses)
     std::string text;
     for (int bus = 0; bus < buses; ++bus)
         for (int device = 0; device < kDevicesPerBus; ++device)
-            text += FormatString("function %02x:%02x.0\n  bytes 0x00 86 80 %02x %02x 07 00 00 00\nend\n",
-                                 bus, device, device, bus);
+            text += FormatString("function %02x:%02x.0\n  bytes 0x00 86 80 %02x %02x 07 00 00 00\nend\n", bus, device,
+                                 device, bus);
     return text;
 }
 

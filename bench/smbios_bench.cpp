@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kTables[] = {"Asus-UX307LA",         "Gigabyte-GA-MA74GMT-S2", "Lenovo-ThinkPad-T480",
-                               "Lenovo-ThinkPad-W510", "MSI-MS-7816",            "SuperMicro-X9DBL"};
+const char* const kTables[] = {"Asus-UX307LA", "Gigabyte-GA-MA74GMT-S2", "Lenovo-ThinkPad-T480", "Lenovo-ThinkPad-W510",
+                               "MSI-MS-7816",  "SuperMicro-X9DBL"};
 constexpr const char* kDmidecode = "/usr/sbin/dmidecode";
 
 std::string TablePath(const std::string& name)
@@ -192,8 +192,8 @@ void BM_GeneratedDmidecode(benchmark::State& state)
     }
     const fs::path path = fs::temp_directory_path() / ("smbios-bench-" + std::to_string(getpid()) + ".bin");
     const std::vector<uint8_t> image = GeneratedImage(static_cast<std::size_t>(state.range(0)));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                static_cast<std::streamsize>(image.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     for (auto _ : state) {
         if (!RunDmidecode(path)) {
             state.SkipWithError("dmidecode failed on the generated table");

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the FRU EEPROM parser as the EEPROM reader would: the header
 // questions first, then the whole parse in both output forms. Each walked record must
 // lie within the image and the walk must stay within its cap.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <span>
 
 #include "common/foundation/xmlobject.h"

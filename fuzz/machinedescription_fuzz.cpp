@@ -7,7 +7,8 @@
 #include "standins/sim/descriptionline.h"
 #include "standins/sim/simmachine.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
     std::string text(reinterpret_cast<const char*>(data), size);
     std::shared_ptr<SimMachine> machine;
     try {

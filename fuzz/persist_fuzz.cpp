@@ -32,7 +32,7 @@ std::string Write(Persistent* root)
     return out.Bytes();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete root;
     Persistent* again = ReadRoot(written);
     if (again == nullptr)
-        std::abort(); // what the writer wrote must read back
+        std::abort();  // what the writer wrote must read back
     const bool stable = Write(again) == written;
     delete again;
     if (!stable)

@@ -14,7 +14,8 @@ public:
     PrivateRuntimeDirectory()
     {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / ("pcitest-run-" + std::to_string(geteuid()) + "-XXXXXX")).string();
+            (std::filesystem::temp_directory_path() / ("pcitest-run-" + std::to_string(geteuid()) + "-XXXXXX"))
+                .string();
         if (mkdtemp(pattern.data()) == nullptr)
             return;
         path_ = pattern;

@@ -32,8 +32,7 @@ extern "C" void OnInterrupt(int signalNumber)
 
 }  // namespace
 
-CancelWatcher::CancelWatcher(std::function<void(const std::string&)> cancel)
-    : cancel_(std::move(cancel))
+CancelWatcher::CancelWatcher(std::function<void(const std::string&)> cancel) : cancel_(std::move(cancel))
 {
     if (pipe2(pipe_, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot create the interrupt pipe");

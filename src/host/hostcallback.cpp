@@ -21,8 +21,7 @@ char* ArrayCopy(const std::string& text)
 
 HostCallback::HostCallback(PromptAnswerer answerer, std::ostream* events)
     : answerer_(std::move(answerer)), events_(events)
-{
-}
+{}
 
 void HostCallback::Install(HostCallback* handler)
 {
@@ -93,8 +92,7 @@ std::optional<std::string> HostCallback::HandlePrompt(const ReplyElement& prompt
 {
     const std::optional<std::string> answer = answerer_.Answer(prompt);
     if (events_ != nullptr)
-        *events_ << "prompt: " << Trimmed(prompt.text) << " -> " << (answer ? *answer : "(no answer)")
-                 << std::endl;
+        *events_ << "prompt: " << Trimmed(prompt.text) << " -> " << (answer ? *answer : "(no answer)") << std::endl;
     if (!answer)
         return std::nullopt;
     return "<reply value=\"" + EscapeXml(*answer) + "\"/>";

@@ -10,9 +10,8 @@ namespace {
 const std::map<std::string, HostCommand>& CommandNames()
 {
     static const std::map<std::string, HostCommand> names = {
-        {"catalog", HostCommand::Catalog}, {"id", HostCommand::Id},
-        {"run", HostCommand::Run},         {"diagnose", HostCommand::Diagnose},
-        {"version", HostCommand::Version}, {"send", HostCommand::Send},
+        {"catalog", HostCommand::Catalog},   {"id", HostCommand::Id},           {"run", HostCommand::Run},
+        {"diagnose", HostCommand::Diagnose}, {"version", HostCommand::Version}, {"send", HostCommand::Send},
         {"help", HostCommand::Help}};
     return names;
 }
@@ -115,10 +114,20 @@ private:
         options_.command = found->second;
         const std::vector<std::string> rest(positional.begin() + 1, positional.end());
         switch (options_.command) {
-        case HostCommand::Run: RunArguments(rest); break;
-        case HostCommand::Diagnose: Exactly(rest, 1, "diagnose DEVICE"); options_.device = rest[0]; break;
-        case HostCommand::Send: Exactly(rest, 1, "send FILE"); options_.sendFile = rest[0]; break;
-        default: Exactly(rest, 0, positional[0]); break;
+        case HostCommand::Run:
+            RunArguments(rest);
+            break;
+        case HostCommand::Diagnose:
+            Exactly(rest, 1, "diagnose DEVICE");
+            options_.device = rest[0];
+            break;
+        case HostCommand::Send:
+            Exactly(rest, 1, "send FILE");
+            options_.sendFile = rest[0];
+            break;
+        default:
+            Exactly(rest, 0, positional[0]);
+            break;
         }
     }
 
@@ -145,8 +154,7 @@ private:
 
     void Check() const
     {
-        const bool builtSettings = !options_.persistFile.empty() || !options_.componentName.empty() ||
-                                   options_.debug;
+        const bool builtSettings = !options_.persistFile.empty() || !options_.componentName.empty() || options_.debug;
         if (options_.settings && builtSettings)
             throw UsageError("--settings cannot be combined with --persist, --component or --debug");
     }

@@ -32,7 +32,7 @@ struct HostOptions {
     std::string device;
     std::string test;
     std::vector<std::pair<std::string, std::string>> parameters;  // NAME=VALUE of run
-    std::string sendFile;  // "-" for standard input
+    std::string sendFile;                                         // "-" for standard input
 };
 
 // Throws UsageError.

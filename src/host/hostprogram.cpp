@@ -87,8 +87,7 @@ int RunComponent(const HostOptions& options, std::ostream& out, std::ostream& er
     int status = kExitFailed;
     {
         CancelWatcher watcher([&library, &err](const std::string& cancel) {
-            err << "pcidiag: canceling the test (it stops before its next try; Ctrl-C again ends pcidiag)"
-                << std::endl;
+            err << "pcidiag: canceling the test (it stops before its next try; Ctrl-C again ends pcidiag)" << std::endl;
             library.Execute(cancel);
         });
         status = HostSession(library, options, restored, &watcher, out, err).Run();

@@ -27,22 +27,28 @@ std::string ReadAll(std::istream& in)
 
 HostSession::HostSession(const ComponentLibrary& library, const HostOptions& options, bool restored,
                          CancelWatcher* watcher, std::ostream& out, std::ostream& err)
-    : library_(library), options_(options), restored_(restored), watcher_(watcher), out_(out),
-      err_(err)
-{
-}
+    : library_(library), options_(options), restored_(restored), watcher_(watcher), out_(out), err_(err)
+{}
 
 int HostSession::Run()
 {
     switch (options_.command) {
-    case HostCommand::Catalog: return Describe("<catalog/>");
-    case HostCommand::Id: return Describe("<id/>");
-    case HostCommand::Run: return RunOne();
-    case HostCommand::Diagnose: return Diagnose();
-    case HostCommand::Version: return Version();
-    case HostCommand::Send: return Send();
-    case HostCommand::RunAll: return RunAll();
-    case HostCommand::Help: break;
+    case HostCommand::Catalog:
+        return Describe("<catalog/>");
+    case HostCommand::Id:
+        return Describe("<id/>");
+    case HostCommand::Run:
+        return RunOne();
+    case HostCommand::Diagnose:
+        return Diagnose();
+    case HostCommand::Version:
+        return Version();
+    case HostCommand::Send:
+        return Send();
+    case HostCommand::RunAll:
+        return RunAll();
+    case HostCommand::Help:
+        break;
     }
     return kExitPassed;
 }
@@ -89,8 +95,8 @@ bool HostSession::ReportIncomplete(const ReplyElement& reply)
 void HostSession::PrintDevices(const ReplyElement& reply)
 {
     for (const ReplyElement* device : reply.Children("device")) {
-        out_ << device->Attribute("name") << "  " << device->Attribute("class") << "  "
-             << device->Attribute("caption") << "\n";
+        out_ << device->Attribute("name") << "  " << device->Attribute("class") << "  " << device->Attribute("caption")
+             << "\n";
         if (const ReplyElement* error = device->Child("error"))
             out_ << "    error: " << ErrorMessage(*error) << "\n";
         for (const ReplyElement* test : device->Children("test")) {
@@ -110,12 +116,11 @@ bool HostSession::Discover()
     return reply && !ReportError(*reply);
 }
 
-std::string HostSession::RunTestCommand(
-    const std::string& device, const std::string& test,
-    const std::vector<std::pair<std::string, std::string>>& parameters) const
+std::string HostSession::RunTestCommand(const std::string& device, const std::string& test,
+                                        const std::vector<std::pair<std::string, std::string>>& parameters) const
 {
-    std::string command = "<runTest" + Attribute("device", device) + Attribute("test", test) +
-                          Attribute("loop", options_.loop);
+    std::string command =
+        "<runTest" + Attribute("device", device) + Attribute("test", test) + Attribute("loop", options_.loop);
     if (options_.retries)
         command += Attribute("retries", *options_.retries);
     if (!options_.componentName.empty())
@@ -125,9 +130,8 @@ std::string HostSession::RunTestCommand(
     return command + "/>";
 }
 
-HostSession::TestRow HostSession::RunTest(
-    const std::string& device, const std::string& test,
-    const std::vector<std::pair<std::string, std::string>>& parameters)
+HostSession::TestRow HostSession::RunTest(const std::string& device, const std::string& test,
+                                          const std::vector<std::pair<std::string, std::string>>& parameters)
 {
     TestRow row{device, test, "failed", "", ""};
     if (watcher_ != nullptr)
@@ -188,8 +192,7 @@ int HostSession::Diagnose()
         out_ << "\n";
         for (const ReplyElement& child : reply->children)
             out_ << "  " << child.name << ": "
-                 << (EqualsNoCase(child.name, "error") ? ErrorMessage(child) : child.Attribute("caption"))
-                 << "\n";
+                 << (EqualsNoCase(child.name, "error") ? ErrorMessage(child) : child.Attribute("caption")) << "\n";
     }
     return state == "passed" ? kExitPassed : kExitFailed;
 }

@@ -18,8 +18,8 @@ inline constexpr int kExitUsage = 2;
 // One run of the program's command against an initialized component.
 class HostSession {
 public:
-    HostSession(const ComponentLibrary& library, const HostOptions& options, bool restored,
-                CancelWatcher* watcher, std::ostream& out, std::ostream& err);
+    HostSession(const ComponentLibrary& library, const HostOptions& options, bool restored, CancelWatcher* watcher,
+                std::ostream& out, std::ostream& err);
 
     // The exit status.
     int Run();

@@ -26,8 +26,8 @@ private:
     std::optional<std::string> Ask(const ReplyElement& prompt);
 
     std::unique_ptr<std::istream> file_;
-    std::istream* in_ = nullptr;    // the file or the terminal
-    std::ostream* out_ = nullptr;   // the terminal
+    std::istream* in_ = nullptr;   // the file or the terminal
+    std::ostream* out_ = nullptr;  // the terminal
 };
 
 }  // namespace pcidiag

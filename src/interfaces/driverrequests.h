@@ -8,7 +8,10 @@
 
 inline constexpr char kKernelDriverDevice[] = "/dev/jexadvmkd";
 
-constexpr uint32_t KernelControlCode(uint32_t function) { return (0x22u << 16) + 4u * function; }
+constexpr uint32_t KernelControlCode(uint32_t function)
+{
+    return (0x22u << 16) + 4u * function;
+}
 
 inline constexpr uint32_t IOCTL_MAP_PHYSICAL_MEMORY = KernelControlCode(1);
 inline constexpr uint32_t IOCTL_READ_PCI_CONFIG = KernelControlCode(2);

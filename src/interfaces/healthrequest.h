@@ -9,15 +9,13 @@
 // hold addresses in this process.
 struct HealthRequest : PackedBlock<75> {
     using Kind = PackedField<uint32_t, 0>;
-    using Type = PackedField<uint32_t, 4>;      // data type (kind 1), operation (kinds 3 to 5)
-    using Index = PackedField<uint32_t, 8>;     // first selector / argument 1
-    using SubIndex = PackedField<uint32_t, 12>; // second selector / argument 2
+    using Type = PackedField<uint32_t, 4>;       // data type (kind 1), operation (kinds 3 to 5)
+    using Index = PackedField<uint32_t, 8>;      // first selector / argument 1
+    using SubIndex = PackedField<uint32_t, 12>;  // second selector / argument 2
     using Length = PackedField<uint32_t, 16>;
-    using Buffer = PackedField<uint64_t, 20>;   // reply or data area (unaligned)
+    using Buffer = PackedField<uint64_t, 20>;  // reply or data area (unaligned)
 
-    uint8_t* BufferPointer() const {
-        return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(Get<Buffer>()));
-    }
+    uint8_t* BufferPointer() const { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(Get<Buffer>())); }
     void SetBufferPointer(const void* p) { Set<Buffer>(reinterpret_cast<uintptr_t>(p)); }
 };
 

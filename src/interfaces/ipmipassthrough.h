@@ -8,7 +8,7 @@
 // answer coming back in the same layout, shared with the simulated health driver.
 inline constexpr uint32_t kHealthIpmiCode = 0x72270;
 
-inline constexpr std::size_t kPassThroughSize = 512;   // reserved for the answer
+inline constexpr std::size_t kPassThroughSize = 512;  // reserved for the answer
 inline constexpr std::size_t kPassThroughHeader = 4;
 inline constexpr std::size_t kPassThroughData = kPassThroughSize - kPassThroughHeader;
 

@@ -92,8 +92,8 @@ constexpr std::size_t kBlockSize = 128;
 constexpr std::size_t kGuard = 8;
 using Operation = PackedField<std::uint32_t, 16>;  // interface form: 1 read, 2 write
 constexpr std::uint32_t kRead = 1, kWrite = 2;
-constexpr std::size_t kInterfaceBlock = 20;  // in the interface's request
-constexpr std::size_t kReplyBlock = 12;      // in the interface's reply
+constexpr std::size_t kInterfaceBlock = 20;   // in the interface's request
+constexpr std::size_t kReplyBlock = 12;       // in the interface's reply
 constexpr std::size_t kControllerBlock = 16;  // in the controller's request
 }  // namespace eeprom
 using EepromRequest = Record<148>;

@@ -19,16 +19,20 @@ struct PackedField {
 
 // Little-endian reads and writes at a byte position; the caller checks the bounds.
 template <typename T>
-T LoadLittleEndian(const uint8_t* bytes) {
+T LoadLittleEndian(const uint8_t* bytes)
+{
     std::make_unsigned_t<T> value = 0;
-    for (std::size_t i = sizeof(T); i-- > 0;) value = static_cast<decltype(value)>((value << 8) | bytes[i]);
+    for (std::size_t i = sizeof(T); i-- > 0;)
+        value = static_cast<decltype(value)>((value << 8) | bytes[i]);
     return static_cast<T>(value);
 }
 
 template <typename T>
-void StoreLittleEndian(uint8_t* bytes, T value) {
+void StoreLittleEndian(uint8_t* bytes, T value)
+{
     auto bits = static_cast<std::make_unsigned_t<T>>(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 template <std::size_t N>
@@ -37,25 +41,29 @@ public:
     static constexpr std::size_t kSize = N;
 
     template <typename F>
-    typename F::Type Get() const {
+    typename F::Type Get() const
+    {
         static_assert(F::offset + F::size <= N, "field outside the block");
         return LoadLittleEndian<typename F::Type>(bytes_.data() + F::offset);
     }
 
     template <typename F>
-    void Set(typename F::Type value) {
+    void Set(typename F::Type value)
+    {
         static_assert(F::offset + F::size <= N, "field outside the block");
         StoreLittleEndian(bytes_.data() + F::offset, value);
     }
 
     // A byte range inside the block: [Offset, Offset + Length).
     template <std::size_t Offset, std::size_t Length>
-    uint8_t* Area() {
+    uint8_t* Area()
+    {
         static_assert(Offset + Length <= N, "area outside the block");
         return bytes_.data() + Offset;
     }
     template <std::size_t Offset, std::size_t Length>
-    const uint8_t* Area() const {
+    const uint8_t* Area() const
+    {
         static_assert(Offset + Length <= N, "area outside the block");
         return bytes_.data() + Offset;
     }

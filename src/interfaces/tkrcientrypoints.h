@@ -12,9 +12,9 @@ constexpr std::uint32_t kSendQueueFull = 20;
 constexpr std::uint32_t kReceiveQueueEmpty = 21;
 
 using InitializeFn = std::uint32_t(void* reserved);
-using CreateFn = std::uint32_t(void* reserved, TkrCiHandle* handle, std::uint32_t sendQueues,
-                               std::uint32_t sendSize, std::uint32_t receiveQueues, std::uint32_t receiveSize,
-                               std::uint32_t flags, std::uint32_t* waitMs);
+using CreateFn = std::uint32_t(void* reserved, TkrCiHandle* handle, std::uint32_t sendQueues, std::uint32_t sendSize,
+                               std::uint32_t receiveQueues, std::uint32_t receiveSize, std::uint32_t flags,
+                               std::uint32_t* waitMs);
 // Send and receive answer the number of bytes moved; the outcome is in *status.
 using SendFn = std::uint32_t(TkrCiHandle handle, const void* packet, std::uint32_t length, std::uint32_t* status,
                              void* reserved);

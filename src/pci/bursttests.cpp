@@ -10,21 +10,20 @@
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/systime.h"
 #include "common/foundation/textutil.h"
-#include "interfaces/packedblock.h"
 #include "common/hwaccess/physicalmemory.h"
+#include "interfaces/packedblock.h"
 #include "pci/quorvel.h"
 #include "pci/quorveldriver.h"
 
 PCITEST_REGISTER_CLASS(BurstReadCyclesTest)
 PCITEST_REGISTER_CLASS(BurstWriteCyclesTest)
 
-const BurstVariant BurstReadCyclesTest::kVariant = {
-    "BurstReadCyclesTest",
-    "PCI Burst Read Test",
-    "This test verifies the PCI bus can execute a Read during a Burst.",
-    14,
-    true,
-    "read"};
+const BurstVariant BurstReadCyclesTest::kVariant = {"BurstReadCyclesTest",
+                                                    "PCI Burst Read Test",
+                                                    "This test verifies the PCI bus can execute a Read during a Burst.",
+                                                    14,
+                                                    true,
+                                                    "read"};
 
 const BurstVariant BurstWriteCyclesTest::kVariant = {
     "BurstWriteCyclesTest",
@@ -92,8 +91,8 @@ bool CardMemoryHolds(std::uint32_t bar1, std::uint8_t expected)
 }
 
 // Steps of a run that may end it early; the failure, or nothing when every check held.
-std::optional<Failure> BurstCycles(const BurstVariant& variant, const QUORVEL& card,
-                                   std::vector<std::uint8_t>& target, std::vector<std::uint8_t>& pattern)
+std::optional<Failure> BurstCycles(const BurstVariant& variant, const QUORVEL& card, std::vector<std::uint8_t>& target,
+                                   std::vector<std::uint8_t>& pattern)
 {
     const std::uint8_t index = card.GetCardIndex();
     LogMessage("QUORVEL burst read index = %x\n", index);

@@ -47,10 +47,8 @@ std::uint32_t BytesOf(const PresentFunction& f)
 }  // namespace
 
 ReadTest::ReadTest(Device* device)
-    : PciTest("ReadTest", device, "Read Test",
-              "This test verifies the PCI bus by reading all PCI devices.", true)
-{
-}
+    : PciTest("ReadTest", device, "Read Test", "This test verifies the PCI bus by reading all PCI devices.", true)
+{}
 
 bool ReadTest::Run(XmlObject& command)
 {
@@ -65,8 +63,7 @@ bool ReadTest::Run(XmlObject& command)
             }
             const std::uint32_t bytes = BytesOf(f);
             if (bytes != f.venDevId) {
-                LogMessage(" PCI Read Test Failed (BYTE READ)! Configuration %08x != %08x\n",
-                           f.venDevId, bytes);
+                LogMessage(" PCI Read Test Failed (BYTE READ)! Configuration %08x != %08x\n", f.venDevId, bytes);
                 return agreed = false;
             }
             return true;
@@ -80,8 +77,7 @@ CommandRegTest::CommandRegTest(Device* device)
               "This test verifies the first 2 bits of Command Register as to check whether device "
               "is enabled or not.",
               false)
-{
-}
+{}
 
 bool CommandRegTest::Run(XmlObject& command)
 {
@@ -108,8 +104,7 @@ StatusRegTest::StatusRegTest(Device* device)
               "This test verifies the Signalled System Error and Parity Error/Warning for the PCI "
               "device",
               false)
-{
-}
+{}
 
 bool StatusRegTest::Run(XmlObject& command)
 {
@@ -118,8 +113,7 @@ bool StatusRegTest::Run(XmlObject& command)
     try {
         WalkPresentFunctions(bus, [](const PresentFunction& f) {
             const std::uint32_t status = dvmGetPciConfigDWORD(f.bus, f.device, f.function, 1) >> 16;
-            const std::uint32_t commandReg =
-                dvmGetPciConfigDWORD(f.bus, f.device, f.function, 1) & 0xFFFFu;
+            const std::uint32_t commandReg = dvmGetPciConfigDWORD(f.bus, f.device, f.function, 1) & 0xFFFFu;
             if (status & (1u << 14))
                 throw Serr{};
             LogMessage("\nNo Signalled system Error for the PCI Device of venDevID: %08x", f.venDevId);
@@ -145,10 +139,8 @@ bool StatusRegTest::Run(XmlObject& command)
 }
 
 BISTTest::BISTTest(Device* device)
-    : PciTest("BISTTest", device, "BIST Test", "This Test checks for the BIST errors in the PCI device.",
-              false)
-{
-}
+    : PciTest("BISTTest", device, "BIST Test", "This Test checks for the BIST errors in the PCI device.", false)
+{}
 
 bool BISTTest::Run(XmlObject& command)
 {

@@ -179,8 +179,7 @@ std::uint8_t HotplugAccess::GetSecondaryBusConfig(std::int32_t slot)
         controllerEntry != nullptr ? HotplugEntryValue(*controllerEntry, "shpcBar") : std::nullopt;
     if (!bar)
         return 0;
-    const std::optional<std::uint32_t> address =
-        AcceptedAddress(*bar, kShpcSecondaryBusConfiguration + 4, "shpcBar");
+    const std::optional<std::uint32_t> address = AcceptedAddress(*bar, kShpcSecondaryBusConfiguration + 4, "shpcBar");
     return address ? static_cast<std::uint8_t>(dvmGetPhysicalDWORD(*address + kShpcSecondaryBusConfiguration) & 0x3F)
                    : 0;
 }
@@ -212,7 +211,8 @@ bool HotplugAccess::SetStatus(std::int32_t slot, std::int32_t code)
     LogMessage("hotplug: SetStatus command status 1 = %x\n", state);
     WaitWhileBusy(*status, state, countdown);
 
-    const auto word = static_cast<std::uint16_t>(static_cast<std::uint32_t>(target) << 8 | static_cast<std::uint32_t>(code));
+    const auto word =
+        static_cast<std::uint16_t>(static_cast<std::uint32_t>(target) << 8 | static_cast<std::uint32_t>(code));
     dvmSetPhysicalWORD(*command, word);
     LogMessage("hotplug: SetStatus command 2 = %x\n", word);
 
@@ -282,9 +282,9 @@ std::vector<std::int32_t> HotplugAccess::SlotsPresent(std::int32_t from, std::in
     if (!LoadHotplugDataFile(root))
         return {};
     std::vector<std::int32_t> slots = HotplugSlotNumbers(root);
-    slots.erase(std::remove_if(slots.begin(), slots.end(),
-                               [from, to](std::int32_t slot) { return slot < from || slot > to; }),
-                slots.end());
+    slots.erase(
+        std::remove_if(slots.begin(), slots.end(), [from, to](std::int32_t slot) { return slot < from || slot > to; }),
+        slots.end());
     return slots;
 }
 

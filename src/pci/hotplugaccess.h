@@ -29,10 +29,10 @@ public:
     // The slot's Logical Slot Register and its fields.
     std::uint32_t GetSlotRegister(std::int32_t slot);
     std::uint32_t GetSlotStatus(std::int32_t slot);
-    std::uint32_t GetSlotState(std::int32_t slot);            // 1 powered, 2 enabled, 3 disabled
-    std::uint32_t GetAttentionButtonState(std::int32_t slot); // 80h while pressed
-    std::uint32_t GetMrlSensorState(std::int32_t slot);       // 100h
-    std::uint32_t GetCardPresence(std::int32_t slot);         // C00h: empty
+    std::uint32_t GetSlotState(std::int32_t slot);             // 1 powered, 2 enabled, 3 disabled
+    std::uint32_t GetAttentionButtonState(std::int32_t slot);  // 80h while pressed
+    std::uint32_t GetMrlSensorState(std::int32_t slot);        // 100h
+    std::uint32_t GetCardPresence(std::int32_t slot);          // C00h: empty
     // Bits 5:0 of the slot's controller's Secondary Bus Configuration register.
     std::uint8_t GetSecondaryBusConfig(std::int32_t slot);
 

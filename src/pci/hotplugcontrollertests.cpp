@@ -102,11 +102,9 @@ bool AllCountsRight(Test& test, HotplugAccess& access, const SlotRange& slots)
     };
     const Colour colours[] = {
         {&HotplugAccess::SetAttentionLedOn, "Part 1: How many AMBER LEDs do you see on?",
-         "Part 2: How many AMBER LEDs do you see on?", "Response A1",
-         "Response A2", false},
+         "Part 2: How many AMBER LEDs do you see on?", "Response A1", "Response A2", false},
         {&HotplugAccess::SetPowerLedOn, "Part 1: How many GREEN LEDs do you see on?",
-         "Part 2: How many GREEN LEDs do you see on?", "Response G1",
-         "Response G2", true},
+         "Part 2: How many GREEN LEDs do you see on?", "Response G1", "Response G2", true},
     };
     for (const Colour& colour : colours) {
         const auto light = [&](std::int32_t slot) { (access.*colour.light)(slot); };
@@ -165,8 +163,7 @@ bool EverySlotPressed(HotplugAccess& access, const SlotRange& slots, std::int32_
 
 PCIHotplugTest::PCIHotplugTest(Device* device)
     : HotplugOperatorTest("HotplugTest", device, "Hotplug PCI LED Test", kLedDescription, true)
-{
-}
+{}
 
 bool PCIHotplugTest::Run(XmlObject& /*command*/)
 {
@@ -185,8 +182,7 @@ bool PCIHotplugTest::Run(XmlObject& /*command*/)
 
 HotplugLEDCountTest::HotplugLEDCountTest(Device* device)
     : HotplugOperatorTest("HotplugLEDCountTest", device, "Hotplug PCI LED count Test", kLedDescription)
-{
-}
+{}
 
 void HotplugLEDCountTest::DefineParameters()
 {
@@ -214,8 +210,7 @@ bool HotplugLEDCountTest::Run(XmlObject& /*command*/)
 
 PCIHotplugLEDRandomTest::PCIHotplugLEDRandomTest(Device* device)
     : HotplugOperatorTest("PCIHotplugLEDRandomTest", device, "Hotplug PCI LED random Test", kLedDescription)
-{
-}
+{}
 
 bool PCIHotplugLEDRandomTest::Run(XmlObject& /*command*/)
 {
@@ -244,8 +239,7 @@ bool PCIHotplugLEDRandomTest::Run(XmlObject& /*command*/)
 PushbuttonHotplugTest::PushbuttonHotplugTest(Device* device)
     : HotplugOperatorTest("PushbuttonHotplugTest", device, "Hotplug PCI Pushbutton Test",
                           "This test verifies that the PCI hotplug pushbuttons are functioning correctly.")
-{
-}
+{}
 
 void PushbuttonHotplugTest::DefineParameters()
 {

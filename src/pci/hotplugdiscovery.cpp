@@ -40,8 +40,7 @@ XmlObject CountEntry(const char* name, const char* caption, int count)
 struct SlotConfiguration {
     explicit SlotConfiguration(std::uint32_t value)
         : slots(value & 0xF), firstPhysical((value >> 16) & 0xFF), down((value & kNumbersGoUp) == 0)
-    {
-    }
+    {}
     std::uint32_t slots;
     std::uint32_t firstPhysical;
     bool down;
@@ -82,8 +81,7 @@ XmlObject SlotEntry(int slot, int controller, std::uint32_t base, std::uint32_t 
     LogMessage("command register pointer= %x\n", base + kShpcControllerCommand);
     LogMessage("command status register pointer= %x\n", base + kShpcCommandStatus);
     entry.AddProperty("commandRegisterOffset", "Command Register Offset", Hex(base + kShpcControllerCommand));
-    entry.AddProperty("commandStatusRegisterOffset", "Command Status Register Offset",
-                      Hex(base + kShpcCommandStatus));
+    entry.AddProperty("commandStatusRegisterOffset", "Command Status Register Offset", Hex(base + kShpcCommandStatus));
     return entry;
 }
 
@@ -92,9 +90,10 @@ bool Accepted(const ShpcControllerFunction& controller)
 {
     const ShpcBarUse use = ClassifyShpcBar(controller);
     if (use == ShpcBarUse::Above4G)
-        LogMessage("hotplug: controller [bus %x, device %x] has its registers at %x%08x, beyond 32-bit physical "
-                   "addresses; skipped.\n",
-                   controller.bus, controller.device, controller.barHigh, ShpcRegisterBase(controller));
+        LogMessage(
+            "hotplug: controller [bus %x, device %x] has its registers at %x%08x, beyond 32-bit physical "
+            "addresses; skipped.\n",
+            controller.bus, controller.device, controller.barHigh, ShpcRegisterBase(controller));
     return use == ShpcBarUse::Accepted;
 }
 
@@ -130,7 +129,8 @@ std::unique_ptr<hotplugslotdevice> SlotDevice(int s, const XmlObject& entry)
     slot->SetSlotIndex(static_cast<std::uint32_t>(s));
     if (const std::optional<std::string> physical = HotplugEntryValue(entry, "physicalNumber")) {
         slot->SetPhysicalSlot(static_cast<std::uint32_t>(AtoiSaturated(*physical)));
-        LogMessage("hotplug: HotplugPCISlotDiscovery()  physical slot = %d.\n", static_cast<int>(slot->GetPhysicalSlot()));
+        LogMessage("hotplug: HotplugPCISlotDiscovery()  physical slot = %d.\n",
+                   static_cast<int>(slot->GetPhysicalSlot()));
     }
     if (const std::optional<std::string> address = HotplugEntryValue(entry, "slotRegisterOffset"))
         slot->SetSlotRegisterOffset(HotplugAccess::ParseHex(*address));

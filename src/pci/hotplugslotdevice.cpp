@@ -30,15 +30,13 @@ hotplugslotdevice::hotplugslotdevice() : savedConfig(kSavedConfigDwords, 0) {}
 
 hotplugslotdevice::hotplugslotdevice(const std::string& name)
     : HotPlugController(name), savedConfig(kSavedConfigDwords, 0)
-{
-}
+{}
 
 void hotplugslotdevice::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     Device::Serialize(stream, storing, version);
     StreamFields(stream, storing, slotIndex, physicalSlot, slotRegisterOffset, commandRegisterOffset,
-                    commandStatusRegisterOffset, slotStatus, reservedWord, bus, device, function,
-                    savedConfigCount);
+                 commandStatusRegisterOffset, slotStatus, reservedWord, bus, device, function, savedConfigCount);
     std::uint64_t count = savedConfig.size();
     StreamField(stream, storing, count);
     if (!storing) {
@@ -122,9 +120,9 @@ void hotplugslotdevice::DescribeFromFile(XmlObject& element)
     SetDescription(FormatString("%s %s", Translate("PCI Hotplug Slot").c_str(), physical.c_str()));
     element.SetAttribute("caption", GetCaption());
     element.SetAttribute("description", GetDescription());
-    element.AddChild(HotplugStructure("HOTPLUGPCISLOT", Translate("PCI Hotplug Controller") + " " +
-                                                     HotplugEntryText(*entry, "controllerNumber")));
+    element.AddChild(HotplugStructure(
+        "HOTPLUGPCISLOT", Translate("PCI Hotplug Controller") + " " + HotplugEntryText(*entry, "controllerNumber")));
     const bool empty = (HotplugAccess::ParseHex(HotplugEntryText(*entry, "slotInUse")) & kEmptySlot) == kEmptySlot;
-    element.AddChild(HotplugStructure("slotInstallStatus", Translate("Slot Use Status") + " = " +
-                                                        Translate(empty ? "Empty" : "In Use")));
+    element.AddChild(HotplugStructure("slotInstallStatus",
+                                      Translate("Slot Use Status") + " = " + Translate(empty ? "Empty" : "In Use")));
 }

@@ -38,8 +38,7 @@ void Define(Test& test, BooleanParameter& parameter, const char* name, const cha
 PCIHotplugSlotPowerTest::PCIHotplugSlotPowerTest(Device* device)
     : HotplugOperatorTest("PCIHotplugSlotPowerTest", device, "Hotplug PCI Power Test",
                           "This test verifies that the PCI hotplug power circuitry is functioning correctly.")
-{
-}
+{}
 
 void PCIHotplugSlotPowerTest::DefineParameters()
 {
@@ -94,8 +93,7 @@ bool PCIHotplugSlotPowerTest::Run(XmlObject& /*command*/)
 PCIHotplugLEDTest::PCIHotplugLEDTest(Device* device)
     : HotplugOperatorTest("PCIHotplugLEDTest", device, "Hotplug PCI LED Test",
                           "This test verifies that the PCI hotplug LEDs are functioning correctly.")
-{
-}
+{}
 
 void PCIHotplugLEDTest::DefineParameters()
 {

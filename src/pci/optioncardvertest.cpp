@@ -15,8 +15,9 @@ namespace {
 
 constexpr const char* kFields[] = {"vendorID", "deviceID", "subVendorID", "subsystemID", "slotNumber"};
 constexpr std::size_t kSlot = 4;
-const char kMissingCard[] = "Option PCI device VendorID: %04X, ProductID: %04X, SubVendorID: %04X SubDevId: %04X in "
-                            "Slot %d is missing or not in the proper slot";
+const char kMissingCard[] =
+    "Option PCI device VendorID: %04X, ProductID: %04X, SubVendorID: %04X SubDevId: %04X in "
+    "Slot %d is missing or not in the proper slot";
 const char kUnloadable[] = "Unable to locate and load the Input File.";
 
 // Hexadecimal text; keep when it is empty, "FFFF" or has no leading hexadecimal digit.
@@ -76,7 +77,8 @@ std::vector<OptionCardVerTest::Entry> OptionCardVerTest::PresentEntries(const Xm
     for (auto function = summary.ChildrenBegin(); function != summary.ChildrenEnd(); ++function) {
         Entry entry = AnyCard();
         for (std::size_t field = 0; field < entry.size(); ++field)
-            entry[field] = static_cast<std::uint32_t>(std::strtoul(function->GetProperty(kFields[field]).c_str(), nullptr, 16));
+            entry[field] =
+                static_cast<std::uint32_t>(std::strtoul(function->GetProperty(kFields[field]).c_str(), nullptr, 16));
         if (entry[kSlot] != 0)
             present.push_back(entry);
     }
@@ -116,9 +118,9 @@ bool OptionCardVerTest::Run(XmlObject& /*command*/)
         for (const Entry& function : present)
             found = found || Matches(card, function);
         if (!found)
-            throw PmrError(kMissingCard,
-                           FormatString(kMissingCard, card[0], card[1], card[2], card[3], static_cast<int>(card[kSlot])),
-                           "");
+            throw PmrError(
+                kMissingCard,
+                FormatString(kMissingCard, card[0], card[1], card[2], card[3], static_cast<int>(card[kSlot])), "");
     }
     return true;
 }

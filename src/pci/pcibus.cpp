@@ -32,8 +32,7 @@ void PCIBus::DoID(XmlObject& element, bool catalog)
     element.SetAttribute("description", GetDescription());
     if (!records_.empty()) {
         pcidevice& first = records_.front();
-        first.kind = SpecialFunctionKind(first.vendorId, first.deviceId, first.subVendorId,
-                                         first.subsystemId);
+        first.kind = SpecialFunctionKind(first.vendorId, first.deviceId, first.subVendorId, first.subsystemId);
     }
     if (dvmIsFactory() || !dvmIsOnline())
         AddTestWithXml(new ReadTest(this), element);

@@ -9,8 +9,8 @@ PCITEST_REGISTER_CLASS(pcidevice)
 
 void pcidevice::Serialize(ptstream& stream, bool storing, std::uint32_t /*version*/)
 {
-    for (std::int32_t* field : {&bus, &device, &function, &vendorId, &deviceId, &subVendorId,
-                                &subsystemId, &slot, &kind})
+    for (std::int32_t* field :
+         {&bus, &device, &function, &vendorId, &deviceId, &subVendorId, &subsystemId, &slot, &kind})
         StreamField(stream, storing, *field);
     StreamField(stream, storing, text);
 }

@@ -19,8 +19,8 @@
 #include "common/system/sysconf.h"
 #include "common/testframework/copyinplace.h"
 #include "pci/hotplugcontroller.h"
-#include "pci/pcitestcomponent.h"
 #include "pci/pciexpandertest.h"
+#include "pci/pcitestcomponent.h"
 
 PCITEST_REGISTER_CLASS(pciexpanderslotdevice)
 
@@ -28,14 +28,18 @@ PCITEST_REGISTER_CLASS(pciexpanderslotdevice)
 class pciexpanderslotdevice::Journal {
 public:
     Journal() : file_(OpenStreamForWriting("trumel.txt", true)) {}
-    ~Journal() {
-        if (file_ != nullptr) std::fclose(file_);
+    ~Journal()
+    {
+        if (file_ != nullptr)
+            std::fclose(file_);
     }
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
-    void Write(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        if (file_ == nullptr) return;
+    void Write(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        if (file_ == nullptr)
+            return;
         va_list args;
         va_start(args, format);
         std::vfprintf(file_, format, args);
@@ -49,29 +53,40 @@ private:
 
 namespace {
 
-bool IsSet(const std::string& text) { return text == "1" || CompareNoCase(text, "true") == 0; }
+bool IsSet(const std::string& text)
+{
+    return text == "1" || CompareNoCase(text, "true") == 0;
+}
 
-std::uint16_t Hex16(const XmlObject& apparatus, const char* name) {
+std::uint16_t Hex16(const XmlObject& apparatus, const char* name)
+{
     return static_cast<std::uint16_t>(parselong(apparatus.GetAttribute(name), 16));
 }
 
-bool Meets(std::uint32_t status, std::uint16_t mask, bool inverted) { return ((status & mask) == mask) != inverted; }
+bool Meets(std::uint32_t status, std::uint16_t mask, bool inverted)
+{
+    return ((status & mask) == mask) != inverted;
+}
 
 }  // namespace
 
 pciexpanderslotdevice::pciexpanderslotdevice(const std::string& name) : Device(name, true) {}
 
-void pciexpanderslotdevice::Serialize(ptstream& stream, bool storing, std::uint32_t version) {
+void pciexpanderslotdevice::Serialize(ptstream& stream, bool storing, std::uint32_t version)
+{
     Device::Serialize(stream, storing, version);
     StreamFields(stream, storing, errorByte_, installedByte_, errorMask_, installedMask_, errorInverted_,
-                    installedInverted_, installed_, error_, slotNumber_, slotPairNumber_, apparatusDescription_,
-                    installedText_);
+                 installedInverted_, installed_, error_, slotNumber_, slotPairNumber_, apparatusDescription_,
+                 installedText_);
 }
 
-void pciexpanderslotdevice::CopyFrom(const Persistent& other) { CopyInPlace(*this, other); }
+void pciexpanderslotdevice::CopyFrom(const Persistent& other)
+{
+    CopyInPlace(*this, other);
+}
 
-void pciexpanderslotdevice::ReadSettings(const XmlObject& apparatus, Journal& journal, bool& infer,
-                                         std::string& status) {
+void pciexpanderslotdevice::ReadSettings(const XmlObject& apparatus, Journal& journal, bool& infer, std::string& status)
+{
     SetDescription(apparatus.GetAttribute("description"));
     slotNumber_ = apparatus.GetAttribute("slotNumber");
     slotPairNumber_ = apparatus.GetAttribute("slotPairNumber");
@@ -90,11 +105,13 @@ void pciexpanderslotdevice::ReadSettings(const XmlObject& apparatus, Journal& jo
 }
 
 void pciexpanderslotdevice::ReadStatus(const std::string& status, Journal& journal, bool& slotResult,
-                                       bool& pairResult) const {
+                                       bool& pairResult) const
+{
     if (CompareNoCase(status, "scanchain") == 0) {
         ScanChainDevice chain;
         chain.Init();
-        if (!chain.Find()) journal.Write("No scan chain device");
+        if (!chain.Find())
+            journal.Write("No scan chain device");
         if (chain.GetOffset() != ScanChainDevice::kRegisterOffset) {
             LogMessage("No scan chain\n");
             journal.Write("No scan chain");
@@ -118,7 +135,8 @@ void pciexpanderslotdevice::ReadStatus(const std::string& status, Journal& journ
     }
 }
 
-void pciexpanderslotdevice::Initialize() {
+void pciexpanderslotdevice::Initialize()
+{
     Journal journal;
     bool infer = false;
     std::string status;  // not read: no status byte is read
@@ -143,15 +161,18 @@ void pciexpanderslotdevice::Initialize() {
     installedText_ = installed_ ? "1" : "0";
 }
 
-void pciexpanderslotdevice::Describe(XmlObject& element) {
+void pciexpanderslotdevice::Describe(XmlObject& element)
+{
     element.SetAttribute("category", HotplugCategory());
     element.SetAttribute("caption", GetCaption());
     element.SetAttribute("description", GetDescription());
     element.AddProperty("ExpanderCardInstalled", Translate("Expander Cards installed in slot"), installedText_);
-    if (dvmIsFactory()) AddTestWithXml(new PciExpanderCardSlotTest(this), element);
+    if (dvmIsFactory())
+        AddTestWithXml(new PciExpanderCardSlotTest(this), element);
 }
 
-void pciexpanderslotdevice::DoID(XmlObject& element, bool catalog) {
+void pciexpanderslotdevice::DoID(XmlObject& element, bool catalog)
+{
     if (!catalog) {
         Initialize();
         if (error_) {
@@ -168,7 +189,8 @@ void pciexpanderslotdevice::DoID(XmlObject& element, bool catalog) {
     Describe(element);
 }
 
-std::vector<std::string> ExpanderApparatusNames(const std::string& systemEntryText) {
+std::vector<std::string> ExpanderApparatusNames(const std::string& systemEntryText)
+{
     std::vector<std::string> names;
     const XmlObject entry(systemEntryText);
     for (auto child = entry.ChildrenBegin(); child != entry.ChildrenEnd(); ++child)
@@ -177,7 +199,8 @@ std::vector<std::string> ExpanderApparatusNames(const std::string& systemEntryTe
     return names;
 }
 
-void PCITestComponent::PciExpanderSlotDiscovery() {
+void PCITestComponent::PciExpanderSlotDiscovery()
+{
     LogMessage("PCI Express bus expander Discovery\n");
     try {
         for (const std::string& name : ExpanderApparatusNames(GetUnprobedDeviceXmlString())) {

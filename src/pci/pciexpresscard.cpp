@@ -78,21 +78,19 @@ PciExpressCard::PciExpressCard() : summaryCaption_(Translate("PCI Express Card")
 
 PciExpressCard::PciExpressCard(const std::string& name)
     : Device(name, true), summaryCaption_(Translate("PCI Express Card"))
-{
-}
+{}
 
 PciExpressCard::PciExpressCard(const std::string& name, std::uint16_t vendorId, std::uint16_t deviceId,
                                std::uint8_t bus, std::uint8_t device, std::uint8_t function, std::uint16_t slot)
     : Device(name, true), vendorId_(vendorId), deviceId_(deviceId), bus_(bus), device_(device), function_(function),
       slot_(slot), summaryCaption_(Translate("PCI Express Card"))
-{
-}
+{}
 
 void PciExpressCard::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     Device::Serialize(stream, storing, version);
-    StreamFields(stream, storing, vendorId_, deviceId_, bus_, device_, function_, slot_, summaryCaption_,
-                    classCode_, subClassCode_);
+    StreamFields(stream, storing, vendorId_, deviceId_, bus_, device_, function_, slot_, summaryCaption_, classCode_,
+                 subClassCode_);
 }
 
 void PciExpressCard::CopyFrom(const Persistent& other)
@@ -147,8 +145,7 @@ void PciExpressCard::AddLinkProperties(XmlObject& element) const
     element.AddProperty("pciExpressNegLinkSpeed", Translate("PCI Express Negotiated Link Speed"), speed);
     element.AddProperty("pciExpressNegLinkWidth", Translate("PCI Express Negotiated Link Width"),
                         WidthText(link.Width() >> 4));
-    element.AddProperty("pciExpressMaxLinkSpeedSupported", Translate("PCI Express Max Link Speed Supported"),
-                        maxSpeed);
+    element.AddProperty("pciExpressMaxLinkSpeedSupported", Translate("PCI Express Max Link Speed Supported"), maxSpeed);
     element.AddProperty("pciExpressMaxLinkWidthSupported", Translate("PCI Express Max Link Width Supported"),
                         WidthText(link.MaxWidth() >> 4));
 }

@@ -57,9 +57,9 @@ void PCITestComponent::PciExpressCardDiscovery()
             slot = dvmGetPciSlotNumber(bus, device, number);
             number = 0;
         }
-        auto card = std::make_unique<PciExpressCard>("PciExpressCard0", static_cast<std::uint16_t>(HexToNumber(vendorText)),
-                                                     static_cast<std::uint16_t>(HexToNumber(deviceText)), bus, device,
-                                                     number, slot);
+        auto card = std::make_unique<PciExpressCard>(
+            "PciExpressCard0", static_cast<std::uint16_t>(HexToNumber(vendorText)),
+            static_cast<std::uint16_t>(HexToNumber(deviceText)), bus, device, number, slot);
         card->SetSummaryCaption(caption);
         card->SetClassCodes(classCode, subClassCode);
         InsertDevice(std::move(card));

@@ -45,7 +45,7 @@ PciExpressLink ReadPciExpressLink(std::uint8_t bus, std::uint8_t device, std::ui
     link.found = true;
     link.capabilities = dvmGetPciConfigDWORD(bus, device, function,
                                              static_cast<std::uint8_t>((*capability + kLinkCapabilitiesOffset) / 4));
-    link.status = dvmGetPciConfigWORD(bus, device, function,
-                                      static_cast<std::uint8_t>((*capability + kLinkStatusOffset) / 2));
+    link.status =
+        dvmGetPciConfigWORD(bus, device, function, static_cast<std::uint8_t>((*capability + kLinkStatusOffset) / 2));
     return link;
 }

@@ -23,7 +23,7 @@ std::optional<std::uint8_t> FindPciExpressCapability(std::uint8_t bus, std::uint
                                                      CapabilityLog log = CapabilityLog::Quiet);
 
 struct PciExpressLink {
-    bool found = false;           // the function carries the capability
+    bool found = false;              // the function carries the capability
     std::uint32_t capabilities = 0;  // Link Capabilities; 0 without the capability
     std::uint16_t status = 0;        // Link Status; 0 without the capability
 

@@ -51,8 +51,8 @@ const PciExpressCard& CardOf(const Test& test)
 
 PciExpressLink ReadCardLink(const PciExpressCard& card)
 {
-    const PciExpressLink link = ReadPciExpressLink(card.GetBus(), card.GetDeviceNumber(), card.GetFunction(),
-                                                   CapabilityLog::MissingPointer);
+    const PciExpressLink link =
+        ReadPciExpressLink(card.GetBus(), card.GetDeviceNumber(), card.GetFunction(), CapabilityLog::MissingPointer);
     if (link.found)
         LogMessage("Link capabilities = %08x status = %04x\n", link.capabilities, link.status);
     return link;
@@ -62,8 +62,7 @@ PciExpressLink ReadCardLink(const PciExpressCard& card)
 
 PciExpressLaneSpeedTest::PciExpressLaneSpeedTest(Device* device)
     : PciTest("PciExpressLaneSpeedTest", device, kLaneCaption, kLaneDescription, false)
-{
-}
+{}
 
 void PciExpressLaneSpeedTest::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
@@ -77,8 +76,8 @@ void PciExpressLaneSpeedTest::Serialize(ptstream& stream, bool storing, std::uin
 void PciExpressLaneSpeedTest::DefineParameters()
 {
     SetTexts(kLaneCaption, kLaneDescription);
-    laneWidth_.Define("ExpLaneWidth", Translate("Expected lane width"), Translate("Specify the expected width of the lane"),
-                      1, 1, 32);
+    laneWidth_.Define("ExpLaneWidth", Translate("Expected lane width"),
+                      Translate("Specify the expected width of the lane"), 1, 1, 32);
     AddParameter(&laneWidth_);
 }
 
@@ -96,8 +95,7 @@ bool PciExpressLaneSpeedTest::Run(XmlObject& /*command*/)
 
 ExpressWidthSpeedTest::ExpressWidthSpeedTest(Device* device)
     : PciTest("ExpressWidthSpeedTest", device, kWidthSpeedCaption, kWidthSpeedDescription, false)
-{
-}
+{}
 
 void ExpressWidthSpeedTest::DefineParameters()
 {
@@ -120,21 +118,21 @@ bool ExpressWidthSpeedTest::Run(XmlObject& /*command*/)
     LogMessage("Raw Actual LanwWidth: %u  Speed: %u\n", link.Width(), link.Speed());
     const std::string cardCaption = card.GetSummaryCaption();
     if (link.Width() != width)
-        throw PmrError("PCI Express LinkWidth Mismatch",
-                       FormatString("Expected LaneWidth: %s and Actual LaneWidth: %s, Device: %s PCILocation: "
-                                    "%u:%u.%u  and PCI Slotnumber: %u",
-                                    LinkWidthText(width).c_str(), LinkWidthText(link.Width()).c_str(),
-                                    cardCaption.c_str(), card.GetBus(), card.GetDeviceNumber(), card.GetFunction(),
-                                    card.GetSlotNumber()),
-                       "");
+        throw PmrError(
+            "PCI Express LinkWidth Mismatch",
+            FormatString("Expected LaneWidth: %s and Actual LaneWidth: %s, Device: %s PCILocation: "
+                         "%u:%u.%u  and PCI Slotnumber: %u",
+                         LinkWidthText(width).c_str(), LinkWidthText(link.Width()).c_str(), cardCaption.c_str(),
+                         card.GetBus(), card.GetDeviceNumber(), card.GetFunction(), card.GetSlotNumber()),
+            "");
     if (link.Speed() != speed)
-        throw PmrError("PCI Express LinkSpeed Mismatch",
-                       FormatString("Expected LaneSpeed: %s and Actual LaneSpeed: %s, Device: %s PCILocation: "
-                                    "%u:%u.%u and PCI Slotnumber: %u",
-                                    LinkSpeedText(speed).c_str(), LinkSpeedText(link.Speed()).c_str(),
-                                    cardCaption.c_str(), card.GetBus(), card.GetDeviceNumber(), card.GetFunction(),
-                                    card.GetSlotNumber()),
-                       "");
+        throw PmrError(
+            "PCI Express LinkSpeed Mismatch",
+            FormatString("Expected LaneSpeed: %s and Actual LaneSpeed: %s, Device: %s PCILocation: "
+                         "%u:%u.%u and PCI Slotnumber: %u",
+                         LinkSpeedText(speed).c_str(), LinkSpeedText(link.Speed()).c_str(), cardCaption.c_str(),
+                         card.GetBus(), card.GetDeviceNumber(), card.GetFunction(), card.GetSlotNumber()),
+            "");
     return true;
 }
 

@@ -17,8 +17,8 @@ protected:
     PciTest() = default;
     PciTest(const PciTest&) = default;
     // Name, translated caption and description, and the flags of a quick, complete test.
-    PciTest(const std::string& name, Device* device, const std::string& captionKey,
-            const std::string& descriptionKey, bool isFieldTest)
+    PciTest(const std::string& name, Device* device, const std::string& captionKey, const std::string& descriptionKey,
+            bool isFieldTest)
         : Test(name, device)
     {
         SetTexts(captionKey, descriptionKey);

@@ -59,8 +59,16 @@ void ReadSummaryNumber(const std::string& text, int base, int& value)
 }
 
 // The summary properties discovery reads of each function, in one pass.
-enum SummaryField { kBusField, kVendorField, kDeviceIdField, kSubVendorField, kSubsystemField, kDeviceField,
-                    kFunctionField, kSlotField };
+enum SummaryField {
+    kBusField,
+    kVendorField,
+    kDeviceIdField,
+    kSubVendorField,
+    kSubsystemField,
+    kDeviceField,
+    kFunctionField,
+    kSlotField
+};
 const std::vector<std::string>& SummaryFieldNames()
 {
     static const std::vector<std::string> names = {"bus",         "vendorID", "deviceID", "subVendorID",
@@ -163,8 +171,7 @@ std::string PCITestComponent::pciDiscoveryGeneric()
     const XmlObject& summary = ProcessPciSummary();
     int lastBus = -1;
     int bus = -1;
-    int vendorId = 0, deviceId = 0, subVendorId = 0, subsystemId = 0, device = 0, function = 0,
-        slot = 0;
+    int vendorId = 0, deviceId = 0, subVendorId = 0, subsystemId = 0, device = 0, function = 0, slot = 0;
     std::unique_ptr<PCIBus> current;
     std::vector<std::string> fields;
     for (auto child = summary.ChildrenBegin(); child != summary.ChildrenEnd(); ++child) {

@@ -81,25 +81,24 @@ void ReleaseDriverWhenIdle()
 
 }  // namespace
 
-QUORVEL::QUORVEL() { ++g_liveDevices; }
+QUORVEL::QUORVEL()
+{
+    ++g_liveDevices;
+}
 
 QUORVEL::QUORVEL(const QUORVEL& other)
-    : Device(other),
-      opened_(other.opened_),
-      config_(other.config_),
-      bus_(other.bus_),
-      spare_(other.spare_),
-      slot_(other.slot_),
-      cardType_(other.cardType_),
-      cardIndex_(other.cardIndex_),
-      spareText_(other.spareText_)
+    : Device(other), opened_(other.opened_), config_(other.config_), bus_(other.bus_), spare_(other.spare_),
+      slot_(other.slot_), cardType_(other.cardType_), cardIndex_(other.cardIndex_), spareText_(other.spareText_)
 {
     ++g_liveDevices;
     if (opened_ != 0)
         Hold(cardIndex_);
 }
 
-QUORVEL::QUORVEL(const std::string& name) : Device(name, true) { ++g_liveDevices; }
+QUORVEL::QUORVEL(const std::string& name) : Device(name, true)
+{
+    ++g_liveDevices;
+}
 
 QUORVEL::~QUORVEL()
 {
@@ -143,7 +142,10 @@ void QUORVEL::SetCardIndex(std::int32_t index)
     cardIndex_ = index;
 }
 
-void QUORVEL::CopyFrom(const Persistent& other) { CopyInPlace(*this, other); }
+void QUORVEL::CopyFrom(const Persistent& other)
+{
+    CopyInPlace(*this, other);
+}
 
 void QUORVEL::Initialize()
 {
@@ -216,7 +218,10 @@ std::int32_t QUORVEL::QUORVELAllocUserMemory(std::uint8_t, std::int32_t, void*)
     return 0;
 }
 
-void QUORVEL::TELVARFreeSlaveMemory(void*) { LogMessage("TELVARFreeSlaveMemory not used\n"); }
+void QUORVEL::TELVARFreeSlaveMemory(void*)
+{
+    LogMessage("TELVARFreeSlaveMemory not used\n");
+}
 
 std::int32_t QUORVEL::QUORVELFreeUserMemory(std::uint8_t, void*, std::int32_t)
 {
@@ -242,7 +247,10 @@ std::int32_t QUORVEL::QUORVELMasterCycle(std::uint8_t, void*)
     return 0;
 }
 
-std::int32_t QUORVEL::QUORVELSpareOperation() { return 0; }
+std::int32_t QUORVEL::QUORVELSpareOperation()
+{
+    return 0;
+}
 
 std::int32_t QUORVEL::QUORVELPowerUpInitCycle(std::uint8_t)
 {

@@ -46,11 +46,20 @@ auto CallEntry(const char* name, Args... args)
 
 }  // namespace
 
-void QuorvelDriverInitialize() { CallEntry<quorvel::DriverInitializeFn>("QuorvelDriverInitialize"); }
+void QuorvelDriverInitialize()
+{
+    CallEntry<quorvel::DriverInitializeFn>("QuorvelDriverInitialize");
+}
 
-std::int32_t QuorvelDriverLoad() { return CallEntry<quorvel::DriverLoadFn>("QuorvelDriverLoad"); }
+std::int32_t QuorvelDriverLoad()
+{
+    return CallEntry<quorvel::DriverLoadFn>("QuorvelDriverLoad");
+}
 
-std::int32_t QuorvelGetNumTotalCards() { return CallEntry<quorvel::GetNumTotalCardsFn>("QuorvelGetNumTotalCards"); }
+std::int32_t QuorvelGetNumTotalCards()
+{
+    return CallEntry<quorvel::GetNumTotalCardsFn>("QuorvelGetNumTotalCards");
+}
 
 std::int32_t QuorvelOpenDevice(std::uint32_t index)
 {
@@ -62,7 +71,10 @@ std::int32_t QuorvelGetConfigStruct(std::uint32_t index, std::uint8_t* block)
     return CallEntry<quorvel::GetConfigStructFn>("QuorvelGetConfigStruct", index, block);
 }
 
-std::int32_t QuorvelGetBus(std::uint32_t index) { return CallEntry<quorvel::GetBusFn>("QuorvelGetBus", index); }
+std::int32_t QuorvelGetBus(std::uint32_t index)
+{
+    return CallEntry<quorvel::GetBusFn>("QuorvelGetBus", index);
+}
 
 std::int32_t QuorvelGetUISlotNumber(std::uint32_t index)
 {
@@ -80,8 +92,17 @@ std::int32_t QuorvelRunCycle(std::uint32_t index, std::uint32_t* descriptor, std
     return CallEntry<quorvel::RunCycleFn>("QuorvelRunCycle", index, descriptor, target, pattern, size);
 }
 
-void QuorvelCloseDevice(std::uint32_t index) { CallEntry<quorvel::CloseDeviceFn>("QuorvelCloseDevice", index); }
+void QuorvelCloseDevice(std::uint32_t index)
+{
+    CallEntry<quorvel::CloseDeviceFn>("QuorvelCloseDevice", index);
+}
 
-void QuorvelDriverUnload() { CallEntry<quorvel::DriverUnloadFn>("QuorvelDriverUnload"); }
+void QuorvelDriverUnload()
+{
+    CallEntry<quorvel::DriverUnloadFn>("QuorvelDriverUnload");
+}
 
-void QuorvelDriverCleanup() { CallEntry<quorvel::DriverCleanupFn>("QuorvelDriverCleanup"); }
+void QuorvelDriverCleanup()
+{
+    CallEntry<quorvel::DriverCleanupFn>("QuorvelDriverCleanup");
+}

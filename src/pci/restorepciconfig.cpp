@@ -8,8 +8,7 @@ PCITEST_REGISTER_CLASS(RestorePciConfig)
 RestorePciConfig::RestorePciConfig(Device* device)
     : HotplugOperatorTest("RestorePciConfig", device, "Restore PCI configuration",
                           "Restore PCI configuration of card installed in hotplug slot")
-{
-}
+{}
 
 bool RestorePciConfig::Run(XmlObject& /*command*/)
 {

@@ -44,7 +44,8 @@ std::vector<ShpcControllerFunction> ScanShpcControllers()
                     continue;
                 controller.bar = dvmGetPciConfigDWORD(controller.bus, controller.device, controller.function, 4);
                 if ((controller.bar & 0x4) != 0)
-                    controller.barHigh = dvmGetPciConfigDWORD(controller.bus, controller.device, controller.function, 5);
+                    controller.barHigh =
+                        dvmGetPciConfigDWORD(controller.bus, controller.device, controller.function, 5);
                 found.push_back(controller);
             }
     return found;

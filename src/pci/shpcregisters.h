@@ -10,7 +10,10 @@ inline constexpr std::uint32_t kShpcSlotConfiguration = 0x0C;
 inline constexpr std::uint32_t kShpcSecondaryBusConfiguration = 0x10;
 inline constexpr std::uint32_t kShpcControllerCommand = 0x14;
 inline constexpr std::uint32_t kShpcCommandStatus = 0x16;
-inline constexpr std::uint32_t ShpcSlotRegister(std::uint32_t position) { return 0x24 + 4 * position; }
+inline constexpr std::uint32_t ShpcSlotRegister(std::uint32_t position)
+{
+    return 0x24 + 4 * position;
+}
 // Through the last of the 31 slot registers a controller can have.
 inline constexpr std::uint32_t kShpcRegisterBlockSize = 0xA0;
 
@@ -33,8 +36,8 @@ std::vector<ShpcControllerFunction> ScanShpcControllers();
 
 enum class ShpcBarUse {
     Accepted,
-    NotMemory64,   // BAR0 bit 2 clear
-    Above4G,       // the registers lie beyond what 32-bit physical addresses reach
+    NotMemory64,  // BAR0 bit 2 clear
+    Above4G,      // the registers lie beyond what 32-bit physical addresses reach
 };
 ShpcBarUse ClassifyShpcBar(const ShpcControllerFunction& controller);
 // BAR0 without its low eight bits.

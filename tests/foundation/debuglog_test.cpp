@@ -28,7 +28,7 @@ private:
     bool m_was = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DebugLog, SwitchedOffWritesNothing)
 {
@@ -84,7 +84,7 @@ void RecordSleep(std::int16_t ms)
     sleptTotal += ms;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SleepMs, GoesThroughTheInstalledFunction)
 {

@@ -16,7 +16,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(InitTranslator("de")); }
 
     // The error after the catalog was applied for class and test.
-    static PmrError Applied(const std::string& caption, const std::string& deviceClass, const std::string& test) {
+    static PmrError Applied(const std::string& caption, const std::string& deviceClass, const std::string& test)
+    {
         PmrError e(caption);
         e.ApplyErrorCatalog(deviceClass, test);
         return e;
@@ -37,12 +38,15 @@ struct EnrichCase {
 
 }  // namespace
 
-TEST_F(ErrorCatalogTest, LookupsAndFallbacks) {
+TEST_F(ErrorCatalogTest, LookupsAndFallbacks)
+{
     LoadMessageDomain("qrn");
     LoadMessageDomain("kestu");
     const std::string found = "Ger\xC3\xA4t nicht gefunden";
     const EnrichCase cases[] = {
-        {"Bus error detected", "PCIBus", "ReadTest", "210001", "Busfehler erkannt", "Riser pr\xC3\xBC" "fen"},
+        {"Bus error detected", "PCIBus", "ReadTest", "210001", "Busfehler erkannt",
+         "Riser pr\xC3\xBC"
+         "fen"},
         {"Device not found", "PCIBus", "ReadTest", "210002", found.c_str(), "Karte neu einsetzen"},
         {"Something odd", "PCIBus", "ReadTest", "000000", "Something odd", ""},  // empty code keeps
         {"Unlisted", "PCIBus", "ReadTest", "000000", "Unlisted", ""},
@@ -51,8 +55,8 @@ TEST_F(ErrorCatalogTest, LookupsAndFallbacks) {
         {"Parameter outside acceptable range", "OnlyFrontEnd", "AnyTest", "000000",
          "Parameter outside acceptable range", ""},  // never falls through to device frontEnd
         {"Device not found", "NoSuchClass", "AnyTest", "100002", found.c_str(), ""},
-        {"Parameter outside acceptable range", "frontEnd", "frontEnd", "100001",
-         "Parameter outside acceptable range", "Karte neu einsetzen"},
+        {"Parameter outside acceptable range", "frontEnd", "frontEnd", "100001", "Parameter outside acceptable range",
+         "Karte neu einsetzen"},
         {"Device not found", "NoSuchClass", "Other", "100002", found.c_str(), ""},  // the later frontEnd was discarded
         {"Bus error detected", "Riser", "LinkTest", "330001", "Busfehler erkannt", ""},
         {"Bus error detected", "pcibus", "readtest", "000000", "Bus error detected", ""},  // exact names
@@ -66,7 +70,8 @@ TEST_F(ErrorCatalogTest, LookupsAndFallbacks) {
     }
 }
 
-TEST_F(ErrorCatalogTest, FirstDefinitionsWin) {
+TEST_F(ErrorCatalogTest, FirstDefinitionsWin)
+{
     LoadMessageDomain("qrn");
     LoadMessageDomain("kestu");
     EXPECT_EQ(FindCatalogMessage("notFound")->key, "Device not found");  // not "Redefined text"
@@ -78,11 +83,12 @@ TEST_F(ErrorCatalogTest, FirstDefinitionsWin) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(FindCatalogError(*read, "Bus error detected")->code, "210001");
     EXPECT_EQ(FindCatalogError(*read, "Device not found")->code, "210002");  // the second ReadTest was dropped
-    EXPECT_EQ(FindRepair("empty"), nullptr);  // a repair without text is not taken
+    EXPECT_EQ(FindRepair("empty"), nullptr);                                 // a repair without text is not taken
 }
 
 // An entry whose texts a later domain translates yields English until then.
-TEST_F(ErrorCatalogTest, PendingEntriesFollowLaterTranslations) {
+TEST_F(ErrorCatalogTest, PendingEntriesFollowLaterTranslations)
+{
     LoadMessageDomain("qrn");
     PmrError before = Applied("Bus error detected", "PCIBus", "ReadTest");
     EXPECT_EQ(before.caption, "Bus error detected");
@@ -93,10 +99,13 @@ TEST_F(ErrorCatalogTest, PendingEntriesFollowLaterTranslations) {
     EXPECT_EQ(FindCatalogMessage("busError"), FindTranslation("Bus error detected"));
     PmrError after = Applied("Bus error detected", "PCIBus", "ReadTest");
     EXPECT_EQ(after.caption, "Busfehler erkannt");
-    EXPECT_EQ(after.repairAction, "Riser pr\xC3\xBC" "fen");
+    EXPECT_EQ(after.repairAction,
+              "Riser pr\xC3\xBC"
+              "fen");
 }
 
-TEST_F(ErrorCatalogTest, EnrichedErrorRendersTranslated) {
+TEST_F(ErrorCatalogTest, EnrichedErrorRendersTranslated)
+{
     LoadMessageDomain("qrn");
     PmrError e = Applied("Device not found", "PCIBus", "ReadTest");
     const XmlObject x = e.ToXml();
@@ -105,7 +114,8 @@ TEST_F(ErrorCatalogTest, EnrichedErrorRendersTranslated) {
     EXPECT_EQ(x.GetValue("repairAction"), "Karte neu einsetzen");
 }
 
-TEST_F(ErrorCatalogTest, ResetByANewLocale) {
+TEST_F(ErrorCatalogTest, ResetByANewLocale)
+{
     LoadMessageDomain("qrn");
     ASSERT_NE(FindCatalogDevice("PCIBus"), nullptr);
     ASSERT_TRUE(InitTranslator("fr"));
@@ -116,7 +126,8 @@ TEST_F(ErrorCatalogTest, ResetByANewLocale) {
     EXPECT_EQ(Applied("Device not found", "PCIBus", "ReadTest").caption, "Device not found");
 }
 
-TEST_F(ErrorCatalogTest, UnreadableCatalogAddsNothing) {
+TEST_F(ErrorCatalogTest, UnreadableCatalogAddsNothing)
+{
     ScratchDir dir;
     dir.Write("broken.err.xml", "<errors><device class='X'>");
     const InDirectory inside(dir.Path());

@@ -15,10 +15,14 @@
 namespace {
 
 std::vector<int> g_waits;
-void RecordWait(std::int16_t ms) { g_waits.push_back(ms); }
+void RecordWait(std::int16_t ms)
+{
+    g_waits.push_back(ms);
+}
 
 struct FileLockTest : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         g_waits.clear();
         SetSleepFunction(RecordWait);
         dir.Write("f", "content");
@@ -30,7 +34,8 @@ struct FileLockTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(FileLockTest, FreeFileLocksAtOnce) {
+TEST_F(FileLockTest, FreeFileLocksAtOnce)
+{
     const int fd = Open();
     EXPECT_TRUE(lockWholeFile(fd));
     EXPECT_TRUE(g_waits.empty());
@@ -40,7 +45,8 @@ TEST_F(FileLockTest, FreeFileLocksAtOnce) {
 
 // flock locks belong to the open file description, so a second open of the same file
 // in this process contends exactly as another process would.
-TEST_F(FileLockTest, HeldLockIsRetriedOnceASecondThenPassedOver) {
+TEST_F(FileLockTest, HeldLockIsRetriedOnceASecondThenPassedOver)
+{
     const int holder = Open();
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     const int fd = Open();
@@ -54,7 +60,8 @@ TEST_F(FileLockTest, HeldLockIsRetriedOnceASecondThenPassedOver) {
 // locks it meets; overlapping commands share it, the next command has its own, and
 // outside any command every lock keeps its own 9. A shared lock held elsewhere is
 // enough to stall the exclusive one.
-TEST_F(FileLockTest, TheWaitsOfACommandShareOneAllowance) {
+TEST_F(FileLockTest, TheWaitsOfACommandShareOneAllowance)
+{
     const int holder = Open();
     ASSERT_EQ(flock(holder, LOCK_SH), 0);
     const int fd = Open();
@@ -70,33 +77,38 @@ TEST_F(FileLockTest, TheWaitsOfACommandShareOneAllowance) {
     const std::vector<int> one(9, 1000), two(18, 1000);
     EXPECT_EQ(waitsOf([&] {
                   const CommandLockWaits command;
-                  for (int read = 0; read < 5; ++read) EXPECT_FALSE(lockWholeFile(fd));
+                  for (int read = 0; read < 5; ++read)
+                      EXPECT_FALSE(lockWholeFile(fd));
               }),
               one);
     EXPECT_EQ(waitsOf([&] {
                   const CommandLockWaits command;
                   lockTwice();
               }),
-              one) << "a later command waits again";
+              one)
+        << "a later command waits again";
     EXPECT_EQ(waitsOf([&] {
                   const CommandLockWaits first;
                   EXPECT_FALSE(lockWholeFile(fd));
                   const CommandLockWaits overlapping;
                   EXPECT_FALSE(lockWholeFile(fd));
               }),
-              one) << "overlapping commands";
+              one)
+        << "overlapping commands";
     EXPECT_EQ(waitsOf(lockTwice), two) << "outside any command";
     ASSERT_EQ(flock(holder, LOCK_UN), 0);
     EXPECT_EQ(waitsOf([&] {
                   const CommandLockWaits command;
                   EXPECT_TRUE(lockWholeFile(fd));
               }),
-              std::vector<int>{}) << "a free lock";
+              std::vector<int>{})
+        << "a free lock";
     close(fd);
     close(holder);
 }
 
-TEST_F(FileLockTest, UnlockReleasesForOthers) {
+TEST_F(FileLockTest, UnlockReleasesForOthers)
+{
     const int first = Open();
     ASSERT_TRUE(lockWholeFile(first));
     unlockWholeFile(first);
@@ -109,7 +121,8 @@ TEST_F(FileLockTest, UnlockReleasesForOthers) {
 
 // Closing another descriptor of the same file must not drop the lock (it would with
 // fcntl record locks).
-TEST_F(FileLockTest, ClosingAnotherDescriptorKeepsTheLock) {
+TEST_F(FileLockTest, ClosingAnotherDescriptorKeepsTheLock)
+{
     const int fd = Open();
     ASSERT_TRUE(lockWholeFile(fd));
     close(Open());

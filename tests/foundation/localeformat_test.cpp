@@ -31,13 +31,20 @@ const FormatCase kCases[] = {
     {"de", kAfternoon, "13:07:00", "05.03.2013", "Tuesday, 5. March 2013"},
     {"es", kAfternoon, "01:07:00 p.m.", "05/03/2013", "Tuesday, 05 de March de 2013"},
     {"es", kTuesday000509, "12:05:09 a.m.", "05/03/2013", "Tuesday, 05 de March de 2013"},
-    {"ja", kTuesday000509, "0:05:09", "2013/03/05", "2013\xE5\xB9\xB4" "3\xE6\x9C\x88" "5\xE6\x97\xA5"},
-    {"zh", kAfternoon, "13:07:00", "2013/3/5", "2013\xE5\xB9\xB4" "3\xE6\x9C\x88" "5\xE6\x97\xA5"},
+    {"ja", kTuesday000509, "0:05:09", "2013/03/05",
+     "2013\xE5\xB9\xB4"
+     "3\xE6\x9C\x88"
+     "5\xE6\x97\xA5"},
+    {"zh", kAfternoon, "13:07:00", "2013/3/5",
+     "2013\xE5\xB9\xB4"
+     "3\xE6\x9C\x88"
+     "5\xE6\x97\xA5"},
 };
 
 class LocaleFormat : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("TZ", "UTC", 1);
         tzset();
     }
@@ -45,7 +52,8 @@ protected:
 
 }  // namespace
 
-TEST_F(LocaleFormat, DatesAndTimesByLocale) {
+TEST_F(LocaleFormat, DatesAndTimesByLocale)
+{
     for (const FormatCase& c : kCases) {
         ASSERT_TRUE(InitTranslator(c.locale));
         SCOPED_TRACE(c.locale);
@@ -57,15 +65,15 @@ TEST_F(LocaleFormat, DatesAndTimesByLocale) {
     }
 }
 
-TEST_F(LocaleFormat, Durations) {
+TEST_F(LocaleFormat, Durations)
+{
     struct {
         const char* locale;
         std::uint32_t seconds;
         const char* expected;
     } cases[] = {
-        {"en", 3725, " 1:02:05"}, {"en", 45 * 3600, "45:00:00"}, {"fr", 3725, "01:02:05"},
-        {"de", 59, "00:00:59"},   {"es", 3600, "01:00:00"},      {"it", 3725, "1.02.05"},
-        {"ja", 3725, "1:02:05"},  {"zh", 0, "0:00:00"},
+        {"en", 3725, " 1:02:05"}, {"en", 45 * 3600, "45:00:00"}, {"fr", 3725, "01:02:05"}, {"de", 59, "00:00:59"},
+        {"es", 3600, "01:00:00"}, {"it", 3725, "1.02.05"},       {"ja", 3725, "1:02:05"},  {"zh", 0, "0:00:00"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(InitTranslator(c.locale));
@@ -78,7 +86,8 @@ TEST_F(LocaleFormat, Durations) {
     EXPECT_EQ(FormatDuration(1e12), FormatDurationHMS(4294967295u));  // clamped, not wrapped
 }
 
-TEST_F(LocaleFormat, NamesComeFromTheCatalog) {
+TEST_F(LocaleFormat, NamesComeFromTheCatalog)
+{
     ASSERT_TRUE(InitTranslator("de"));
     {
         const InDirectory catalogs(FoundationFixture("translation"));

@@ -29,7 +29,7 @@ Error Classify(const std::function<void()>& parse, std::string& message)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(NumberParsing, ParselongValuesAndErrorClasses)
 {
@@ -80,7 +80,7 @@ TEST(NumberParsing, ParseulongKeepsThe32BitConversion)
         std::uint32_t value;
     } cases[] = {
         {"4294967295", 10, Error::None, 4294967295u},
-        {"4294967296", 10, Error::None, 4294967295u}, // clamps as a 32-bit strtoul does
+        {"4294967296", 10, Error::None, 4294967295u},  // clamps as a 32-bit strtoul does
         {"99999999999999999999", 10, Error::None, 4294967295u},
         {"-1", 10, Error::None, 4294967295u},
         {"-4294967295", 10, Error::None, 1u},

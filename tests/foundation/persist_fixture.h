@@ -20,7 +20,7 @@ inline void ReadBackLink(iptstream& in, Persistent*& link)
     try {
         in.ReadPointer(link);
     } catch (...) {
-        delete link; // only set when the object was made by this read
+        delete link;  // only set when the object was made by this read
         link = nullptr;
         throw;
     }
@@ -51,8 +51,8 @@ public:
 class Node : public Persistent {
 public:
     std::string name;
-    Persistent* link = nullptr; // not owned; may be re-pointed by the stream
-    Node* parent = nullptr;     // not owned
+    Persistent* link = nullptr;  // not owned; may be re-pointed by the stream
+    Node* parent = nullptr;      // not owned
     Leaf leaf;
     std::vector<std::unique_ptr<Node>> children;
 
@@ -114,8 +114,8 @@ public:
 class Tagged : public PersistentByProxy {
 public:
     std::string label;
-    Tagged* peer = nullptr;           // not owned, unless the stream made it here:
-    std::unique_ptr<Tagged> madePeer; // then this holds it
+    Tagged* peer = nullptr;            // not owned, unless the stream made it here:
+    std::unique_ptr<Tagged> madePeer;  // then this holds it
 
     void Serialize(ptstream& stream, bool storing, std::uint32_t) override
     {
@@ -130,7 +130,7 @@ public:
         try {
             in.ReadProxiedPointer(read);
         } catch (...) {
-            delete read; // only set when the object was made by this read
+            delete read;  // only set when the object was made by this read
             throw;
         }
         peer = dynamic_cast<Tagged*>(read);
@@ -190,4 +190,4 @@ inline const ClassRegistrar<Node> registerNode;
 inline const ClassRegistrar<Tagged> registerTagged;
 inline const ClassRegistrar<Group> registerGroup;
 
-} // namespace fixture
+}  // namespace fixture

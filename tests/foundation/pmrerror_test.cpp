@@ -12,9 +12,11 @@
 
 namespace {
 
-std::string AttributeNames(const XmlObject& e) {
+std::string AttributeNames(const XmlObject& e)
+{
     std::string names;
-    for (auto a = e.AttributesBegin(); a != e.AttributesEnd(); ++a) names += a->GetName() + " ";
+    for (auto a = e.AttributesBegin(); a != e.AttributesEnd(); ++a)
+        names += a->GetName() + " ";
     return names;
 }
 
@@ -22,7 +24,8 @@ const std::regex kTimeForm("[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{
 
 }  // namespace
 
-TEST(PmrErrorXml, PlainErrorForm) {
+TEST(PmrErrorXml, PlainErrorForm)
+{
     ASSERT_TRUE(InitTranslator("en"));  // no catalog of an earlier test in this process translates
     const PmrError error("Device not found");
     const XmlObject x = error.ToXml();
@@ -36,7 +39,8 @@ TEST(PmrErrorXml, PlainErrorForm) {
     EXPECT_EQ(error.GetKind(), "error");
 }
 
-TEST(PmrErrorXml, FullErrorFormKeepsItsOrder) {
+TEST(PmrErrorXml, FullErrorFormKeepsItsOrder)
+{
     PmrError error("Bus failed", "bus 3 <dead>", "12345");
     error.SetErrorCode("210001");
     error.SetRepairAction("Reseat the card");
@@ -57,14 +61,17 @@ TEST(PmrErrorXml, FullErrorFormKeepsItsOrder) {
     EXPECT_EQ(back.GetValue("repairAction"), "Reseat the card");
 }
 
-TEST(PmrErrorXml, WarningForm) {
-    EXPECT_EQ(PmrWarning("IrtNotFound").ToString(), XmlObject(std::string("<warning caption='IrtNotFound'/>")).ToString());
+TEST(PmrErrorXml, WarningForm)
+{
+    EXPECT_EQ(PmrWarning("IrtNotFound").ToString(),
+              XmlObject(std::string("<warning caption='IrtNotFound'/>")).ToString());
     const XmlObject x = PmrWarning("c", "details").ToXml();
     EXPECT_EQ(AttributeNames(x), "caption ");
     EXPECT_EQ(x.GetText(), "details");
 }
 
-TEST(PmrErrorXml, VirtualFormsAndStreamOutput) {
+TEST(PmrErrorXml, VirtualFormsAndStreamOutput)
+{
     const FrontendError frontend("Parameter outside acceptable range", "x");
     const PmrWarning& asWarning = frontend;
     EXPECT_EQ(asWarning.ToXml().GetName(), "error");
@@ -82,14 +89,16 @@ TEST(PmrErrorXml, VirtualFormsAndStreamOutput) {
     }
 }
 
-TEST(PmrErrorXml, TimeIsTheCtimeFormWithAZeroPaddedDay) {
+TEST(PmrErrorXml, TimeIsTheCtimeFormWithAZeroPaddedDay)
+{
     setenv("TZ", "UTC", 1);
     tzset();
     EXPECT_EQ(ErrorTimeText(315626635), "Wed Jan 02 02:03:55 1980");
     EXPECT_EQ(ErrorTimeText(1362484800), "Tue Mar 05 12:00:00 2013");
 }
 
-TEST(PmrErrorXml, CaptionFollowsTheApostropheRule) {
+TEST(PmrErrorXml, CaptionFollowsTheApostropheRule)
+{
     ASSERT_TRUE(InitTranslator("en"));
     const XmlObject x = PmrError("Can't read", "it's text").ToXml();
     EXPECT_EQ(x.GetAttribute("caption"), "Can`t read");

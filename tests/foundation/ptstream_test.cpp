@@ -12,7 +12,6 @@ using fixture::Leaf;
 using fixture::Node;
 using fixture::Tagged;
 
-
 namespace {
 
 // Crafts streams record by record with the writer's own primitives.
@@ -90,7 +89,7 @@ std::string ReadRoot(const std::string& bytes, const std::function<void(Persiste
 // A pointer to an object that is also written later as a member held by value.
 class Holder : public Persistent {
 public:
-    Persistent* ref = nullptr; // not owned
+    Persistent* ref = nullptr;  // not owned
     Leaf member;
 
     void Serialize(ptstream& stream, bool storing, std::uint32_t) override
@@ -112,11 +111,11 @@ public:
 // member's subtree around it.
 class Keeper : public Persistent {
 public:
-    Persistent* ref = nullptr;   // not owned
-    Persistent* inner = nullptr; // not owned
+    Persistent* ref = nullptr;    // not owned
+    Persistent* inner = nullptr;  // not owned
     Node member;
-    Persistent* after = nullptr; // not owned
-    bool refMade = false;        // ref was made by the stream and not replaced by member
+    Persistent* after = nullptr;  // not owned
+    bool refMade = false;         // ref was made by the stream and not replaced by member
 
     Keeper() = default;
     Keeper(const Keeper&) = delete;
@@ -149,7 +148,7 @@ public:
     Persistent* Clone() const override { return new Keeper(); }
 };
 
-} // namespace
+}  // namespace
 
 PCITEST_REGISTER_CLASS(Holder)
 PCITEST_REGISTER_CLASS(Keeper)
@@ -244,8 +243,8 @@ TEST(ObjectStream, TreeRoundTripKeepsParentsLinksAndValues)
     Node* a = root.AddChild("a");
     Node* b = root.AddChild("b");
     Node* c = b->AddChild("c");
-    b->link = a;     // back to an object already written
-    c->link = &root; // back to the container of its container
+    b->link = a;      // back to an object already written
+    c->link = &root;  // back to the container of its container
     c->leaf.value = -9;
     c->leaf.text = "deep";
 
@@ -256,25 +255,29 @@ TEST(ObjectStream, TreeRoundTripKeepsParentsLinksAndValues)
     const std::string bytes = out.Bytes();
     const std::size_t at = bytes.find(aHead);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(Hex(bytes.substr(at + aHead.size(), 6)), "00" "01" "00000000");
+    EXPECT_EQ(Hex(bytes.substr(at + aHead.size(), 6)),
+              "00"
+              "01"
+              "00000000");
 
-    EXPECT_EQ(ReadRoot(bytes, [](Persistent* read) {
-                  auto* r = dynamic_cast<Node*>(read);
-                  ASSERT_NE(r, nullptr);
-                  ASSERT_EQ(r->children.size(), 2u);
-                  Node* ra = r->children[0].get();
-                  Node* rb = r->children[1].get();
-                  ASSERT_EQ(rb->children.size(), 1u);
-                  Node* rc = rb->children[0].get();
-                  EXPECT_EQ(ra->name, "a");
-                  EXPECT_EQ(ra->parent, r);
-                  EXPECT_EQ(rb->parent, r);
-                  EXPECT_EQ(rc->parent, rb);
-                  EXPECT_EQ(rb->link, ra);
-                  EXPECT_EQ(rc->link, r);
-                  EXPECT_EQ(rc->leaf.value, -9);
-                  EXPECT_EQ(rc->leaf.text, "deep");
-              }),
+    EXPECT_EQ(ReadRoot(bytes,
+                       [](Persistent* read) {
+                           auto* r = dynamic_cast<Node*>(read);
+                           ASSERT_NE(r, nullptr);
+                           ASSERT_EQ(r->children.size(), 2u);
+                           Node* ra = r->children[0].get();
+                           Node* rb = r->children[1].get();
+                           ASSERT_EQ(rb->children.size(), 1u);
+                           Node* rc = rb->children[0].get();
+                           EXPECT_EQ(ra->name, "a");
+                           EXPECT_EQ(ra->parent, r);
+                           EXPECT_EQ(rb->parent, r);
+                           EXPECT_EQ(rc->parent, rb);
+                           EXPECT_EQ(rb->link, ra);
+                           EXPECT_EQ(rc->link, r);
+                           EXPECT_EQ(rc->leaf.value, -9);
+                           EXPECT_EQ(rc->leaf.text, "deep");
+                       }),
               "");
 }
 
@@ -285,12 +288,13 @@ TEST(ObjectStream, PointerMetBeforeItsMemberFollowsTheMember)
     holder.ref = &holder.member;
     optstream out;
     out.WritePointer(&holder);
-    EXPECT_EQ(ReadRoot(out.Bytes(), [](Persistent* read) {
-                  auto* h = dynamic_cast<Holder*>(read);
-                  ASSERT_NE(h, nullptr);
-                  EXPECT_EQ(h->ref, &h->member);
-                  EXPECT_EQ(h->member.value, 42);
-              }),
+    EXPECT_EQ(ReadRoot(out.Bytes(),
+                       [](Persistent* read) {
+                           auto* h = dynamic_cast<Holder*>(read);
+                           ASSERT_NE(h, nullptr);
+                           EXPECT_EQ(h->ref, &h->member);
+                           EXPECT_EQ(h->member.value, 42);
+                       }),
               "");
 }
 
@@ -316,13 +320,14 @@ TEST(ObjectStream, ReplacedHeapCopyTakesItsInsidesAlong)
         keeper.after = c.afterToChild ? child : nullptr;
         optstream out;
         out.WritePointer(&keeper);
-        EXPECT_EQ(ReadRoot(out.Bytes(), [](Persistent* read) {
-                      auto* k = static_cast<Keeper*>(read);
-                      EXPECT_EQ(k->ref, &k->member);
-                      ASSERT_EQ(k->member.children.size(), 1u);
-                      EXPECT_EQ(k->member.children[0]->name, "c");
-                      EXPECT_EQ(k->member.children[0]->parent, &k->member);
-                  }),
+        EXPECT_EQ(ReadRoot(out.Bytes(),
+                           [](Persistent* read) {
+                               auto* k = static_cast<Keeper*>(read);
+                               EXPECT_EQ(k->ref, &k->member);
+                               ASSERT_EQ(k->member.children.size(), 1u);
+                               EXPECT_EQ(k->member.children[0]->name, "c");
+                               EXPECT_EQ(k->member.children[0]->parent, &k->member);
+                           }),
                   c.error);
     }
 }
@@ -338,21 +343,22 @@ TEST(ObjectStream, ProxiedObjectsKeepTheirIdentity)
     group.members[1]->peer = group.members[0].get();
     optstream out;
     out.WritePointer(&group);
-    EXPECT_EQ(ReadRoot(out.Bytes(), [](Persistent* read) {
-                  auto* g = dynamic_cast<Group*>(read);
-                  ASSERT_NE(g, nullptr);
-                  ASSERT_EQ(g->members.size(), 2u);
-                  // x's peer was first met through the pointer, so it was made there;
-                  // y read by value then copies it and takes over its identity.
-                  Tagged* x = g->members[0].get();
-                  Tagged* y = g->members[1].get();
-                  EXPECT_EQ(x->label, "x");
-                  EXPECT_EQ(y->label, "y");
-                  ASSERT_NE(x->peer, nullptr);
-                  EXPECT_EQ(x->peer->label, "y");
-                  EXPECT_EQ(x->peer->peer, x);
-                  EXPECT_EQ(y->peer, x);
-              }),
+    EXPECT_EQ(ReadRoot(out.Bytes(),
+                       [](Persistent* read) {
+                           auto* g = dynamic_cast<Group*>(read);
+                           ASSERT_NE(g, nullptr);
+                           ASSERT_EQ(g->members.size(), 2u);
+                           // x's peer was first met through the pointer, so it was made there;
+                           // y read by value then copies it and takes over its identity.
+                           Tagged* x = g->members[0].get();
+                           Tagged* y = g->members[1].get();
+                           EXPECT_EQ(x->label, "x");
+                           EXPECT_EQ(y->label, "y");
+                           ASSERT_NE(x->peer, nullptr);
+                           EXPECT_EQ(x->peer->label, "y");
+                           EXPECT_EQ(x->peer->peer, x);
+                           EXPECT_EQ(y->peer, x);
+                       }),
               "");
 }
 
@@ -425,16 +431,33 @@ TEST(ObjectStream, BadStreamsFailCleanly)
          Bytes().NodeHead(0).Tag(StreamTag::Empty).Tag(StreamTag::Empty).Tag(StreamTag::Reference).U32(0).Get(),
          "Corrupt object stream: a back-reference to an object of another class"},
         {"member refers to another member",
-         Bytes().NodeHead(0).NodeTail(1, 1).NodeHead(2).Tag(StreamTag::Empty).Tag(StreamTag::Empty)
-             .Tag(StreamTag::Reference).U32(1).Get(),
+         Bytes()
+             .NodeHead(0)
+             .NodeTail(1, 1)
+             .NodeHead(2)
+             .Tag(StreamTag::Empty)
+             .Tag(StreamTag::Empty)
+             .Tag(StreamTag::Reference)
+             .U32(1)
+             .Get(),
          "Corrupt object stream: a back-reference to an object held by value"},
-        {"link to an object not yet read",
-         Bytes().NodeHead(0).NodeHead(1).NodeTail(2, 0).Get(), "link to an object not yet read"},
+        {"link to an object not yet read", Bytes().NodeHead(0).NodeHead(1).NodeTail(2, 0).Get(),
+         "link to an object not yet read"},
         {"link truncated", Bytes().NodeHead(0).NodeHead(1).Tag(StreamTag::Empty).Get(),
          "Unexpected end of object stream"},
         {"parent first met at the link",
-         Bytes().NodeHead(0).Tag(StreamTag::Empty).NodeHead(1).NodeTail(2, 0).Tag(StreamTag::Object).U32(3)
-             .U32(0).U32(0).Str("").U64(0).Get(),
+         Bytes()
+             .NodeHead(0)
+             .Tag(StreamTag::Empty)
+             .NodeHead(1)
+             .NodeTail(2, 0)
+             .Tag(StreamTag::Object)
+             .U32(3)
+             .U32(0)
+             .U32(0)
+             .Str("")
+             .U64(0)
+             .Get(),
          "Corrupt object stream: 1 objects that nothing owns"},
         {"nested too deep", deep, "Corrupt object stream: objects nested too deep"},
         {"proxied member refers to a plain object",

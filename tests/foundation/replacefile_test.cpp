@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,16 @@
 namespace fs = std::filesystem;
 
 namespace {
-mode_t ModeOf(const std::string& path) {
+mode_t ModeOf(const std::string& path)
+{
     struct stat st {};
     stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
 }  // namespace
 
-TEST(ReplaceFile, CreatesOwnerOnlyFileAndLeavesNoTemporary) {
+TEST(ReplaceFile, CreatesOwnerOnlyFileAndLeavesNoTemporary)
+{
     ScratchDir dir;
     ASSERT_TRUE(ReplaceFileContents(dir.File("a.xml"), "<a/>\n"));
     EXPECT_EQ(dir.Read("a.xml"), "<a/>\n");
@@ -40,7 +42,8 @@ TEST(ReplaceFile, CreatesOwnerOnlyFileAndLeavesNoTemporary) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
-TEST(ReplaceFile, KeepsPermissionsOfAnExistingFile) {
+TEST(ReplaceFile, KeepsPermissionsOfAnExistingFile)
+{
     ScratchDir dir;
     dir.Write("a.xml", "old");
     chmod(dir.File("a.xml").c_str(), 0644);
@@ -49,7 +52,8 @@ TEST(ReplaceFile, KeepsPermissionsOfAnExistingFile) {
 }
 
 // Each refusal leaves errno telling why, for the caller's message.
-TEST(ReplaceFile, RefusesWhatCannotBeWritten) {
+TEST(ReplaceFile, RefusesWhatCannotBeWritten)
+{
     ScratchDir dir;
     errno = 0;
     EXPECT_FALSE(ReplaceFileContents(dir.File("missing/a.xml"), "x"));
@@ -75,7 +79,8 @@ TEST(ReplaceFile, RefusesWhatCannotBeWritten) {
     }
 }
 
-TEST(ReplaceFile, WritesThroughASymbolicLink) {
+TEST(ReplaceFile, WritesThroughASymbolicLink)
+{
     ScratchDir dir;
     dir.Write("real.xml", "old");
     fs::create_symlink(dir.File("real.xml"), dir.File("link.xml"));
@@ -86,7 +91,8 @@ TEST(ReplaceFile, WritesThroughASymbolicLink) {
 
 // A write that fails part-way (here: the file size limit, as a full disk would) is an
 // error, and the old content stays whole.
-TEST(ReplaceFile, FailedWriteIsAnErrorAndKeepsTheOldFile) {
+TEST(ReplaceFile, FailedWriteIsAnErrorAndKeepsTheOldFile)
+{
     ScratchDir dir;
     dir.Write("a.xml", "old content");
     const pid_t child = fork();
@@ -95,7 +101,8 @@ TEST(ReplaceFile, FailedWriteIsAnErrorAndKeepsTheOldFile) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1024, 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        if (ReplaceFileContents(dir.File("a.xml"), std::string(8192, 'x'))) _exit(1);
+        if (ReplaceFileContents(dir.File("a.xml"), std::string(8192, 'x')))
+            _exit(1);
         _exit(errno == EFBIG ? 0 : 2);
     }
     int status = 0;
@@ -111,13 +118,15 @@ namespace {
 
 // Runs body in a child process as a user that owns nothing here (as root, the
 // unprivileged "nobody"; otherwise this same user); true when body answered true.
-bool AsAnotherUser(const std::function<bool()>& body) {
+bool AsAnotherUser(const std::function<bool()>& body)
+{
     return InChildProcess(body, static_cast<int>(kNobody));
 }
 
 // A directory that the saving user may not write, holding a file that anyone may.
 struct ClosedDirectory {
-    ClosedDirectory(const ScratchDir& scratch, mode_t dirMode) : dir(scratch.File("closed")) {
+    ClosedDirectory(const ScratchDir& scratch, mode_t dirMode) : dir(scratch.File("closed"))
+    {
         fs::create_directory(dir);
         std::ofstream(File()) << "old content";
         chmod(File().c_str(), 0666);
@@ -127,13 +136,15 @@ struct ClosedDirectory {
     }
     ~ClosedDirectory() { chmod(dir.c_str(), 0755); }
     std::string File() const { return dir + "/a.xml"; }
-    std::size_t Entries() const {
+    std::size_t Entries() const
+    {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
     }
     std::string dir;
 };
 
-std::string ReadAllOf(const std::string& path) {
+std::string ReadAllOf(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -142,7 +153,8 @@ std::string ReadAllOf(const std::string& path) {
 
 // Where the directory refuses a new file (or, under a sticky bit, the rename over
 // another user's file), a writable target is written in place: same file, same mode.
-TEST(ReplaceFile, WritesInPlaceWhereTheDirectoryRefusesATemporary) {
+TEST(ReplaceFile, WritesInPlaceWhereTheDirectoryRefusesATemporary)
+{
     for (const mode_t dirMode : {mode_t{0755}, mode_t{01777}}) {
         ScratchDir scratch;
         ClosedDirectory closed(scratch, dirMode);
@@ -164,7 +176,8 @@ TEST(ReplaceFile, WritesInPlaceWhereTheDirectoryRefusesATemporary) {
 
 // Writing in place is checked too: a write beyond what the disk (here, the file size
 // limit) allows is false, found before the old content is touched.
-TEST(ReplaceFile, FailedWriteInPlaceIsAnError) {
+TEST(ReplaceFile, FailedWriteInPlaceIsAnError)
+{
     ScratchDir scratch;
     ClosedDirectory closed(scratch, 0755);
     EXPECT_FALSE(AsAnotherUser([&] {
@@ -181,7 +194,8 @@ TEST(ReplaceFile, FailedWriteInPlaceIsAnError) {
 
 // Targets that are not regular files get what opening them for writing would give
 // them; a FIFO without a reader is refused at once rather than waited on.
-TEST(ReplaceFile, DevicesAndFifosTakeTheBytesAsTheyAre) {
+TEST(ReplaceFile, DevicesAndFifosTakeTheBytesAsTheyAre)
+{
     EXPECT_TRUE(ReplaceFileContents("/dev/null", "<a/>"));
     ScratchDir dir;
     const std::string fifo = dir.File("pipe");
@@ -203,9 +217,11 @@ namespace {
 // and a pipe that ends it (by SIGKILL when killed, else by a plain exit).
 class SavingChild {
 public:
-    SavingChild(const std::string& target, bool killed) {
+    SavingChild(const std::string& target, bool killed)
+    {
         int report[2], release[2];
-        if (pipe(report) != 0 || pipe(release) != 0) std::abort();
+        if (pipe(report) != 0 || pipe(release) != 0)
+            std::abort();
         pid_ = fork();
         if (pid_ == 0) {
             close(report[0]);
@@ -214,7 +230,8 @@ public:
             [[maybe_unused]] ssize_t n = write(temp.Fd(), "<partial", 8);
             n = write(report[1], temp.Path().c_str(), temp.Path().size());
             close(report[1]);
-            if (killed) raise(SIGKILL);
+            if (killed)
+                raise(SIGKILL);
             char c;
             n = read(release[0], &c, 1);
             _exit(0);
@@ -226,14 +243,17 @@ public:
         const ssize_t got = read(report[0], buffer, sizeof buffer);
         close(report[0]);
         path_.assign(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
-        if (killed) End();
+        if (killed)
+            End();
     }
     ~SavingChild() { End(); }
     const std::string& Path() const { return path_; }
 
 private:
-    void End() {
-        if (release_ < 0) return;
+    void End()
+    {
+        if (release_ < 0)
+            return;
         close(release_);
         release_ = -1;
         waitpid(pid_, nullptr, 0);
@@ -243,7 +263,8 @@ private:
     std::string path_;
 };
 
-void Age(const std::string& path) {
+void Age(const std::string& path)
+{
     const timespec old{time(nullptr) - 2 * kLeftoverAge.count(), 0};
     const timespec times[2] = {old, old};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
@@ -254,7 +275,8 @@ void Age(const std::string& path) {
 // A save removes the temporary files of saves of the same target that were killed,
 // and nothing else: not a live save's, not a recent one, not another target's, not a
 // file of another form or with a second link.
-TEST(ReplaceFile, RemovesOnlyTheLeftoversOfKilledSaves) {
+TEST(ReplaceFile, RemovesOnlyTheLeftoversOfKilledSaves)
+{
     ScratchDir dir;
     dir.Write("a.xml", "old");
     const std::string target = dir.File("a.xml");
@@ -265,8 +287,8 @@ TEST(ReplaceFile, RemovesOnlyTheLeftoversOfKilledSaves) {
     Age(killed.Path());
     Age(live.Path());
 
-    const std::vector<std::string> kept = {".a.xml.Fresh1", ".a.xml.Short", ".a.xml.Toolong", ".b.xml.Other1",
-                                           ".a.xml.Link01", ".a.xml.Sym001", ".a.xml.Dir001", "a.xml.Nodot1"};
+    const std::vector<std::string> kept = {".a.xml.Fresh1", ".a.xml.Short",  ".a.xml.Toolong", ".b.xml.Other1",
+                                           ".a.xml.Link01", ".a.xml.Sym001", ".a.xml.Dir001",  "a.xml.Nodot1"};
     for (const std::string& name : kept) {
         if (name == ".a.xml.Sym001")
             fs::create_symlink(dir.File(".a.xml.Fresh1"), dir.File(name));
@@ -276,7 +298,8 @@ TEST(ReplaceFile, RemovesOnlyTheLeftoversOfKilledSaves) {
             fs::create_hard_link(dir.File(".b.xml.Other1"), dir.File(name));
         else
             dir.Write(name, "x");
-        if (name != ".a.xml.Fresh1") Age(dir.File(name));
+        if (name != ".a.xml.Fresh1")
+            Age(dir.File(name));
     }
 
     ASSERT_TRUE(ReplaceFileContents(target, "new"));

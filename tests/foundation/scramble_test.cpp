@@ -5,12 +5,15 @@
 #include <cstring>
 #include <string>
 
-TEST(Scramble, KeyIsSixtySevenPrintableCharacters) {
+TEST(Scramble, KeyIsSixtySevenPrintableCharacters)
+{
     ASSERT_EQ(std::strlen(kScrambleKey), 67u);
-    for (const char* p = kScrambleKey; *p; ++p) EXPECT_TRUE(*p >= 0x20 && *p < 0x7F) << int(*p);
+    for (const char* p = kScrambleKey; *p; ++p)
+        EXPECT_TRUE(*p >= 0x20 && *p < 0x7F) << int(*p);
 }
 
-TEST(Scramble, AddsTheKeyBytewiseAndWrapsAfter67) {
+TEST(Scramble, AddsTheKeyBytewiseAndWrapsAfter67)
+{
     std::string text(70, 'A');
     std::string scrambled = text;
     Scramble(scrambled.data());
@@ -23,14 +26,16 @@ TEST(Scramble, AddsTheKeyBytewiseAndWrapsAfter67) {
     EXPECT_EQ(scrambled, text);
 }
 
-TEST(Scramble, StopsAtTheTerminatingZero) {
+TEST(Scramble, StopsAtTheTerminatingZero)
+{
     char text[] = {'a', '\0', 'b', '\0'};
     Scramble(text);
     EXPECT_EQ(text[1], '\0');
     EXPECT_EQ(text[2], 'b');
 }
 
-TEST(Scramble, TextsWithAZeroScrambledByteHaveNoScrambledForm) {
+TEST(Scramble, TextsWithAZeroScrambledByteHaveNoScrambledForm)
+{
     EXPECT_TRUE(CanScramble("<a x=\"1\"/>\n"));
     // A byte that with its key byte makes 256 would be stored as the terminating zero.
     std::string bad = "x";

@@ -13,12 +13,15 @@
 
 class ScratchDir {
 public:
-    ScratchDir() {
+    ScratchDir()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "pcitest-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
         path_ = pattern;
     }
-    ~ScratchDir() {
+    ~ScratchDir()
+    {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -28,10 +31,12 @@ public:
     std::string File(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& Path() const { return path_; }
 
-    void Write(const std::string& name, const std::string& bytes) const {
+    void Write(const std::string& name, const std::string& bytes) const
+    {
         std::ofstream(path_ / name, std::ios::binary) << bytes;
     }
-    std::string Read(const std::string& name) const {
+    std::string Read(const std::string& name) const
+    {
         std::ifstream in(path_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -43,7 +48,8 @@ private:
 // Makes dir the current directory while it lives.
 class InDirectory {
 public:
-    explicit InDirectory(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+    explicit InDirectory(const std::filesystem::path& dir) : previous_(std::filesystem::current_path())
+    {
         std::filesystem::current_path(dir);
     }
     ~InDirectory() { std::filesystem::current_path(previous_); }
@@ -55,6 +61,7 @@ private:
 };
 
 // Fixture files of the foundation tests.
-inline std::filesystem::path FoundationFixture(const std::string& relative) {
+inline std::filesystem::path FoundationFixture(const std::string& relative)
+{
     return std::filesystem::path(TestSourceDir()) / "tests/foundation/fixtures" / relative;
 }

@@ -13,7 +13,7 @@ int Sign(int value)
     return (value > 0) - (value < 0);
 }
 
-} // namespace
+}  // namespace
 
 TEST(TextUtil, FormatStringIsNeverCut)
 {
@@ -31,14 +31,9 @@ TEST(TextUtil, CompareNoCaseFoldsAsciiOnly)
         unsigned n;
         int sign;
     } cases[] = {
-        {"Device", "dEVICE", 0, 0},
-        {"abc", "abd", 0, -1},
-        {"abc", "ABD", 2, 0},
-        {"ab", "abc", 0, -1},
-        {"ab", "abc", 2, 0},
-        {"_", "a", 0, -1},  // '_' (0x5f) orders against the folded 'a' (0x61)
-        {"_", "A", 0, -1},
-        {"\xc4", "\xe4", 0, -1}, // bytes beyond ASCII compare as themselves
+        {"Device", "dEVICE", 0, 0}, {"abc", "abd", 0, -1},   {"abc", "ABD", 2, 0}, {"ab", "abc", 0, -1},
+        {"ab", "abc", 2, 0},        {"_", "a", 0, -1},        // '_' (0x5f) orders against the folded 'a' (0x61)
+        {"_", "A", 0, -1},          {"\xc4", "\xe4", 0, -1},  // bytes beyond ASCII compare as themselves
         {nullptr, "", 0, 0},
     };
     for (const auto& c : cases) {
@@ -57,8 +52,10 @@ TEST(TextUtil, NaturalCompareOrdersDigitRunsByValue)
         const char* b;
         int sign;
     } cases[] = {
-        {"x2", "x10", -1}, {"x10", "y", -1}, {"dev9", "dev10", -1}, {"a01", "a1", -1},
-        {"abc", "abcd", -1}, {"same", "same", 0}, {"", "", 0}, {"99999999999999999999", "100000000000000000000", -1},
+        {"x2", "x10", -1},     {"x10", "y", -1},
+        {"dev9", "dev10", -1}, {"a01", "a1", -1},
+        {"abc", "abcd", -1},   {"same", "same", 0},
+        {"", "", 0},           {"99999999999999999999", "100000000000000000000", -1},
         {"a", "A", 1},
     };
     for (const auto& c : cases) {
@@ -99,7 +96,7 @@ TEST(TextUtil, TrimSplitAndFind)
     EXPECT_EQ(Trim("\t a b \r\n", 3), "a");
     EXPECT_EQ(Trim("abc", 99), "abc");
     EXPECT_EQ(Trim(" \t\r\n"), "");
-    EXPECT_EQ(Trim("\va\v"), "\va\v"); // only tab, line feed, carriage return and space are blanks
+    EXPECT_EQ(Trim("\va\v"), "\va\v");  // only tab, line feed, carriage return and space are blanks
 
     std::vector<std::string> items{"kept"};
     SplitString(",a,,b,", items, ",");
@@ -131,9 +128,9 @@ TEST(TextUtil, DigitValuesOfAsciiDigitsAndLettersOnly)
         int digit;
         int hex;
     } cases[] = {
-        {'0', 0, 0},    {'9', 9, 9},    {'a', 10, 10},  {'A', 10, 10},  {'f', 15, 15},   {'F', 15, 15},
-        {'g', 16, -1},  {'G', 16, -1},  {'z', 35, -1},  {'Z', 35, -1},  {'/', -1, -1},   {':', -1, -1},
-        {'@', -1, -1},  {'[', -1, -1},  {'`', -1, -1},  {'{', -1, -1},  {' ', -1, -1},   {'\0', -1, -1},
+        {'0', 0, 0},      {'9', 9, 9},      {'a', 10, 10},    {'A', 10, 10}, {'f', 15, 15}, {'F', 15, 15},
+        {'g', 16, -1},    {'G', 16, -1},    {'z', 35, -1},    {'Z', 35, -1}, {'/', -1, -1}, {':', -1, -1},
+        {'@', -1, -1},    {'[', -1, -1},    {'`', -1, -1},    {'{', -1, -1}, {' ', -1, -1}, {'\0', -1, -1},
         {'\xC1', -1, -1}, {'\xE1', -1, -1}, {'\xFF', -1, -1},
     };
     for (const auto& c : cases) {

@@ -21,7 +21,8 @@ private:
 }  // namespace
 
 // The translator never returns to its first state, so this runs in a process of its own.
-TEST_F(Translation, BeforeALocaleIsChosenNothingTranslates) {
+TEST_F(Translation, BeforeALocaleIsChosenNothingTranslates)
+{
     InFreshProcess([] {
         ASSERT_FALSE(IsTranslatorInitialized());
         LoadMessageDomain("qrn");
@@ -36,7 +37,8 @@ TEST_F(Translation, BeforeALocaleIsChosenNothingTranslates) {
     });
 }
 
-TEST_F(Translation, CatalogsByLocaleAndDomain) {
+TEST_F(Translation, CatalogsByLocaleAndDomain)
+{
     ASSERT_TRUE(InitTranslator("de"));
     EXPECT_EQ(Translate("Don't touch"), "Don`t touch");  // apostrophes go once a locale is set
     LoadMessageDomain("qrn");
@@ -54,7 +56,8 @@ TEST_F(Translation, CatalogsByLocaleAndDomain) {
         {"device not found", "device not found"},  // keys are case-sensitive
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(Translate(c.key), c.expected) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(Translate(c.key), c.expected) << c.key;
 
     LoadMessageDomain("kestu");
     EXPECT_EQ(Translate("Shared key"), "from qrn");  // the domain loaded first wins
@@ -65,7 +68,8 @@ TEST_F(Translation, CatalogsByLocaleAndDomain) {
     EXPECT_EQ(GetLocale(), "de");
 }
 
-TEST_F(Translation, NewLocaleDiscardsEverything) {
+TEST_F(Translation, NewLocaleDiscardsEverything)
+{
     ASSERT_TRUE(InitTranslator("de"));
     LoadMessageDomain("qrn");
     ASSERT_NE(FindTranslation("Tuesday"), nullptr);
@@ -76,13 +80,15 @@ TEST_F(Translation, NewLocaleDiscardsEverything) {
     EXPECT_EQ(Translate("Tuesday"), "Tuesday");
 }
 
-std::string Catalog(const std::string& key, const std::string& value) {
+std::string Catalog(const std::string& key, const std::string& value)
+{
     return "<catalog><entry><key>" + key + "</key><value>" + value + "</value></entry></catalog>\n";
 }
 
 // Linux hands programs locales like en_US.UTF-8 and de_DE@euro; the locale becomes part
 // of a file name, so only one that could lead out of the directory names no catalog.
-TEST_F(Translation, EveryLocaleSelectsButOnlyPlainFileNamesAreRead) {
+TEST_F(Translation, EveryLocaleSelectsButOnlyPlainFileNamesAreRead)
+{
     ScratchDir dir;
     dir.Write("qrn.de_DE.UTF-8.xml", Catalog("Tuesday", "Dienstag (UTF-8)"));
     dir.Write("qrn.de_DE@euro.xml", Catalog("Tuesday", "Dienstag (euro)"));
@@ -125,7 +131,8 @@ TEST_F(Translation, EveryLocaleSelectsButOnlyPlainFileNamesAreRead) {
 
 // A damaged catalog is passed over with its name and the parser's reason in the log;
 // the domains around it, and its own error catalog, still load.
-TEST_F(Translation, ADamagedCatalogIsLoggedAndPassedOver) {
+TEST_F(Translation, ADamagedCatalogIsLoggedAndPassedOver)
+{
     ScratchDir dir;
     const std::string whole = Catalog("Tuesday", "mardi");
     dir.Write("qrn.fr.xml", whole.substr(0, whole.size() / 2));
@@ -153,7 +160,8 @@ TEST_F(Translation, ADamagedCatalogIsLoggedAndPassedOver) {
     }
 }
 
-TEST_F(Translation, PendingEntriesAreStableUntilTranslated) {
+TEST_F(Translation, PendingEntriesAreStableUntilTranslated)
+{
     ASSERT_TRUE(InitTranslator("de"));
     const TranslationEntry* pending = FindOrAddPending("Later");
     ASSERT_NE(pending, nullptr);
@@ -163,7 +171,8 @@ TEST_F(Translation, PendingEntriesAreStableUntilTranslated) {
 }
 
 // Conversion, once on, stays on for the process: so in a process of its own.
-TEST_F(Translation, ConvertedCatalogsHoldShiftJis) {
+TEST_F(Translation, ConvertedCatalogsHoldShiftJis)
+{
     InFreshProcess([] {
         ASSERT_TRUE(InitTranslator("ja", true));
         LoadMessageDomain("qrn");

@@ -31,9 +31,11 @@ struct Writer {
     const char* contentAfter;  // of a file that held "old"
 };
 
-bool WriteStream(const std::string& path, bool append) {
+bool WriteStream(const std::string& path, bool append)
+{
     std::FILE* file = OpenStreamForWriting(path, append);
-    if (file == nullptr) return false;
+    if (file == nullptr)
+        return false;
     return std::fputs("new", file) >= 0 && std::fclose(file) == 0;
 }
 
@@ -60,7 +62,8 @@ struct Case {
 // holds the link.
 class Planted {
 public:
-    explicit Planted(const Case& c) {
+    explicit Planted(const Case& c)
+    {
         chmod(scratch.Path().c_str(), 0755);
         fs::create_directory(scratch.File("real"));
         chmod(scratch.File("real").c_str(), 0777);
@@ -99,7 +102,8 @@ public:
     std::string VictimContent() const { return scratch.Read("real/data.xml"); }
 
 private:
-    void Link(const std::string& target, const std::string& name, uid_t owner) const {
+    void Link(const std::string& target, const std::string& name, uid_t owner) const
+    {
         const std::string at = Shared() + "/" + name;
         fs::create_symlink(target, at);
         lchown(at.c_str(), owner, owner);
@@ -115,8 +119,10 @@ private:
 // directory's owner owns it, for the link named and for every link on the way; every
 // way of writing keeps to it. Where a link is refused, the write fails with EACCES and
 // neither the file it aims at nor the link changes.
-TEST(WritableFile, LinksInSharedDirectoriesAreFollowedOnlyAsTheKernelRuleAllows) {
-    if (geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+TEST(WritableFile, LinksInSharedDirectoriesAreFollowedOnlyAsTheKernelRuleAllows)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     const Case cases[] = {
         {"root, another user's link in root's sticky directory", kRoot, kNobody, 01777, kRoot, Form::kLastPart, false},
         {"root, a relative link of another user", kRoot, kNobody, 01777, kRoot, Form::kRelativeLastPart, false},
@@ -148,13 +154,15 @@ TEST(WritableFile, LinksInSharedDirectoriesAreFollowedOnlyAsTheKernelRuleAllows)
                 static_cast<int>(c.follower));
             EXPECT_TRUE(wrote);
             EXPECT_EQ(planted.VictimContent(), c.followed ? w.contentAfter : "old");
-            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(planted.Shared() + (c.form == Form::kDirectory ? "/dir" : "/data.xml"))));
+            EXPECT_TRUE(fs::is_symlink(
+                fs::symlink_status(planted.Shared() + (c.form == Form::kDirectory ? "/dir" : "/data.xml"))));
         }
     }
 }
 
 // Writes without links are untouched by the rule, wherever the path leads.
-TEST(WritableFile, PathsWithoutLinksAndLinkLoops) {
+TEST(WritableFile, PathsWithoutLinksAndLinkLoops)
+{
     ScratchDir dir;
     fs::create_directory(dir.File("sub"));
     const InDirectory here(dir.Path());
@@ -174,7 +182,8 @@ TEST(WritableFile, PathsWithoutLinksAndLinkLoops) {
 }
 
 // A FIFO in a journal's place without a reader is refused at once, not waited on.
-TEST(WritableFile, AFifoWithoutAReaderIsRefusedAtOnce) {
+TEST(WritableFile, AFifoWithoutAReaderIsRefusedAtOnce)
+{
     ScratchDir dir;
     ASSERT_EQ(mkfifo(dir.File("trumel.txt").c_str(), 0600), 0);
     EXPECT_TRUE(InChildProcess(

@@ -18,15 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string FilesFixture(const std::string& name) {
+std::string FilesFixture(const std::string& name)
+{
     return FoundationFixture("files/" + name).string();
 }
 
-XmlObject Marked() {
+XmlObject Marked()
+{
     return XmlObject(std::string("<keep me='1'/>"));
 }
 
-std::string NamesAndIds(const XmlObject& e) {
+std::string NamesAndIds(const XmlObject& e)
+{
     std::string out;
     for (auto c = e.ChildrenBegin(); c != e.ChildrenEnd(); ++c)
         out += c->GetName() + "#" + c->GetAttribute("id") + ";";
@@ -35,7 +38,8 @@ std::string NamesAndIds(const XmlObject& e) {
 
 }  // namespace
 
-TEST(XmlFileLoad, UnreadableFilesGiveFalseAndLeaveTheElement) {
+TEST(XmlFileLoad, UnreadableFilesGiveFalseAndLeaveTheElement)
+{
     for (const char* name : {"nosuch.xml", "empty.xml", "zero.xml"}) {
         XmlObject e = Marked();
         EXPECT_FALSE(e.Load(FilesFixture(name))) << name;
@@ -49,7 +53,8 @@ TEST(XmlFileLoad, UnreadableFilesGiveFalseAndLeaveTheElement) {
 // A FIFO in a data file's place (which no writer may ever open) or a device is refused
 // at once, in the log with its name; the open must not wait for a writer. Each case
 // runs in a child under an alarm, so a read that blocks fails instead of hanging.
-TEST(XmlFileLoad, NonRegularFilesAreRefusedAtOnceWithTheReason) {
+TEST(XmlFileLoad, NonRegularFilesAreRefusedAtOnceWithTheReason)
+{
     ScratchDir dir;
     ASSERT_EQ(mkfifo(dir.File("diagconfig.xml").c_str(), 0600), 0);
     fs::create_directory(dir.File("folder.xml"));
@@ -58,7 +63,8 @@ TEST(XmlFileLoad, NonRegularFilesAreRefusedAtOnceWithTheReason) {
         EXPECT_TRUE(InChildProcess(
             [&] {
                 const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                if (out < 0 || dup2(out, STDERR_FILENO) < 0) return false;
+                if (out < 0 || dup2(out, STDERR_FILENO) < 0)
+                    return false;
                 SetDebugEnabled(1);
                 XmlObject e = Marked();
                 return !e.Load(path) && e.ToString() == Marked().ToString() && !XmlObject::RemoveRecord(path, 0);
@@ -70,13 +76,15 @@ TEST(XmlFileLoad, NonRegularFilesAreRefusedAtOnceWithTheReason) {
     }
 }
 
-TEST(XmlFileLoad, BlanksOnlyGiveAnEmptiedElement) {
+TEST(XmlFileLoad, BlanksOnlyGiveAnEmptiedElement)
+{
     XmlObject e = Marked();
     EXPECT_TRUE(e.Load(FilesFixture("blanks.xml")));
     EXPECT_TRUE(e.IsEmpty());
 }
 
-TEST(XmlFileLoad, RecordFile) {
+TEST(XmlFileLoad, RecordFile)
+{
     XmlObject whole;
     ASSERT_TRUE(whole.Load(FilesFixture("records.xml")));
     EXPECT_EQ(whole.GetAttribute("id"), "1");
@@ -102,7 +110,8 @@ TEST(XmlFileLoad, RecordFile) {
     EXPECT_FALSE(beyond.Load(FilesFixture("records.xml"), false, false, 3));  // trailing comment is no record
 }
 
-TEST(XmlFileLoad, RecordIndex) {
+TEST(XmlFileLoad, RecordIndex)
+{
     XmlObject index;
     ASSERT_TRUE(index.Load(FilesFixture("records.xml"), false, true, -1));
     EXPECT_EQ(index.GetName(), "xmlIndex");
@@ -120,7 +129,8 @@ TEST(XmlFileLoad, RecordIndex) {
     EXPECT_FALSE(none.Load(FilesFixture("records.xml"), false, true, 7));
 }
 
-TEST(XmlFileLoad, ParseErrorsAreTheParserError) {
+TEST(XmlFileLoad, ParseErrorsAreTheParserError)
+{
     ScratchDir dir;
     dir.Write("bad.xml", "<a><b></a>");
     XmlObject e;
@@ -128,7 +138,8 @@ TEST(XmlFileLoad, ParseErrorsAreTheParserError) {
 }
 
 // sysconf.dat was scrambled by an independent implementation of the scrambler.
-TEST(XmlFileScrambled, ReadsTheScrambledForm) {
+TEST(XmlFileScrambled, ReadsTheScrambledForm)
+{
     XmlObject scrambled, plain;
     ASSERT_TRUE(scrambled.Load(FilesFixture("sysconf.dat"), true));
     ASSERT_TRUE(plain.Load(FilesFixture("sysconf.xml")));
@@ -137,7 +148,8 @@ TEST(XmlFileScrambled, ReadsTheScrambledForm) {
               "1");
 }
 
-TEST(XmlFileScrambled, SavedScrambledLoadsBackLikePlain) {
+TEST(XmlFileScrambled, SavedScrambledLoadsBackLikePlain)
+{
     ScratchDir dir;
     XmlObject original;
     ASSERT_TRUE(original.Load(FilesFixture("sysconf.xml")));
@@ -153,7 +165,8 @@ TEST(XmlFileScrambled, SavedScrambledLoadsBackLikePlain) {
 }
 
 // A byte that plus its key byte makes 256 would read back as the end of the text.
-TEST(XmlFileScrambled, TextWithoutScrambledFormIsRefused) {
+TEST(XmlFileScrambled, TextWithoutScrambledFormIsRefused)
+{
     ScratchDir dir;
     dir.Write("s.dat", "previous");
     XmlObject e(std::string("<a/>"));
@@ -163,7 +176,8 @@ TEST(XmlFileScrambled, TextWithoutScrambledFormIsRefused) {
     EXPECT_TRUE(e.Save(dir.File("p.xml"), false));  // the plain form is fine
 }
 
-TEST(XmlFileSave, WritesTheTextAndKeepsDeclarations) {
+TEST(XmlFileSave, WritesTheTextAndKeepsDeclarations)
+{
     ScratchDir dir;
     XmlObject root(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><cfg a=\"1\"><x>t</x></cfg>"));
     ASSERT_TRUE(root.Save(dir.File("c.xml")));
@@ -176,13 +190,15 @@ TEST(XmlFileSave, WritesTheTextAndKeepsDeclarations) {
     EXPECT_EQ(back.ToString(), root.ToString());
 }
 
-TEST(XmlFileSave, MissingDirectoryGivesFalseAndCreatesNothing) {
+TEST(XmlFileSave, MissingDirectoryGivesFalseAndCreatesNothing)
+{
     ScratchDir dir;
     EXPECT_FALSE(XmlObject(std::string("<a/>")).Save(dir.File("no/such/a.xml")));
     EXPECT_FALSE(fs::exists(dir.File("no")));
 }
 
-TEST(XmlFileRemoveRecord, RemovesOneRecord) {
+TEST(XmlFileRemoveRecord, RemovesOneRecord)
+{
     ScratchDir dir;
     fs::copy_file(FilesFixture("records.xml"), dir.File("r.xml"));
     ASSERT_TRUE(XmlObject::RemoveRecord(dir.File("r.xml"), 0));
@@ -203,7 +219,8 @@ TEST(XmlFileRemoveRecord, RemovesOneRecord) {
     EXPECT_FALSE(XmlObject::RemoveRecord(dir.File("nosuch.xml"), 0));
 }
 
-TEST(XmlFileRemoveRecord, ScrambledFile) {
+TEST(XmlFileRemoveRecord, ScrambledFile)
+{
     ScratchDir dir;
     XmlObject a(std::string("<a id='1'/>")), b(std::string("<b id='2'/>"));
     const std::string text = a.ToString() + b.ToString();
@@ -219,14 +236,16 @@ TEST(XmlFileRemoveRecord, ScrambledFile) {
 
 namespace {
 
-XmlObject BigElement(const std::string& mark, int children) {
+XmlObject BigElement(const std::string& mark, int children)
+{
     XmlObject e;
     e.SetName("big");
     e.SetAttribute("mark", mark);
     XmlObject child;
     child.SetName("row");
     child.SetText(std::string(100, mark[0]));
-    for (int i = 0; i < children; ++i) e.AddChild(child);
+    for (int i = 0; i < children; ++i)
+        e.AddChild(child);
     return e;
 }
 
@@ -234,7 +253,8 @@ XmlObject BigElement(const std::string& mark, int children) {
 
 // Two processes saving one file over and over while a third reads it: every read and
 // the final file hold one whole document, never a mix, a torn or an empty file.
-TEST(XmlFileSave, ConcurrentSavesLeaveOneWholeFile) {
+TEST(XmlFileSave, ConcurrentSavesLeaveOneWholeFile)
+{
     ScratchDir dir;
     const std::string path = dir.File("shared.xml");
     const XmlObject a = BigElement("a", 3000), b = BigElement("b", 3000);
@@ -248,7 +268,8 @@ TEST(XmlFileSave, ConcurrentSavesLeaveOneWholeFile) {
         if (writers[w] == 0) {
             const XmlObject& mine = w == 0 ? a : b;
             bool ok = true;
-            for (int i = 0; i < 40; ++i) ok = mine.Save(path) && ok;
+            for (int i = 0; i < 40; ++i)
+                ok = mine.Save(path) && ok;
             _exit(ok ? 0 : 1);
         }
     }
@@ -257,12 +278,15 @@ TEST(XmlFileSave, ConcurrentSavesLeaveOneWholeFile) {
     while (finished < 2) {
         const std::string seen = dir.Read("shared.xml");
         ++reads;
-        if (seen != textA && seen != textB) ++bad;
+        if (seen != textA && seen != textB)
+            ++bad;
         for (int w = 0; w < 2; ++w)
-            if (status[w] == -1 && waitpid(writers[w], &status[w], WNOHANG) == 0) status[w] = -1;
+            if (status[w] == -1 && waitpid(writers[w], &status[w], WNOHANG) == 0)
+                status[w] = -1;
         finished = (status[0] != -1) + (status[1] != -1);
     }
-    for (int w = 0; w < 2; ++w) EXPECT_TRUE(WIFEXITED(status[w]) && WEXITSTATUS(status[w]) == 0) << "writer " << w;
+    for (int w = 0; w < 2; ++w)
+        EXPECT_TRUE(WIFEXITED(status[w]) && WEXITSTATUS(status[w]) == 0) << "writer " << w;
     EXPECT_EQ(bad, 0) << "of " << reads << " reads";
     const std::string final = dir.Read("shared.xml");
     EXPECT_TRUE(final == textA || final == textB);

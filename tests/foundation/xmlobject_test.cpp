@@ -293,7 +293,11 @@ TEST(XmlProperties, NumbersAreWrittenInDecimal)
     EXPECT_EQ(e.AddProperty("p", "", std::numeric_limits<unsigned long long>::max())->GetAttribute("value"),
               "18446744073709551615");
     EXPECT_EQ(e.AddProperty("p", "", 1.5f)->GetAttribute("value"), "1.5");
-    EXPECT_EQ(e.AddProperty("p", "", "a\x01" "b")->GetAttribute("value"), "a");
+    EXPECT_EQ(e.AddProperty("p", "",
+                            "a\x01"
+                            "b")
+                  ->GetAttribute("value"),
+              "a");
 }
 
 TEST(XmlProperties, FormattedPropertiesUseThePatternOnce)

@@ -19,8 +19,8 @@ TEST(DecodeEntities, DecodesExactlyTheEightReferencesInOnePass)
     } cases[] = {
         {"&lt;&gt;&amp;&apos;&quot;", "<>&'\""},
         {"a&#10;b&#13;c&#09;d", "a\nb\rc\td"},
-        {"&amp;lt;", "&lt;"},          // a decoded character is not looked at again
-        {"&#9;", "&#9;"},              // one-digit references are not entities
+        {"&amp;lt;", "&lt;"},  // a decoded character is not looked at again
+        {"&#9;", "&#9;"},      // one-digit references are not entities
         {"&#x41;&nbsp;&LT;", "&#x41;&nbsp;&LT;"},
         {"a & b &", "a & b &"},
         {"&&lt;", "&<"},
@@ -90,21 +90,21 @@ TEST(XmlParse, StartTagsAttributesAndContent)
     } cases[] = {
         {"<a x='1' x=\"2\"/>", "<a x=\"2\"/>\n"},
         {"<a X='1' x='2'/>", "<a X=\"2\"/>\n"},
-        {"<a></b>", "<a/>\n"},                                   // end tag names are not compared
-        {"<a>x/>rest</a>", "<a/>\n"},                            // "/>" in content ends a
-        {"<a x=\"1>2\"/>", "<a/>\n"},                            // ">" ends the tag inside a value
+        {"<a></b>", "<a/>\n"},         // end tag names are not compared
+        {"<a>x/>rest</a>", "<a/>\n"},  // "/>" in content ends a
+        {"<a x=\"1>2\"/>", "<a/>\n"},  // ">" ends the tag inside a value
         {"<a x='&gt;' y='&amp;lt;' z='&#9;'/>", "<a x=\"&gt;\" y=\"&amp;lt;\" z=\"&amp;#9;\"/>\n"},
         {"<a x='1' <!-- y='0' --> z='2'/>", "<a x=\"1\" z=\"2\"/>\n"},
-        {"<a x='1'y='2'/>", "<a x=\"1\" y=\"2\"/>\n"},           // no blank needed after a quote
-        {"<a x y='2'/>", "<a/>\n"},                               // not x='..': fails below
-        {"<a flag>t</a>", "<a>t</a>\n"},                          // a name without "=" is dropped
+        {"<a x='1'y='2'/>", "<a x=\"1\" y=\"2\"/>\n"},  // no blank needed after a quote
+        {"<a x y='2'/>", "<a/>\n"},                     // not x='..': fails below
+        {"<a flag>t</a>", "<a>t</a>\n"},                // a name without "=" is dropped
         {"<a><b/><!-- <c/> --><d/></a>", "<a>\n  <b/>\n  <d/>\n</a>\n"},
         {"<!-- <!-- nested --> still --><a/>", "<a/>\n"},
         {"<a>  t &lt; u  <b/></a>", "<a>  t &lt; u    <b/>\n</a>\n"},
-        {"<a>\n  <b/>\n</a>", "<a>\n  <b/>\n</a>\n"},            // blank runs give no text
-        {"<a> <b/>x<c/></a>", "<a>x  <b/>\n  <c/>\n</a>\n"},    // first run with a non-blank
+        {"<a>\n  <b/>\n</a>", "<a>\n  <b/>\n</a>\n"},         // blank runs give no text
+        {"<a> <b/>x<c/></a>", "<a>x  <b/>\n  <c/>\n</a>\n"},  // first run with a non-blank
         {"<a>x>y</a>", "<a>x&gt;y</a>\n"},
-        {"<a>>y</a>", "<a>y</a>\n"},                              // ">" does not begin a run
+        {"<a>>y</a>", "<a>y</a>\n"},  // ">" does not begin a run
         {"<\xC3\xA9 v='\xC3\xA9'/>", "<\xC3\xA9 v=\"\xC3\xA9\"/>\n"},
         {"<a v='x\x01y'/>", "<a v=\"x\"/>\n"},
         {"< a/>", "<a/>\n"},

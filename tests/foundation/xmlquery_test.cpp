@@ -36,10 +36,12 @@ const char* const kTree = R"(<root e="">
 </root>)";
 
 // Each element reached, by its id (or its name when it has none).
-std::string Ids(const XmlObject::ConstXmlObjectList& found) {
+std::string Ids(const XmlObject::ConstXmlObjectList& found)
+{
     std::string ids;
     for (const XmlObject* e : found) {
-        if (!ids.empty()) ids += ",";
+        if (!ids.empty())
+            ids += ",";
         ids += e->GetAttribute("id", e->GetName());
     }
     return ids;
@@ -61,40 +63,40 @@ const SelectCase kSelectCases[] = {
     {"structure[$BUS='3'$device='0']", "", "s1"},  // no blank needed after a quote
     {"structure[$acpi_support='YES']", "", "s0"},
     {"structure[$#acpi_support='e']", "", "s0"},
-    {"structure[$!speed='1']", "", ""},           // needs a property named speed
+    {"structure[$!speed='1']", "", ""},  // needs a property named speed
     {"structure[$!speed='2']", "", "s0"},
-    {"structure[@!speed='1']", "", "s0,s1"},      // a missing attribute differs
+    {"structure[@!speed='1']", "", "s0,s1"},  // a missing attribute differs
     {"structure[$*speed='']", "", "s0"},
     {"structure[@*type='']", "", "s0,s1"},
     {"structure[@*nosuch='']", "", ""},
-    {"structure[@nosuch='']", "", "s0,s1"},       // a missing attribute is empty
+    {"structure[@nosuch='']", "", "s0,s1"},  // a missing attribute is empty
     {"structure[@#type='']", "", "s0,s1"},
     {"structure/property", "@name='bus'", "property"},
-    {"dev[name='SLASH']", "", "d1"},              // child text, ignoring case
-    {"dev[#name='SLA']", "", ""},                 // contains, letter case counting
+    {"dev[name='SLASH']", "", "d1"},  // child text, ignoring case
+    {"dev[#name='SLA']", "", ""},     // contains, letter case counting
     {"dev[#name='las']", "", "d1"},
     {"dev[!name='las']", "", ""},
     {"dev[!name='xyz']", "", "d1"},
-    {"empty[!name='x']", "", "e1"},               // no child of that name
+    {"empty[!name='x']", "", "e1"},  // no child of that name
     {"holder[*item='']", "", "h1"},
     {"empty[*item='']", "", ""},
-    {"dev[@path='a/b']/name", "", "name"},        // '/' inside brackets does not split
+    {"dev[@path='a/b']/name", "", "name"},  // '/' inside brackets does not split
     {"item[]", "", "i1,i2"},
-    {"item[abc]", "", "i2"},                      // plain text: letter case counts
+    {"item[abc]", "", "i2"},  // plain text: letter case counts
     {"item[@v='abc']", "", "i1"},
     {"SYSTEM[@key='0000'][@id='second']", "", "first,second"},  // only the first predicate
     {"SYSTEM[@key='0000']junk", "", "first,second"},
-    {"system]x[", "", ""},                       // no bracket pair: a plain name
+    {"system]x[", "", ""},  // no bracket pair: a plain name
     {".", "", "root"},
     {"..", "", ""},
     {"../system", "", ""},
-    {"system/..", "", "root,root,root"},          // once per child reached
+    {"system/..", "", "root,root,root"},  // once per child reached
     {"holder/item/../..", "", "root"},
-    {"/system", "", ""},                          // an empty first step
+    {"/system", "", ""},  // an empty first step
     {"nosuch", "", ""},
-    {"structure[$it's='v']", "", "s0"},           // quotes in names stay data
+    {"structure[$it's='v']", "", "s0"},  // quotes in names stay data
     {"structure[$label=\"O'Brien\"]", "", "s0"},
-    {"structure[@type='0' @type='1']", "", "s1"}, // a repeated condition keeps its last value
+    {"structure[@type='0' @type='1']", "", "s1"},  // a repeated condition keeps its last value
 };
 
 struct GetValueCase {
@@ -109,9 +111,9 @@ const GetValueCase kGetValueCases[] = {
     {"structure[@type='0']/property[@name='acpi_support']/@value", "Yes"},
     {"structure[@type='0']/property[@name='x']/@value", "-"},
     {"dev/name", "slash"},
-    {"holder/item", ""},      // an empty text is not the default
+    {"holder/item", ""},  // an empty text is not the default
     {"holder/nosuch", "-"},
-    {"@e", ""},               // an attribute present with an empty value
+    {"@e", ""},  // an attribute present with an empty value
     {"@nosuch", "-"},
     {"empty/@nosuch", "-"},
     {"dev", "dev text"},
@@ -127,14 +129,16 @@ protected:
 
 }  // namespace
 
-TEST_F(XmlQuery, SelectTable) {
+TEST_F(XmlQuery, SelectTable)
+{
     for (const SelectCase& c : kSelectCases) {
         EXPECT_EQ(Ids(std::as_const(tree).Select(c.path, c.filter)), c.expected)
             << "path " << c.path << " filter " << c.filter;
     }
 }
 
-TEST_F(XmlQuery, SelectFirstAndModifiableLinks) {
+TEST_F(XmlQuery, SelectFirstAndModifiableLinks)
+{
     XmlObject* first = tree.SelectFirst("system", "@key='0000'");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetAttribute("id"), "first");
@@ -144,12 +148,14 @@ TEST_F(XmlQuery, SelectFirstAndModifiableLinks) {
     EXPECT_EQ(tree.Select("system").size(), 3u);
 }
 
-TEST_F(XmlQuery, GetValueTable) {
+TEST_F(XmlQuery, GetValueTable)
+{
     for (const GetValueCase& c : kGetValueCases)
         EXPECT_EQ(tree.GetValue(c.path, "-"), c.expected) << "path " << c.path;
 }
 
-TEST_F(XmlQuery, GetValueThroughXPath) {
+TEST_F(XmlQuery, GetValueThroughXPath)
+{
     EXPECT_EQ(tree.GetValue("/root/tc[@name='xyz2']/@useProcFs", "-", true), "2");
     EXPECT_EQ(tree.GetValue("//structure[property/@value='3']/@id", "-", true), "s1");
     EXPECT_EQ(tree.GetValue("/root/nosuch/@id", "-", true), "-");
@@ -158,7 +164,8 @@ TEST_F(XmlQuery, GetValueThroughXPath) {
     EXPECT_EQ(tree.GetValue("x@id", "-", true), "-");
 }
 
-TEST(XmlMatches, ConditionForms) {
+TEST(XmlMatches, ConditionForms)
+{
     const XmlObject plain(std::string("<e a='Value' b=''>Text</e>"));
     struct Case {
         const char* predicate;
@@ -179,10 +186,12 @@ TEST(XmlMatches, ConditionForms) {
         {"@a='&#86;alue'", false},  // only the listed references are decoded
         {"@a='V&amp;lue'", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(plain.Matches(c.predicate), c.holds) << c.predicate;
+    for (const Case& c : cases)
+        EXPECT_EQ(plain.Matches(c.predicate), c.holds) << c.predicate;
 }
 
-TEST(XmlMatches, UnreadablePredicatesFailWithTheParserError) {
+TEST(XmlMatches, UnreadablePredicatesFailWithTheParserError)
+{
     const XmlObject tree(std::string("<r><a/></r>"));
     EXPECT_THROW(tree.Select("a[@x=1]"), std::runtime_error);       // unquoted value
     EXPECT_THROW(tree.Select("a[@x @y='1']"), std::runtime_error);  // a name without '='
@@ -196,7 +205,8 @@ TEST(XmlMatches, UnreadablePredicatesFailWithTheParserError) {
     EXPECT_TRUE(tree.Select("nosuch[@x=1]").empty());
 }
 
-TEST(XmlMatches, QuotedValuesStayData) {
+TEST(XmlMatches, QuotedValuesStayData)
+{
     const std::string tricky = "O'Brien \"<&>\" a/b";
     XmlObject tree(std::string("<r><p id='1'/><p id='2'/></r>"));
     tree.SelectFirst("p", "@id='1'")->SetAttribute("label", tricky);

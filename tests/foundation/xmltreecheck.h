@@ -16,8 +16,8 @@ inline ::testing::AssertionResult TreeIsLinked(const XmlObject& root)
         pending.pop_back();
         for (auto child = container->ChildrenBegin(); child != container->ChildrenEnd(); ++child) {
             if (child->GetParent() != container)
-                return ::testing::AssertionFailure() << "child " << child->GetName() << " not linked to "
-                                                     << container->GetName();
+                return ::testing::AssertionFailure()
+                       << "child " << child->GetName() << " not linked to " << container->GetName();
             if (child->GetDepth() != container->GetDepth() + 1)
                 return ::testing::AssertionFailure() << "child " << child->GetName() << " at depth "
                                                      << child->GetDepth() << " below depth " << container->GetDepth();

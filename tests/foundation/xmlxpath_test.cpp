@@ -8,7 +8,10 @@
 
 namespace {
 
-std::string Schema(const std::string& name) { return FoundationFixture("schema/" + name).string(); }
+std::string Schema(const std::string& name)
+{
+    return FoundationFixture("schema/" + name).string();
+}
 
 struct Doc {
     explicit Doc(xmlDocPtr d) : doc(d) {}
@@ -16,28 +19,33 @@ struct Doc {
     xmlDocPtr doc;
 };
 
-void FreeNodes(std::vector<xmlNodePtr>& nodes) {
-    for (xmlNodePtr n : nodes) xmlFreeNode(n);
+void FreeNodes(std::vector<xmlNodePtr>& nodes)
+{
+    for (xmlNodePtr n : nodes)
+        xmlFreeNode(n);
 }
 
 void Quiet(void*, const char*, ...) {}
 
 }  // namespace
 
-TEST(XmlSchema, ValidatesDocuments) {
+TEST(XmlSchema, ValidatesDocuments)
+{
     slt::SetXmlErrorHandler(Quiet);
     EXPECT_TRUE(slt::ValidateXml(Schema("device.xsd"), Schema("valid.xml")));
     EXPECT_FALSE(slt::ValidateXml(Schema("device.xsd"), Schema("invalid.xml")));
 }
 
-TEST(XmlSchema, InvalidSchemaIsReportedAndGivesFalse) {
+TEST(XmlSchema, InvalidSchemaIsReportedAndGivesFalse)
+{
     slt::SetXmlErrorHandler(Quiet);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(slt::ValidateXml(Schema("notaschema.xsd"), Schema("valid.xml")));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exception occured:Error due to invalid schema.\n");
 }
 
-TEST(XmlSchema, UnreadableFilesThrowInOrder) {
+TEST(XmlSchema, UnreadableFilesThrowInOrder)
+{
     slt::SetXmlErrorHandler(Quiet);
     try {
         slt::ValidateXml("/nonexistent/s.xsd", "/nonexistent/d.xml");
@@ -53,7 +61,8 @@ TEST(XmlSchema, UnreadableFilesThrowInOrder) {
     }
 }
 
-TEST(XPath, SelectsElementCopiesOnly) {
+TEST(XPath, SelectsElementCopiesOnly)
+{
     Doc d(slt::ParseXmlMemory("<r><a n='1'/><a n='2'>t</a><b/></r>"));
     std::vector<xmlNodePtr> nodes = slt::EvaluateXPath("//a", d.doc);
     ASSERT_EQ(nodes.size(), 2u);
@@ -65,7 +74,8 @@ TEST(XPath, SelectsElementCopiesOnly) {
     EXPECT_TRUE(slt::EvaluateXPath("//a/text()", d.doc).empty());
 }
 
-TEST(XPath, Failures) {
+TEST(XPath, Failures)
+{
     slt::SetXmlErrorHandler(Quiet);
     EXPECT_THROW(slt::ParseXmlMemory("<r>"), std::runtime_error);
     EXPECT_THROW(slt::ReadXmlFile("/nonexistent.xml"), std::runtime_error);
@@ -78,7 +88,8 @@ TEST(XPath, Failures) {
     }
 }
 
-TEST(XPath, AttributeNamesAreExact) {
+TEST(XPath, AttributeNamesAreExact)
+{
     Doc d(slt::ParseXmlMemory("<r name='x' e='a&amp;b' empty=''/>"));
     xmlNodePtr root = xmlDocGetRootElement(d.doc);
     EXPECT_EQ(slt::GetNodeAttribute("Name", root), "");
@@ -87,20 +98,23 @@ TEST(XPath, AttributeNamesAreExact) {
     EXPECT_EQ(slt::GetNodeAttribute("empty", root), "");
 }
 
-TEST(XPath, AttributeValueForm) {
+TEST(XPath, AttributeValueForm)
+{
     const std::string xml = "<r><dev id='a' v='1'/><dev id='b' v='2'/></r>";
     EXPECT_EQ(slt::XPathAttributeValue(xml, "/r/dev[@id='b']/@v", "-"), "2");
     EXPECT_EQ(slt::XPathAttributeValue(xml, "/r/dev[@id='c']/@v", "-"), "-");
     EXPECT_EQ(slt::XPathAttributeValue(xml, "/r/dev/@v", "-"), "1");
 }
 
-TEST(XmlDocument, CreateSaveAndReadBack) {
+TEST(XmlDocument, CreateSaveAndReadBack)
+{
     ScratchDir dir;
     const std::string path = dir.File("doc.xml");
     Doc created(slt::CreateDocument(path, "catalog"));
     xmlNewChild(xmlDocGetRootElement(created.doc), nullptr, BAD_CAST "entry", BAD_CAST "x");
     slt::SaveDocument(path, created.doc);
-    EXPECT_EQ(dir.Read("doc.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog>\n  <entry>x</entry>\n</catalog>\n");
+    EXPECT_EQ(dir.Read("doc.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog>\n  <entry>x</entry>\n</catalog>\n");
     Doc read(slt::ReadXmlFile(path));
     xmlNodePtr root = xmlDocGetRootElement(read.doc);
     ASSERT_NE(root, nullptr);

@@ -18,24 +18,29 @@ namespace {
 const std::set<std::string> kHeader = {"Severity", "Count", "InitialUpdate", "LastUpdate"};
 
 // The kind of an own field, from its type and mapper.
-std::string KindOf(PropertyMetaData* p) {
+std::string KindOf(PropertyMetaData* p)
+{
     Mapper* mapper = dynamic_cast<PropertyMetaDataInternal*>(p)->getMapper();
-    if (dynamic_cast<StructMapper*>(mapper) != nullptr) return "struct";
-    if (dynamic_cast<StringMapper*>(mapper) != nullptr) return "text";
-    if (dynamic_cast<IntMapper<unsigned short>*>(mapper) != nullptr) return "word";
-    if (dynamic_cast<IntMapper<unsigned int>*>(mapper) != nullptr) return "dword";
+    if (dynamic_cast<StructMapper*>(mapper) != nullptr)
+        return "struct";
+    if (dynamic_cast<StringMapper*>(mapper) != nullptr)
+        return "text";
+    if (dynamic_cast<IntMapper<unsigned short>*>(mapper) != nullptr)
+        return "word";
+    if (dynamic_cast<IntMapper<unsigned int>*>(mapper) != nullptr)
+        return "dword";
     return "byte";
 }
 
-TEST(CatalogueTest, ClassesRecordTypesAndFieldsAddUpToWhatTheCatalogueStates) {
+TEST(CatalogueTest, ClassesRecordTypesAndFieldsAddUpToWhatTheCatalogueStates)
+{
     WindowsHealthDriverFacadeImpl facade;
     EXPECT_EQ(facade.getXevClass(2), nullptr) << "not built before an operation that builds";
     WindowsHealthDriverFacadeImpl fresh;
     ASSERT_EQ(fresh.xevClassCount(), 24u);
-    const std::map<int, std::size_t> perClass = {{2, 15}, {3, 56}, {4, 1},  {5, 6},   {6, 4},  {7, 4},
-                                                 {8, 2},  {9, 9},  {10, 4}, {11, 25}, {12, 0}, {13, 3},
-                                                 {14, 6}, {15, 39}, {17, 5}, {18, 3}, {19, 13}, {20, 4},
-                                                 {32, 2}, {33, 2}, {34, 23}, {37, 22}, {38, 1}, {39, 2}};
+    const std::map<int, std::size_t> perClass = {
+        {2, 15}, {3, 56},  {4, 1},  {5, 6},  {6, 4},   {7, 4},  {8, 2},  {9, 9},  {10, 4},  {11, 25}, {12, 0}, {13, 3},
+        {14, 6}, {15, 39}, {17, 5}, {18, 3}, {19, 13}, {20, 4}, {32, 2}, {33, 2}, {34, 23}, {37, 22}, {38, 1}, {39, 2}};
     std::map<int, std::size_t> counted;
     std::map<std::string, int> kinds, kindsFirst;
     int typesFirst = 0, typesSecond = 0, fieldsFirst = 0, fieldsSecond = 0;
@@ -70,7 +75,8 @@ TEST(CatalogueTest, ClassesRecordTypesAndFieldsAddUpToWhatTheCatalogueStates) {
     EXPECT_EQ(typesSecond, 125);
     EXPECT_EQ(fieldsFirst, 301);
     EXPECT_EQ(fieldsSecond, 252);
-    EXPECT_EQ(kinds, (std::map<std::string, int>{{"byte", 272}, {"dword", 10}, {"struct", 121}, {"text", 143}, {"word", 7}}));
+    EXPECT_EQ(kinds,
+              (std::map<std::string, int>{{"byte", 272}, {"dword", 10}, {"struct", 121}, {"text", 143}, {"word", 7}}));
     EXPECT_EQ(structFields, 121);
     EXPECT_EQ(structNumbers.size(), 121u) << "struct numbers are unique";
     EXPECT_EQ(*structNumbers.begin(), 632);
@@ -78,13 +84,15 @@ TEST(CatalogueTest, ClassesRecordTypesAndFieldsAddUpToWhatTheCatalogueStates) {
     EXPECT_EQ(fresh.xevClassCount(), 24u) << "a second build changes nothing";
 }
 
-TEST(CatalogueTest, TheDefaultRecordTypeStandsInItsOwnUnregisteredClass) {
+TEST(CatalogueTest, TheDefaultRecordTypeStandsInItsOwnUnregisteredClass)
+{
     WindowsHealthDriverFacadeImpl facade;
     facade.ensureXevSchema();
     XevRecordType* unknown = facade.defaultRecordType();
     ASSERT_NE(unknown, nullptr);
     std::vector<std::string> names;
-    for (PropertyMetaData* p : Drain(unknown->getStructMetaData()->getProperties())) names.push_back(p->getName());
+    for (PropertyMetaData* p : Drain(unknown->getStructMetaData()->getProperties()))
+        names.push_back(p->getName());
     EXPECT_EQ(names, (std::vector<std::string>{"Class", "Code", "Count", "InitialUpdate", "LastUpdate", "Severity"}));
     ASSERT_NE(unknown->getXevClass(), nullptr);
     EXPECT_EQ(unknown->getXevClass()->getNumber(), 0);
@@ -98,7 +106,8 @@ TEST(CatalogueTest, TheDefaultRecordTypeStandsInItsOwnUnregisteredClass) {
     EXPECT_EQ(facade.getXevClass(2), previous) << "the same objects stay registered";
 }
 
-TEST(CatalogueTest, LookupsEnterMissingKeysWithoutObjects) {
+TEST(CatalogueTest, LookupsEnterMissingKeysWithoutObjects)
+{
     WindowsHealthDriverFacadeImpl facade;
     ASSERT_EQ(facade.xevClassCount(), 24u);
     EXPECT_EQ(facade.getXevClass(50), nullptr);
@@ -119,7 +128,8 @@ TEST(CatalogueTest, LookupsEnterMissingKeysWithoutObjects) {
 
 // Decodes an entry block with a record type of the catalogue.
 std::map<std::string, std::string> Decode(WindowsHealthDriverFacadeImpl& facade, int number, std::uint32_t code,
-                                          const std::vector<uint8_t>& block) {
+                                          const std::vector<uint8_t>& block)
+{
     std::unique_ptr<XevRecordImpl> record(facade.createXevRecord(number, code));
     StructMapper(0).load(block, record->getData(), 0);
     std::map<std::string, std::string> fields;
@@ -132,7 +142,8 @@ std::map<std::string, std::string> Decode(WindowsHealthDriverFacadeImpl& facade,
     return fields;
 }
 
-TEST(CatalogueTest, RecordTypesDecodeTheirBytesAsListed) {
+TEST(CatalogueTest, RecordTypesDecodeTheirBytesAsListed)
+{
     WindowsHealthDriverFacadeImpl facade;
     std::vector<uint8_t> block(331, 0);
     block[19] = 9;
@@ -171,7 +182,8 @@ TEST(CatalogueTest, RecordTypesDecodeTheirBytesAsListed) {
     EXPECT_EQ(connectivity->getTag(), 7);
 }
 
-TEST(CatalogueTest, MetaDataOfTheRegistryIsCountedWithoutTheCatalogue) {
+TEST(CatalogueTest, MetaDataOfTheRegistryIsCountedWithoutTheCatalogue)
+{
     WindowsHealthDriverFacadeImpl facade;
     EXPECT_EQ(facade.metaDataCount(), 47u);
     EXPECT_EQ(Drain(facade.getAllMetaData()).size(), 47u);

@@ -13,7 +13,8 @@ using Sent = RecordingFacade::Sent;
 // HealthRequest fields, as sent.
 constexpr std::size_t kType = 4, kIndex = 8, kSubIndex = 12, kLength = 16;
 
-TEST_F(HealthTest, SpdByteReadPacksTheCallersBytesAndReturnsTheValueInByteZero) {
+TEST_F(HealthTest, SpdByteReadPacksTheCallersBytesAndReturnsTheValueInByteZero)
+{
     UseMachine("led-spd 0xa0001f 0x55");
     RecordingFacade& facade = RecordingFacade::Install();
     std::array<uint8_t, 4> bytes = {7, 0, 160, 31};
@@ -32,7 +33,8 @@ TEST_F(HealthTest, SpdByteReadPacksTheCallersBytesAndReturnsTheValueInByteZero) 
     EXPECT_EQ(bytes[0], 7) << "left as it was";
 }
 
-TEST_F(HealthTest, SpdByteWriteCarriesTheCallersValue) {
+TEST_F(HealthTest, SpdByteWriteCarriesTheCallersValue)
+{
     UseMachine("led-spd 0xa0001f 0x55");
     for (uint8_t value : {0x2a, 0x00, 0x01, 0xff}) {
         const std::array<uint8_t, 4> write = {value, 0, 160, 31};
@@ -41,12 +43,14 @@ TEST_F(HealthTest, SpdByteWriteCarriesTheCallersValue) {
         EXPECT_EQ(dvmGetSPDByte(read.data()), 1u);
         EXPECT_EQ(read[0], value) << "the value written is the value read back";
     }
-    EXPECT_EQ(Journal("health-led-spd write"),
-              (std::vector<std::string>{"health-led-spd write 0xa0001f = 0x2a", "health-led-spd write 0xa0001f = 0x0",
-                                        "health-led-spd write 0xa0001f = 0x1", "health-led-spd write 0xa0001f = 0xff"}));
+    EXPECT_EQ(
+        Journal("health-led-spd write"),
+        (std::vector<std::string>{"health-led-spd write 0xa0001f = 0x2a", "health-led-spd write 0xa0001f = 0x0",
+                                  "health-led-spd write 0xa0001f = 0x1", "health-led-spd write 0xa0001f = 0xff"}));
 }
 
-TEST_F(HealthTest, LedStatusReadsWithTheSelectorsSubIndex) {
+TEST_F(HealthTest, LedStatusReadsWithTheSelectorsSubIndex)
+{
     UseMachine("led-spd 6 0x03");
     RecordingFacade& facade = RecordingFacade::Install();
     for (auto [selector, subIndex] : {std::pair<uint8_t, uint32_t>{0, 8}, {1, 4}, {200, 4}}) {
@@ -61,11 +65,13 @@ TEST_F(HealthTest, LedStatusReadsWithTheSelectorsSubIndex) {
     EXPECT_TRUE(Journal("health-led-spd write").empty()) << "a status query never writes";
 }
 
-TEST_F(HealthTest, SpdInfoIndicatorAndSdrRepliesAreCopiedWhole) {
-    UseMachine("table 1706 2 3 11 22 33\n"
-               "table 1501 1 * 44 55 66 77\n"
-               "sdr-info 01 02 03\n"
-               "sdr-extension 0a 0b 0c 0d");
+TEST_F(HealthTest, SpdInfoIndicatorAndSdrRepliesAreCopiedWhole)
+{
+    UseMachine(
+        "table 1706 2 3 11 22 33\n"
+        "table 1501 1 * 44 55 66 77\n"
+        "sdr-info 01 02 03\n"
+        "sdr-extension 0a 0b 0c 0d");
     std::array<uint8_t, 638> spd{};
     spd.fill(0xee);
     EXPECT_EQ(dvmGetSPDInfo(2, 3, spd.data()), 1u);
@@ -90,11 +96,11 @@ TEST_F(HealthTest, SpdInfoIndicatorAndSdrRepliesAreCopiedWhole) {
     std::array<uint8_t, 2> extension{};
     EXPECT_TRUE(dvmGetSdrExtension(request.data(), 3, extension.data(), 2));
     EXPECT_EQ(extension, (std::array<uint8_t, 2>{0x0a, 0x0b}));
-    EXPECT_EQ(Journal("health-sdr-extension"),
-              std::vector<std::string>{"health-sdr-extension 20 21 22 = 0a 0b 0c 0d"});
+    EXPECT_EQ(Journal("health-sdr-extension"), std::vector<std::string>{"health-sdr-extension 20 21 22 = 0a 0b 0c 0d"});
 }
 
-TEST_F(HealthTest, DataTypeTestsReadTheirByteAndAnswerFalseOnAFailedRequest) {
+TEST_F(HealthTest, DataTypeTestsReadTheirByteAndAnswerFalseOnAFailedRequest)
+{
     UseMachine("table 1501 0 * 00 01 00 00 00\ntable 1503 0 * 00 00 00");
     EXPECT_TRUE(dvmTestDataType1501());
     EXPECT_FALSE(dvmTestDataType1503());
@@ -102,7 +108,8 @@ TEST_F(HealthTest, DataTypeTestsReadTheirByteAndAnswerFalseOnAFailedRequest) {
     EXPECT_FALSE(dvmTestDataType1501()) << "refused: the buffer stays zero";
 }
 
-TEST_F(HealthTest, ResilientMemoryAreasAndTheirFailureLines) {
+TEST_F(HealthTest, ResilientMemoryAreasAndTheirFailureLines)
+{
     UseMachine("table 1700 0 0 04 00 00 00 02 00 00 00\ntable 1701 0 0 09\ntable 1707 1 2 0c");
     std::array<uint8_t, 116> configuration{};
     std::array<uint8_t, 24> status{};
@@ -119,7 +126,8 @@ TEST_F(HealthTest, ResilientMemoryAreasAndTheirFailureLines) {
         << log;
 }
 
-TEST_F(HealthTest, CartridgeNumbersUpToTheConfiguredCountPass) {
+TEST_F(HealthTest, CartridgeNumbersUpToTheConfiguredCountPass)
+{
     UseMachine("table 1700 0 0 04 00 00 00 02 00 00 00\ntable 1705 * 0 5a");
     struct Case {
         uint8_t cartridge;
@@ -128,7 +136,8 @@ TEST_F(HealthTest, CartridgeNumbersUpToTheConfiguredCountPass) {
     for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, false}, Case{255, false}}) {
         std::array<uint8_t, 60> cart{};
         std::size_t before = Journal("health-table 1705").size();
-        std::string log = CaptureHealthLog([&] { EXPECT_EQ(dvmGetResMemCartStatus(cart.data(), c.cartridge), c.accepted); });
+        std::string log =
+            CaptureHealthLog([&] { EXPECT_EQ(dvmGetResMemCartStatus(cart.data(), c.cartridge), c.accepted); });
         EXPECT_NE(log.find("Max number of cartridges: 2\n"), std::string::npos);
         EXPECT_EQ(Journal("health-table 1705").size() - before, c.accepted ? 1u : 0u)
             << "cartridge " << int(c.cartridge) << ": the status request only for a valid number";
@@ -146,7 +155,8 @@ struct DimmExCase {
 
 class DimmStatusExTest : public HealthTest, public ::testing::WithParamInterface<DimmExCase> {};
 
-TEST_P(DimmStatusExTest, StatusConfigurationAndTheThirdTable) {
+TEST_P(DimmStatusExTest, StatusConfigurationAndTheThirdTable)
+{
     const DimmExCase& c = GetParam();
     UseMachine(c.tables);
     int32_t cartridges = 77, modules = 77, flag = 77;
@@ -158,25 +168,29 @@ TEST_P(DimmStatusExTest, StatusConfigurationAndTheThirdTable) {
     EXPECT_EQ(Journal("open /dev/TkrHlth").size(), 2u) << "the availability test's, then one for all requests";
 }
 
-void PrintTo(const DimmExCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DimmExCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, DimmStatusExTest,
-    ::testing::Values(
-        DimmExCase{"ResidentFlagSet", "table 1711 0 0 01 00 00 00 00 02\ntable 1700 0 0 04 00 00 00 02 00 00 00", true,
-                   0, 4, 2, false},
-        DimmExCase{"ThirdTableClearsOneCartridge",
-                   "table 1711 0 0 01 00 00 00 00 00\ntable 1700 0 0 01 00 00 00 01 00 00 00\n"
-                   "table 1702 0xff 0 00 00 00 00 03 00 00 00",
-                   false, -1, 1, 0, true},
-        DimmExCase{"ThirdTableOtherwise",
-                   "table 1711 0 0 01 00 00 00 00 00\ntable 1700 0 0 01 00 00 00 03 00 00 00\n"
-                   "table 1702 0xff 0 01 00 00 00 03 00 00 00",
-                   false, 0, 1, 3, true},
-        DimmExCase{"NothingAnswers", "version 3 4 0", false, 77, 77, 77, true}),
+    ::testing::Values(DimmExCase{"ResidentFlagSet",
+                                 "table 1711 0 0 01 00 00 00 00 02\ntable 1700 0 0 04 00 00 00 02 00 00 00", true, 0, 4,
+                                 2, false},
+                      DimmExCase{"ThirdTableClearsOneCartridge",
+                                 "table 1711 0 0 01 00 00 00 00 00\ntable 1700 0 0 01 00 00 00 01 00 00 00\n"
+                                 "table 1702 0xff 0 00 00 00 00 03 00 00 00",
+                                 false, -1, 1, 0, true},
+                      DimmExCase{"ThirdTableOtherwise",
+                                 "table 1711 0 0 01 00 00 00 00 00\ntable 1700 0 0 01 00 00 00 03 00 00 00\n"
+                                 "table 1702 0xff 0 01 00 00 00 03 00 00 00",
+                                 false, 0, 1, 3, true},
+                      DimmExCase{"NothingAnswers", "version 3 4 0", false, 77, 77, 77, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(HealthTest, ResidentMemoryAvailability) {
+TEST_F(HealthTest, ResidentMemoryAvailability)
+{
     UseMachine("table 1711 0 0 01 00 00 00 00 00");
     EXPECT_TRUE(dvmIsResidentMemoryAvailable());
     UseMachine("table 1711 0 0 00 00 00 00 00 02");
@@ -186,7 +200,8 @@ TEST_F(HealthTest, ResidentMemoryAvailability) {
     EXPECT_NE(log.find("dvmIsResidentMemoryAvailable: submitIoctl failed\n"), std::string::npos);
 }
 
-TEST_F(HealthTest, WithoutTheDriverEveryQueryAnswersAtOnce) {
+TEST_F(HealthTest, WithoutTheDriverEveryQueryAnswersAtOnce)
+{
     UseMachine("", "health-driver absent\n");
     std::array<uint8_t, 638> area{};
     uint8_t status = 0;
@@ -214,7 +229,8 @@ TEST_F(HealthTest, WithoutTheDriverEveryQueryAnswersAtOnce) {
     EXPECT_TRUE(Journal("health-").empty());
 }
 
-TEST_F(HealthTest, ControlByteAndTheUnsupportedKind3) {
+TEST_F(HealthTest, ControlByteAndTheUnsupportedKind3)
+{
     UseMachine("version 3 4 0");
     EXPECT_TRUE(dvmHealthKind4Control(true));
     EXPECT_TRUE(dvmHealthKind4Control(false));
@@ -231,11 +247,15 @@ struct InitCase {
     std::size_t requests;
 };
 
-void PrintTo(const InitCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const InitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class InitWaitTest : public HealthTest, public ::testing::WithParamInterface<InitCase> {};
 
-TEST_P(InitWaitTest, PassesAttemptsAndPauses) {
+TEST_P(InitWaitTest, PassesAttemptsAndPauses)
+{
     UseMachine(GetParam().tables);
     EXPECT_EQ(waitForHealthInit(), GetParam().answer);
     EXPECT_EQ(Sleeps(), GetParam().sleeps);
@@ -247,15 +267,16 @@ const std::vector<int> kTenMs4 = {10, 10, 10, 10};
 
 INSTANTIATE_TEST_SUITE_P(
     Drivers, InitWaitTest,
-    ::testing::Values(InitCase{"ReadyAtOnce", "table 7000 0 * 01 01", true, {}, 1},
-                      InitCase{"ReadyAfter40s",
-                               "table 7000 0 * 01 00\ntable 7000 0 * 01 00\ntable 7000 0 * 01 00\n"
-                               "table 7000 0 * 01 00\ntable 7000 0 * 01 01",
-                               true, kTenSeconds4, 5},
-                      InitCase{"Refused", "version 3 4 0", true, kTenMs4, 4},
-                      InitCase{"NoData", "table 7000 0 * 00 00", false, {10, 10, 10, 10, 10, 10, 10, 10}, 8},
-                      InitCase{"NeverReady", "table 7000 0 * 01 00", false,
-                               {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000}, 8}),
+    ::testing::Values(
+        InitCase{"ReadyAtOnce", "table 7000 0 * 01 01", true, {}, 1},
+        InitCase{"ReadyAfter40s",
+                 "table 7000 0 * 01 00\ntable 7000 0 * 01 00\ntable 7000 0 * 01 00\n"
+                 "table 7000 0 * 01 00\ntable 7000 0 * 01 01",
+                 true, kTenSeconds4, 5},
+        InitCase{"Refused", "version 3 4 0", true, kTenMs4, 4},
+        InitCase{"NoData", "table 7000 0 * 00 00", false, {10, 10, 10, 10, 10, 10, 10, 10}, 8},
+        InitCase{
+            "NeverReady", "table 7000 0 * 01 00", false, {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000}, 8}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 // Every element an enumeration has left, in its order.
 template <typename T>
-std::vector<T> Drain(Enumeration<T> e) {
+std::vector<T> Drain(Enumeration<T> e)
+{
     std::vector<T> out;
-    while (e.hasMoreElements()) out.push_back(e.nextElement());
+    while (e.hasMoreElements())
+        out.push_back(e.nextElement());
     return out;
 }

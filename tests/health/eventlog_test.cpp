@@ -15,26 +15,33 @@
 
 namespace {
 
-std::string Field(XevRecord* record, const std::string& name) {
+std::string Field(XevRecord* record, const std::string& name)
+{
     PropertyData* p = record->getData()->getProperty(name);
     return p != nullptr && p->getData() != nullptr ? p->getData()->toString() : "<none>";
 }
 
-std::string TypeName(XevRecord* record) { return record->getRecordType()->getStructMetaData()->getName(); }
+std::string TypeName(XevRecord* record)
+{
+    return record->getRecordType()->getStructMetaData()->getName();
+}
 
 class EventLogTest : public HealthTest {
 protected:
-    std::shared_ptr<SimMachine> UseLog(const std::string& entries) {
+    std::shared_ptr<SimMachine> UseLog(const std::string& entries)
+    {
         return UseMachine("version 3 4 0", "event-log\n" + entries + "\nend\n");
     }
     HealthDriverFacadeImpl& Facade() { return *HealthFacadeImpl(); }
 };
 
-TEST_F(EventLogTest, ReadingDecodesEachEntryByItsClassAndCode) {
-    UseLog("entry 1 3 1 9 first 2026-03-05/14:07 last 2026-03-06/08:30 count 300 bytes 04 02 53 4e 31 00\n"
-           "entry 2 15 0 2 text \"diag text\"\n"
-           "entry 5 12 3 0\n"
-           "entry 6 50 4 15\n");
+TEST_F(EventLogTest, ReadingDecodesEachEntryByItsClassAndCode)
+{
+    UseLog(
+        "entry 1 3 1 9 first 2026-03-05/14:07 last 2026-03-06/08:30 count 300 bytes 04 02 53 4e 31 00\n"
+        "entry 2 15 0 2 text \"diag text\"\n"
+        "entry 5 12 3 0\n"
+        "entry 6 50 4 15\n");
     HealthDriverFacadeImpl& f = Facade();
     f.readXevLog();
     ASSERT_EQ(f.xevRecordCount(), 4u);
@@ -59,25 +66,26 @@ TEST_F(EventLogTest, ReadingDecodesEachEntryByItsClassAndCode) {
     EXPECT_EQ(f.xevClassCount(), 25u) << "class 50 entered without a class";
     // Reads ask for the id after the last one seen.
     EXPECT_EQ(Journal("health-event-log read"),
-              (std::vector<std::string>{"health-event-log read 0x0 = id 0x1 length 34",
-                                        "health-event-log read 0x2 = id 0x2 length 38",
-                                        "health-event-log read 0x3 = id 0x5 length 28",
-                                        "health-event-log read 0x6 = id 0x6 length 28",
-                                        "health-event-log read 0x7 no entry"}));
+              (std::vector<std::string>{
+                  "health-event-log read 0x0 = id 0x1 length 34", "health-event-log read 0x2 = id 0x2 length 38",
+                  "health-event-log read 0x3 = id 0x5 length 28", "health-event-log read 0x6 = id 0x6 length 28",
+                  "health-event-log read 0x7 no entry"}));
 }
 
 // A record type that says when it is deleted.
 class WatchedRecordType : public XevRecordTypeImpl {
 public:
     WatchedRecordType(int code, bool& deleted)
-        : XevRecordTypeImpl(code, new StructMetaDataImpl("Watched")), deleted_(deleted) {}
+        : XevRecordTypeImpl(code, new StructMetaDataImpl("Watched")), deleted_(deleted)
+    {}
     ~WatchedRecordType() override { deleted_ = true; }
 
 private:
     bool& deleted_;
 };
 
-TEST_F(EventLogTest, AReplacedRecordTypeOutlivesTheRecordsReadWithIt) {
+TEST_F(EventLogTest, AReplacedRecordTypeOutlivesTheRecordsReadWithIt)
+{
     UseLog("entry 1 3 1 9\n");
     HealthDriverFacadeImpl& f = Facade();
     f.readXevLog();
@@ -91,7 +99,8 @@ TEST_F(EventLogTest, AReplacedRecordTypeOutlivesTheRecordsReadWithIt) {
     EXPECT_EQ(TypeName(f.getXevRecord(0)), "Corrected");
 }
 
-TEST(XevClassTest, AReplacedRecordTypeGoesWithItsClassNotBefore) {
+TEST(XevClassTest, AReplacedRecordTypeGoesWithItsClassNotBefore)
+{
     bool deleted = false;
     {
         XevClassImpl alone(40, "Alone");
@@ -113,18 +122,24 @@ struct LogShape {
     std::size_t records;
 };
 
-void PrintTo(const LogShape& s, std::ostream* out) { *out << s.name; }
+void PrintTo(const LogShape& s, std::ostream* out)
+{
+    *out << s.name;
+}
 
 // `count` entries of class 3 code 1 with the options given.
-std::string Entries(int count, const std::string& options) {
+std::string Entries(int count, const std::string& options)
+{
     std::string text;
-    for (int i = 1; i <= count; ++i) text += "entry " + std::to_string(i) + " 3 1 2" + options + "\n";
+    for (int i = 1; i <= count; ++i)
+        text += "entry " + std::to_string(i) + " 3 1 2" + options + "\n";
     return text;
 }
 
 class LogShapeTest : public EventLogTest, public ::testing::WithParamInterface<LogShape> {};
 
-TEST_P(LogShapeTest, ReadingEnds) {
+TEST_P(LogShapeTest, ReadingEnds)
+{
     UseLog(GetParam().entries);
     Facade().readXevLog();
     EXPECT_EQ(Facade().xevRecordCount(), GetParam().records);
@@ -138,10 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // 31500 bytes hold at most 1125 of the smallest entries, 28 bytes each.
                       LogShape{"ZeroLengthEntriesWithoutEnd", Entries(1200, " length 0"), 1125},
                       LogShape{"EntriesWithoutFieldsFillTheSize", Entries(1200, ""), 1125},
-                      LogShape{"SizeReached", "entry 1 3 1 2 length 20000\nentry 2 3 1 2 length 20000\nentry 3 3 1 2\n", 2}),
+                      LogShape{"SizeReached", "entry 1 3 1 2 length 20000\nentry 2 3 1 2 length 20000\nentry 3 3 1 2\n",
+                               2}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(EventLogTest, AFailedFirstReadEmptiesTheList) {
+TEST_F(EventLogTest, AFailedFirstReadEmptiesTheList)
+{
     auto machine = UseLog("entry 1 3 1 2\nentry 2 3 1 2\n");
     Facade().readXevLog();
     ASSERT_EQ(Facade().xevRecordCount(), 2u);
@@ -150,7 +167,8 @@ TEST_F(EventLogTest, AFailedFirstReadEmptiesTheList) {
     EXPECT_EQ(Facade().xevRecordCount(), 0u);
 }
 
-std::time_t March5At1407() {
+std::time_t March5At1407()
+{
     std::tm local{};
     local.tm_year = 2026 - 1900;
     local.tm_mon = 2;
@@ -162,7 +180,8 @@ std::time_t March5At1407() {
     return std::mktime(&local);
 }
 
-TEST_F(EventLogTest, AppendsCutLongTextsAndStampBothTimes) {
+TEST_F(EventLogTest, AppendsCutLongTextsAndStampBothTimes)
+{
     auto machine = UseLog("");
     SetXevClock(March5At1407);
     struct Case {
@@ -189,7 +208,8 @@ TEST_F(EventLogTest, AppendsCutLongTextsAndStampBothTimes) {
     EXPECT_EQ(Field(Facade().getXevRecord(1), "Text"), std::string(193, 'n'));
 }
 
-TEST_F(EventLogTest, CountsAndSeveritiesAddressEntriesByTheirOwnIds) {
+TEST_F(EventLogTest, CountsAndSeveritiesAddressEntriesByTheirOwnIds)
+{
     auto machine = UseLog("entry 5 3 1 9 count 1\nentry 9 3 1 9 count 4\nentry 12 3 1 2\n");
     SetXevClock(March5At1407);
     Facade().readXevLog();
@@ -211,7 +231,8 @@ TEST_F(EventLogTest, CountsAndSeveritiesAddressEntriesByTheirOwnIds) {
     SetXevClock(nullptr);
 }
 
-TEST_F(EventLogTest, ASeverityIsChangedByPositionWithoutTheLogReadBefore) {
+TEST_F(EventLogTest, ASeverityIsChangedByPositionWithoutTheLogReadBefore)
+{
     auto machine = UseLog("entry 5 3 1 9\nentry 9 3 1 9\nentry 12 3 1 9\n");
     auto& entries = machine->health.eventLog.entries;
     const struct {
@@ -219,7 +240,8 @@ TEST_F(EventLogTest, ASeverityIsChangedByPositionWithoutTheLogReadBefore) {
         std::uint32_t changed;  // 0: none
     } cases[] = {{0, 5}, {1, 9}, {2, 12}, {3, 0}, {-1, 0}};
     for (const auto& c : cases) {
-        for (auto& [id, entry] : entries) entry.severity = 9;
+        for (auto& [id, entry] : entries)
+            entry.severity = 9;
         dvmXevChangeSeverity(c.position, 6);
         for (const auto& [id, entry] : entries)
             EXPECT_EQ(entry.severity, id == c.changed ? 6 : 9) << "position " << c.position << ", entry " << id;
@@ -228,10 +250,12 @@ TEST_F(EventLogTest, ASeverityIsChangedByPositionWithoutTheLogReadBefore) {
     EXPECT_EQ(Facade().xevRecordCount(), 0u) << "the log itself was not read";
 }
 
-TEST_F(EventLogTest, FreeFunctionsAppendClearAndReachTheFacade) {
+TEST_F(EventLogTest, FreeFunctionsAppendClearAndReachTheFacade)
+{
     auto machine = UseLog("entry 1 3 1 9\n");
     dvmXevAppendNote("serviced");
-    for (int outcome : {1, 0, 2}) dvmXevAppendDiagsRecord(17, "disk", outcome);
+    for (int outcome : {1, 0, 2})
+        dvmXevAppendDiagsRecord(17, "disk", outcome);
     auto& entries = machine->health.eventLog.entries;
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries.at(2).classNumber, 33);
@@ -249,7 +273,8 @@ TEST_F(EventLogTest, FreeFunctionsAppendClearAndReachTheFacade) {
     EXPECT_TRUE(getXevFlag());
 }
 
-TEST_F(EventLogTest, FailuresAreLoggedAndNothingIsLeftHalfDone) {
+TEST_F(EventLogTest, FailuresAreLoggedAndNothingIsLeftHalfDone)
+{
     auto machine = UseLog("capacity 1\nentry 1 3 1 9\nfail clear 0x87\n");
     std::string log = CaptureHealthLog([&] {
         Facade().appendXevRecord(15, 1, "full", 2);
@@ -260,7 +285,8 @@ TEST_F(EventLogTest, FailuresAreLoggedAndNothingIsLeftHalfDone) {
     EXPECT_EQ(Journal("health-event-log append"), std::vector<std::string>{"health-event-log append 0x0 full"});
 }
 
-TEST_F(EventLogTest, WithoutTheDriverAppendAndClearSayWhy) {
+TEST_F(EventLogTest, WithoutTheDriverAppendAndClearSayWhy)
+{
     UseMachine("", "health-driver absent\n");
     std::string log = CaptureHealthLog([] {
         HealthFacadeImpl()->appendXevRecord(33, 2, "x", 2);
@@ -272,7 +298,8 @@ TEST_F(EventLogTest, WithoutTheDriverAppendAndClearSayWhy) {
     EXPECT_EQ(HealthFacadeImpl()->defaultRecordType(), nullptr) << "an unavailable driver builds no catalogue";
 }
 
-TEST_F(EventLogTest, AvailableButNoDeviceOpens) {
+TEST_F(EventLogTest, AvailableButNoDeviceOpens)
+{
     auto machine = UseLog("entry 1 3 1 9\n");
     ASSERT_TRUE(dvmIsHealthAvailable());
     Facade().readXevLog();
@@ -285,7 +312,8 @@ TEST_F(EventLogTest, AvailableButNoDeviceOpens) {
     });
     std::size_t said = 0;
     const std::string line = "couldn't open /dev/cevt\n";
-    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++said;
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        ++said;
     EXPECT_EQ(said, 2u) << log;
     EXPECT_NE(log.find("HealthDriverFacadeImpl::changeSeverity unable to open device, exiting \n"), std::string::npos);
     EXPECT_EQ(Facade().xevRecordCount(), 1u) << "no device: the last reading stays";

@@ -14,12 +14,14 @@ namespace {
 
 const char kFanTable[] = "table 351 0 0 02 00 00 05";  // 2 by the chassis, maximum id 5
 
-std::string Sysconf(const std::string& supported) {
+std::string Sysconf(const std::string& supported)
+{
     return "<SYSCONF><SYSTEM key=\"A2B3\"><APPARATUS name=\"HealthController\" type=\"Health\" supported=\"" +
            supported + "\"/></SYSTEM></SYSCONF>";
 }
 
-std::size_t Opens(const std::vector<std::string>& journal) {
+std::size_t Opens(const std::vector<std::string>& journal)
+{
     return static_cast<std::size_t>(std::count(journal.begin(), journal.end(), "open /dev/TkrHlth ok"));
 }
 
@@ -32,17 +34,25 @@ struct AvailabilityCase {
     bool available;
 };
 
-void PrintTo(const AvailabilityCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AvailabilityCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class AvailabilityTest : public HealthTest, public ::testing::WithParamInterface<AvailabilityCase> {};
 
-TEST_P(AvailabilityTest, ThreeTestsInOrderThenADeviceOpens) {
+TEST_P(AvailabilityTest, ThreeTestsInOrderThenADeviceOpens)
+{
     const AvailabilityCase& c = GetParam();
-    if (c.sysconf != nullptr) WriteFile("sysconf.xml", c.sysconf);
-    if (c.diagconfig != nullptr) WriteFile("diagconfig.xml", c.diagconfig);
+    if (c.sysconf != nullptr)
+        WriteFile("sysconf.xml", c.sysconf);
+    if (c.diagconfig != nullptr)
+        WriteFile("diagconfig.xml", c.diagconfig);
     std::string block = c.driver ? "version 3 4 0" : "";
-    if (c.machineId) UseMachine(block, c.driver ? "" : "health-driver absent\n");
-    else UseMachineWithoutId(block);
+    if (c.machineId)
+        UseMachine(block, c.driver ? "" : "health-driver absent\n");
+    else
+        UseMachineWithoutId(block);
     std::string log = CaptureHealthLog([&] { EXPECT_EQ(dvmIsHealthAvailable(), c.available); });
     EXPECT_NE(log.find(std::string("HealthDriverAvailable = ") + (c.available ? "1" : "0")), std::string::npos) << log;
     bool switchedOff = std::string(c.diagconfig ? c.diagconfig : "").find("\"0\"") != std::string::npos;
@@ -57,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AvailabilityTest,
     ::testing::Values(
         AvailabilityCase{"Plain", nullptr, nullptr, true, true, true},
-        AvailabilityCase{"SysconfWithoutApparatus", "<SYSCONF><SYSTEM key=\"A2B3\"/></SYSCONF>", nullptr, true, true, true},
+        AvailabilityCase{"SysconfWithoutApparatus", "<SYSCONF><SYSTEM key=\"A2B3\"/></SYSCONF>", nullptr, true, true,
+                         true},
         AvailabilityCase{"SysconfNotXml", "<SYSCONF><SYSTEM", nullptr, true, true, true},
         AvailabilityCase{"RunModeOff", nullptr, "<diagconfig><vm healthDriver=\"0\"/></diagconfig>", true, true, false},
         AvailabilityCase{"RunModeOn", nullptr, "<diagconfig><vm healthDriver=\"1\"/></diagconfig>", true, true, true},
@@ -74,7 +85,8 @@ struct SupportedCase {
 
 class SupportedValueTest : public HealthTest, public ::testing::WithParamInterface<SupportedCase> {};
 
-TEST_P(SupportedValueTest, OnlyLowerCaseNoSwitchesTheDriverOff) {
+TEST_P(SupportedValueTest, OnlyLowerCaseNoSwitchesTheDriverOff)
+{
     WriteFile("sysconf.xml", Sysconf(GetParam().value));
     UseMachine("version 3 4 0");
     EXPECT_EQ(dvmIsHealthAvailable(), GetParam().available);
@@ -86,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Values, SupportedValueTest,
                                            SupportedCase{"Empty", "", true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(HealthTest, TheAnswerIsComputedOnceAndLoggedAtEveryCall) {
+TEST_F(HealthTest, TheAnswerIsComputedOnceAndLoggedAtEveryCall)
+{
     UseMachine("version 3 4 0");
     EXPECT_TRUE(dvmIsHealthAvailable());
     std::size_t opens = Opens(Journal());
@@ -97,7 +110,8 @@ TEST_F(HealthTest, TheAnswerIsComputedOnceAndLoggedAtEveryCall) {
     EXPECT_EQ(Opens(Journal()), opens) << "a second call opens nothing";
 }
 
-TEST_F(HealthTest, AFalseAnswerStaysFalseWhenTheDriverAppearsLater) {
+TEST_F(HealthTest, AFalseAnswerStaysFalseWhenTheDriverAppearsLater)
+{
     UseMachine("", "health-driver absent\n");
     EXPECT_FALSE(dvmIsHealthAvailable());
     UseMachine("version 3 4 0");
@@ -112,11 +126,15 @@ struct VersionCase {
     uint32_t fans;
 };
 
-void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const VersionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FanCountTest : public HealthTest, public ::testing::WithParamInterface<VersionCase> {};
 
-TEST_P(FanCountTest, DriversFrom34OnCountFromByteThree) {
+TEST_P(FanCountTest, DriversFrom34OnCountFromByteThree)
+{
     std::string extra = *GetParam().version == 0 ? "refuse health-driver 0x720c8 5\n" : "";
     UseMachine(std::string(GetParam().version) + "\n" + kFanTable, extra);
     EXPECT_EQ(HealthFacadeImpl()->fanSlotCount(), GetParam().fans);
@@ -125,18 +143,21 @@ TEST_P(FanCountTest, DriversFrom34OnCountFromByteThree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, FanCountTest,
-                         ::testing::Values(VersionCase{"V33", "version 3 3 9", 2}, VersionCase{"V34", "version 3 4 0", 5},
-                                           VersionCase{"V40", "version 4 0 0", 5}, VersionCase{"V29", "version 2 9 0", 2},
-                                           VersionCase{"QueryFails", "", 2}),
+                         ::testing::Values(VersionCase{"V33", "version 3 3 9", 2},
+                                           VersionCase{"V34", "version 3 4 0", 5},
+                                           VersionCase{"V40", "version 4 0 0", 5},
+                                           VersionCase{"V29", "version 2 9 0", 2}, VersionCase{"QueryFails", "", 2}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(HealthTest, CountsAndPowerStatusFromTheirTables) {
-    UseMachine("version 4 0 0\n"
-               "table 151 0 0 03 00 00 00 07\n"
-               "table 251 0 0 0b 00 00\n"
-               "table 159 1 0 00 01 00\n"
-               "table 159 2 0 00 02 00\n"
-               "table 159 3 0 00 03 80\n");
+TEST_F(HealthTest, CountsAndPowerStatusFromTheirTables)
+{
+    UseMachine(
+        "version 4 0 0\n"
+        "table 151 0 0 03 00 00 00 07\n"
+        "table 251 0 0 0b 00 00\n"
+        "table 159 1 0 00 01 00\n"
+        "table 159 2 0 00 02 00\n"
+        "table 159 3 0 00 03 80\n");
     HealthDriverFacadeImpl* facade = HealthFacadeImpl();
     ASSERT_NE(facade, nullptr);
     EXPECT_EQ(facade->powerSlotCount(), 3u);
@@ -150,7 +171,8 @@ TEST_F(HealthTest, CountsAndPowerStatusFromTheirTables) {
     EXPECT_EQ(Opens(Journal()), Journal("health-table").size() + 1);
 }
 
-TEST_F(HealthTest, WithoutTheDriverNothingIsAskedAndCountsAreZero) {
+TEST_F(HealthTest, WithoutTheDriverNothingIsAskedAndCountsAreZero)
+{
     UseMachine("", "health-driver absent\n");
     auto* facade = dynamic_cast<HealthDriverFacadeImpl*>(getHealthDriverFacade());
     ASSERT_NE(facade, nullptr);
@@ -162,12 +184,14 @@ TEST_F(HealthTest, WithoutTheDriverNothingIsAskedAndCountsAreZero) {
 }
 
 // A host's own repository, as a host supplies it.
-DataRepository& HostRepository() {
+DataRepository& HostRepository()
+{
     static DataRepository repository;
     return repository;
 }
 
-TEST_F(HealthTest, TheFacadeLivesInTheHostsRepositoryWhenItHasOne) {
+TEST_F(HealthTest, TheFacadeLivesInTheHostsRepositoryWhenItHasOne)
+{
     UseMachine("version 3 4 0");
     RegisterRepositoryProvider([] { return &HostRepository(); });
     HealthDriverFacade* facade = getHealthDriverFacade();
@@ -188,7 +212,8 @@ TEST_F(HealthTest, TheFacadeLivesInTheHostsRepositoryWhenItHasOne) {
     delete facade;
 }
 
-TEST_F(HealthTest, TheFacadesMutexIsItsOwn) {
+TEST_F(HealthTest, TheFacadesMutexIsItsOwn)
+{
     UseMachine("version 3 4 0");
     HealthDriverFacade* facade = getHealthDriverFacade();
     EXPECT_EQ(&facade->getMutex(), &facade->getMutex());
@@ -201,8 +226,10 @@ TEST_F(HealthTest, TheFacadesMutexIsItsOwn) {
 namespace {
 
 // This machine, as Linux runs it: there is no health driver.
-TEST(RealMachineTest, WithoutAHealthDriverEverythingAnswersItsFailureValue) {
-    if (std::getenv("JEXADIAGS_MACHINE") != nullptr) GTEST_SKIP() << "a simulated machine is selected";
+TEST(RealMachineTest, WithoutAHealthDriverEverythingAnswersItsFailureValue)
+{
+    if (std::getenv("JEXADIAGS_MACHINE") != nullptr)
+        GTEST_SKIP() << "a simulated machine is selected";
     // A process takes its machine once, and this one may already share a simulated one.
     InFreshProcess([] {
         const FirstUseState firstUse;

@@ -8,24 +8,29 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/systime.h"
 #include "common/hwaccess/datarepository.h"
-#include "interfaces/packedblock.h"
-#include "common/system/systemidentity.h"
 #include "common/platform/devicechannel.h"
+#include "common/system/systemidentity.h"
+#include "interfaces/packedblock.h"
 #include "standins/devicebackends.h"
 #include "standins/sim/machinehub.h"
-#include "testpaths.h"
 #include "support/buildlibraries.h"
+#include "testpaths.h"
 
 namespace {
 
-std::vector<int>& SleepLog() {
+std::vector<int>& SleepLog()
+{
     static std::vector<int> log;
     return log;
 }
 
-void RecordSleep(std::int16_t ms) { SleepLog().push_back(ms); }
+void RecordSleep(std::int16_t ms)
+{
+    SleepLog().push_back(ms);
+}
 
-std::string ByteLine(uint64_t address, const std::vector<uint8_t>& bytes) {
+std::string ByteLine(uint64_t address, const std::vector<uint8_t>& bytes)
+{
     std::string line = "memory-bytes " + MachineTrace::Hex(address);
     char pair[4];
     for (uint8_t b : bytes) {
@@ -39,18 +44,21 @@ bool logWas = false;
 
 }  // namespace
 
-void StartLogCapture() {
+void StartLogCapture()
+{
     logWas = ExchangeDebugEnabled(1);
     ::testing::internal::CaptureStderr();
 }
 
-std::string StopLogCapture() {
+std::string StopLogCapture()
+{
     std::string text = ::testing::internal::GetCapturedStderr();
     SetDebugEnabled(logWas);
     return text;
 }
 
-std::string SmbiosWithMachineId(const std::string& serverId) {
+std::string SmbiosWithMachineId(const std::string& serverId)
+{
     constexpr uint64_t kArea = 0xf0000, kTable = 0xf0020;
     std::vector<uint8_t> table = {195, 5, 0, 0, 1};
     table.insert(table.end(), serverId.begin(), serverId.end());
@@ -69,7 +77,8 @@ std::string SmbiosWithMachineId(const std::string& serverId) {
 
 HealthTest::HealthTest() : sleeps_((SleepLog().clear(), &RecordSleep)) {}
 
-void HealthTest::SetUp() {
+void HealthTest::SetUp()
+{
     char pattern[] = "/tmp/pcitest-health-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
@@ -77,20 +86,23 @@ void HealthTest::SetUp() {
     std::filesystem::current_path(directory_);
 }
 
-void HealthTest::TearDown() {
+void HealthTest::TearDown()
+{
     SetDeviceBackend(nullptr);
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(directory_);
 }
 
-std::shared_ptr<SimMachine> HealthTest::Install(const std::string& text) {
+std::shared_ptr<SimMachine> HealthTest::Install(const std::string& text)
+{
     auto described = ParseMachineDescription("health.machine", text, TestSourceDir() + "/tests/machines");
     described->SetTrace(directory_ + "/journal.txt");
     // The process shares one machine with the libraries, which keep the first they
     // were given: each test's machine takes its place.
     LoadFromBuild({"lib/libsimmachinehub.so"});
     std::shared_ptr<SimMachine> machine = ShareProcessMachine(described);
-    if (machine != described) machine->TakeOver(std::move(*described));
+    if (machine != described)
+        machine->TakeOver(std::move(*described));
     SetDeviceBackend(std::make_shared<SimDeviceBackend>(machine));
     // The SMBIOS document is built once, looking for the drivers as it goes; the journal
     // then starts empty for what the test does.
@@ -99,37 +111,47 @@ std::shared_ptr<SimMachine> HealthTest::Install(const std::string& text) {
     return machine;
 }
 
-std::shared_ptr<SimMachine> HealthTest::UseMachine(const std::string& healthLines, const std::string& extra) {
+std::shared_ptr<SimMachine> HealthTest::UseMachine(const std::string& healthLines, const std::string& extra)
+{
     return Install(SmbiosWithMachineId("$0SYS0000A2B3") + "health-driver\n" + healthLines + "\nend\n" + extra);
 }
 
-std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutId(const std::string& healthLines) {
+std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutId(const std::string& healthLines)
+{
     return Install("health-driver\n" + healthLines + "\nend\n");
 }
 
-std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutDriver(const std::string& extra) {
+std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutDriver(const std::string& extra)
+{
     return Install(SmbiosWithMachineId("$0SYS0000A2B3") + extra);
 }
 
-void HealthTest::ShareWithLibraries(const std::shared_ptr<SimMachine>& machine) {
+void HealthTest::ShareWithLibraries(const std::shared_ptr<SimMachine>& machine)
+{
     LoadFromBuild({"lib/libsimmachinehub.so", "lib/libkestu_dl.so", "lib/libimbapi.so"});
     ASSERT_EQ(ShareProcessMachine(machine), machine) << "the machine is not the one the process shares";
 }
 
-void HealthTest::WriteFile(const std::string& name, const std::string& content) const {
+void HealthTest::WriteFile(const std::string& name, const std::string& content) const
+{
     std::ofstream(directory_ + "/" + name) << content;
 }
 
-std::vector<std::string> HealthTest::Journal(const std::string& prefix) const {
+std::vector<std::string> HealthTest::Journal(const std::string& prefix) const
+{
     std::ifstream in(directory_ + "/journal.txt");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
     }
     return lines;
 }
 
-std::vector<int> HealthTest::Sleeps() { return SleepLog(); }
+std::vector<int> HealthTest::Sleeps()
+{
+    return SleepLog();
+}
 
 namespace {
 
@@ -137,7 +159,8 @@ class RecordingDevice : public OsDevice {
 public:
     RecordingDevice(OsDevice* inner, RecordingFacade& facade) : inner_(inner), facade_(facade) {}
     using OsDevice::submitRequest;
-    bool submitRequest(uint8_t* request, std::size_t size, uint32_t* actualSize) override {
+    bool submitRequest(uint8_t* request, std::size_t size, uint32_t* actualSize) override
+    {
         RecordingFacade::Sent sent{std::vector<uint8_t>(request, request + size), {}};
         bool ok = inner_->submitRequest(request, size, actualSize);
         sent.after.assign(request, request + size);
@@ -152,27 +175,35 @@ private:
 
 }  // namespace
 
-uint32_t RecordingFacade::Sent::kind() const { return field(0); }
+uint32_t RecordingFacade::Sent::kind() const
+{
+    return field(0);
+}
 
-uint32_t RecordingFacade::Sent::field(std::size_t offset) const {
+uint32_t RecordingFacade::Sent::field(std::size_t offset) const
+{
     return offset + 4 <= before.size() ? LoadLittleEndian<uint32_t>(before.data() + offset) : 0;
 }
 
-RecordingFacade& RecordingFacade::Install() {
+RecordingFacade& RecordingFacade::Install()
+{
     auto* facade = new RecordingFacade;  // deleted with the test's first-use state
     GetDataRepository()->Set("healthDriverFacade", static_cast<HealthDriverFacade*>(facade));
     return *facade;
 }
 
-OsDevice* RecordingFacade::openDevice(uint32_t kind) {
+OsDevice* RecordingFacade::openDevice(uint32_t kind)
+{
     openedKinds.push_back(kind);
     OsDevice* inner = WindowsHealthDriverFacadeImpl::openDevice(kind);
     return inner == nullptr ? nullptr : new RecordingDevice(inner, *this);
 }
 
-void RecordingFacade::closeDevice(OsDevice* device) {
+void RecordingFacade::closeDevice(OsDevice* device)
+{
     auto* recording = dynamic_cast<RecordingDevice*>(device);
-    if (recording == nullptr) return WindowsHealthDriverFacadeImpl::closeDevice(device);
+    if (recording == nullptr)
+        return WindowsHealthDriverFacadeImpl::closeDevice(device);
     WindowsHealthDriverFacadeImpl::closeDevice(recording->inner_);
     delete recording;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "standins/sim/simmachine.h"
 #include "common/foundation/systime.h"
+#include "standins/sim/simmachine.h"
 #include "support/firstusestate.h"
 #include "support/scopedsetting.h"
 
@@ -53,7 +53,8 @@ void StartLogCapture();
 std::string StopLogCapture();
 
 template <typename Body>
-std::string CaptureHealthLog(Body body) {
+std::string CaptureHealthLog(Body body)
+{
     StartLogCapture();
     body();
     return StopLogCapture();

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/foundation/xmlobject.h"
+#include "common/health/eventlog/xevmodel.h"
+#include "common/health/healthdriverfacade.h"
 #include "common/health/healthgateway.h"
 #include "common/health/model/dataimpl.h"
 #include "common/health/model/metadataimpl.h"
@@ -14,8 +16,6 @@
 #include "common/health/objects/healthobjecttypes.h"
 #include "common/health/rom/attributename.h"
 #include "common/health/rom/failedmemorymodule.h"
-#include "common/health/eventlog/xevmodel.h"
-#include "common/health/healthdriverfacade.h"
 #include "common/health/rom/healthreports.h"
 #include "common/health/rom/romvariables.h"
 #include "healthmachine.h"
@@ -29,11 +29,14 @@ namespace {
 // this way leaves the order as it comes.
 class FallingAddresses {
 public:
-    explicit FallingAddresses(std::size_t size, std::size_t count = 256) {
+    explicit FallingAddresses(std::size_t size, std::size_t count = 256)
+    {
         std::vector<void*> blocks;
-        for (std::size_t i = 0; i < count; ++i) blocks.push_back(::operator new(size));
+        for (std::size_t i = 0; i < count; ++i)
+            blocks.push_back(::operator new(size));
         std::sort(blocks.begin(), blocks.end());
-        for (void* b : blocks) ::operator delete(b);
+        for (void* b : blocks)
+            ::operator delete(b);
     }
 };
 
@@ -41,7 +44,8 @@ struct Property {
     std::string name, caption, value;
 };
 
-std::vector<Property> PropertiesOf(const XmlObject& element) {
+std::vector<Property> PropertiesOf(const XmlObject& element)
+{
     std::vector<Property> out;
     for (const XmlObject* p : element.ChildrenNamed("property")) {
         out.push_back({p->GetAttribute("name"), p->GetAttribute("caption"), p->GetAttribute("value")});
@@ -50,14 +54,17 @@ std::vector<Property> PropertiesOf(const XmlObject& element) {
     return out;
 }
 
-std::vector<std::string> AttributeNames(const XmlObject& element) {
+std::vector<std::string> AttributeNames(const XmlObject& element)
+{
     std::vector<std::string> names;
-    for (const XmlAttribute& a : element.GetAttributes()) names.push_back(a.GetName());
+    for (const XmlAttribute& a : element.GetAttributes())
+        names.push_back(a.GetName());
     return names;
 }
 
 // The report's element, after checking its three attributes in their order.
-XmlObject Report(const std::string& text, const std::string& name, const std::string& caption) {
+XmlObject Report(const std::string& text, const std::string& name, const std::string& caption)
+{
     XmlObject report(text);
     EXPECT_EQ(report.GetName(), "structure");
     EXPECT_EQ(AttributeNames(report), (std::vector<std::string>{"name", "caption", "techDetail"}));
@@ -67,7 +74,8 @@ XmlObject Report(const std::string& text, const std::string& name, const std::st
     return report;
 }
 
-TEST(AttributeName, CaptionsBecomeAttributeNames) {
+TEST(AttributeName, CaptionsBecomeAttributeNames)
+{
     const std::pair<std::string, std::string> cases[] = {
         {"Resilient Memory Info", "resilientMemoryInfo"},
         {"Configured for advanced ecc", "configuredForAdvancedEcc"},
@@ -82,10 +90,12 @@ TEST(AttributeName, CaptionsBecomeAttributeNames) {
         {"tab\tline\nfeed\rcr", "tabLineFeedCr"},
         {"Ünit \xE4x", "\xC3\x9Cnit\xE4x"},
     };
-    for (const auto& [caption, name] : cases) EXPECT_EQ(makeAttributeName(caption), name) << caption;
+    for (const auto& [caption, name] : cases)
+        EXPECT_EQ(makeAttributeName(caption), name) << caption;
 }
 
-TEST(AttributeName, OnlyAsciiLettersChangeCase) {
+TEST(AttributeName, OnlyAsciiLettersChangeCase)
+{
     for (int c = 0; c < 256; ++c) {
         const char ch = static_cast<char>(c);
         EXPECT_EQ(toUpperAscii(ch), c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : ch) << c;
@@ -93,14 +103,16 @@ TEST(AttributeName, OnlyAsciiLettersChangeCase) {
     }
 }
 
-TEST(HealthReportFields, ComeInTheOrderOfTheirTableWhereverTheyLie) {
+TEST(HealthReportFields, ComeInTheOrderOfTheirTableWhereverTheyLie)
+{
     MetaDataRegistry registry;
     const char* const names[] = {"Zeta", "Alpha", "Mid field", "Beta", "Omega", "Gamma"};
     std::unique_ptr<StructMetaDataImpl> type;
     {
         FallingAddresses falling(sizeof(PropertyMetaDataImpl));
         std::vector<RecordField> fields;
-        for (std::uint32_t i = 0; i < std::size(names); ++i) fields.push_back({names[i], registry.byteType, 5 - i, 1});
+        for (std::uint32_t i = 0; i < std::size(names); ++i)
+            fields.push_back({names[i], registry.byteType, 5 - i, 1});
         type = BuildRecordType(registry, "Shuffled", fields);
     }
     StructDataImpl value(type.get());
@@ -116,25 +128,44 @@ TEST(HealthReportFields, ComeInTheOrderOfTheirTableWhereverTheyLie) {
     EXPECT_EQ(written, std::vector<std::string>(std::begin(names), std::end(names)));
 }
 
-const char* const kMemoryFields[] = {
-    "Number of modules",       "Number of cartridges",         "Supports hotplug",
-    "Supports raid",           "Supports online spare",        "Supports single board mirrored",
-    "Configured for raid",     "Configured for online spare",  "Configured for single board mirrored",
-    "Supports hot add",        "Configured for hot add",       "Supports hot remove",
-    "Configured for hot remove", "Supports verify",            "Configured for verify",
-    "Supports delay add",      "Configured for delay add",     "Supports RIV rate",
-    "Configured RIV rate",     "Supports alarm quiet",         "Configured for alarm quiet",
-    "Supports advanced ECC",   "Configured for advanced ecc",  "Supports dual board mirrored",
-    "Configured for dual board mirrored"};
+const char* const kMemoryFields[] = {"Number of modules",
+                                     "Number of cartridges",
+                                     "Supports hotplug",
+                                     "Supports raid",
+                                     "Supports online spare",
+                                     "Supports single board mirrored",
+                                     "Configured for raid",
+                                     "Configured for online spare",
+                                     "Configured for single board mirrored",
+                                     "Supports hot add",
+                                     "Configured for hot add",
+                                     "Supports hot remove",
+                                     "Configured for hot remove",
+                                     "Supports verify",
+                                     "Configured for verify",
+                                     "Supports delay add",
+                                     "Configured for delay add",
+                                     "Supports RIV rate",
+                                     "Configured RIV rate",
+                                     "Supports alarm quiet",
+                                     "Configured for alarm quiet",
+                                     "Supports advanced ECC",
+                                     "Configured for advanced ecc",
+                                     "Supports dual board mirrored",
+                                     "Configured for dual board mirrored"};
 
 class HealthReportsTest : public HealthTest {};
 
-TEST_F(HealthReportsTest, ResilientMemoryInfoListsEveryFieldInItsOrder) {
+TEST_F(HealthReportsTest, ResilientMemoryInfoListsEveryFieldInItsOrder)
+{
     // 25 double words: 4 modules, 3 cartridges, "Supports raid" 5, the last -1, the rest 0.
     std::string record = "table 1700 0 0";
     for (int field = 0; field < 25; ++field) {
-        const char* word = field == 0 ? " 04 00 00 00" : field == 1 ? " 03 00 00 00" : field == 3 ? " 05 00 00 00"
-                         : field == 24 ? " ff ff ff ff" : " 00 00 00 00";
+        const char* word = field == 0    ? " 04 00 00 00"
+                           : field == 1  ? " 03 00 00 00"
+                           : field == 3  ? " 05 00 00 00"
+                           : field == 24 ? " ff ff ff ff"
+                                         : " 00 00 00 00";
         record += word;
     }
     UseMachine(record + " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
@@ -156,7 +187,8 @@ TEST_F(HealthReportsTest, ResilientMemoryInfoListsEveryFieldInItsOrder) {
     EXPECT_EQ(Journal("health-table 1700").size(), 1u);
 }
 
-TEST_F(HealthReportsTest, ResilientMemoryInfoWithoutItsRecordHasTheDefaults) {
+TEST_F(HealthReportsTest, ResilientMemoryInfoWithoutItsRecordHasTheDefaults)
+{
     UseMachine("version 4 0 0");
     XmlObject report = Report(buildResilientMemoryInfo(), "resilientMemoryInfo", "Resilient Memory Info");
     std::vector<Property> properties = PropertiesOf(report);
@@ -165,7 +197,8 @@ TEST_F(HealthReportsTest, ResilientMemoryInfoWithoutItsRecordHasTheDefaults) {
     EXPECT_EQ(properties[2].value, "No");
 }
 
-TEST_F(HealthReportsTest, WithoutTheHealthDriverThereIsNothingToReportOrSearch) {
+TEST_F(HealthReportsTest, WithoutTheHealthDriverThereIsNothingToReportOrSearch)
+{
     UseMachineWithoutDriver();
     EXPECT_EQ(buildResilientMemoryInfo(), "");
     MemoryModuleLocation location{7, 8, 5};
@@ -177,9 +210,13 @@ TEST_F(HealthReportsTest, WithoutTheHealthDriverThereIsNothingToReportOrSearch) 
 }
 
 // An event log of the given entries ("ID CLASS CODE SEVERITY [bytes SLOT MODULE]").
-std::string EventLog(const std::string& entries) { return "event-log\n" + entries + "end\n"; }
+std::string EventLog(const std::string& entries)
+{
+    return "event-log\n" + entries + "end\n";
+}
 
-TEST_F(HealthReportsTest, TheEventLogNamesAFailedMemoryModule) {
+TEST_F(HealthReportsTest, TheEventLogNamesAFailedMemoryModule)
+{
     struct Case {
         const char* what;
         const char* entries;
@@ -194,8 +231,10 @@ TEST_F(HealthReportsTest, TheEventLogNamesAFailedMemoryModule) {
         {"another code", "entry 1 3 2 15 bytes 00 02\n", false, 70, 80},
         // Module 0 names none; the location keeps the last record looked at.
         {"module 0", "entry 1 3 1 15 bytes 03 00\n", false, 3, 0},
-        {"the first that names one", "entry 1 3 1 9 bytes 01 00\nentry 2 3 1 6 bytes 09 09\n"
-                                     "entry 3 3 1 15 bytes 02 05\nentry 4 3 1 15 bytes 06 07\n", true, 2, 5},
+        {"the first that names one",
+         "entry 1 3 1 9 bytes 01 00\nentry 2 3 1 6 bytes 09 09\n"
+         "entry 3 3 1 15 bytes 02 05\nentry 4 3 1 15 bytes 06 07\n",
+         true, 2, 5},
         {"an empty log", "", false, 70, 80},
     };
     for (const Case& c : cases) {
@@ -209,7 +248,8 @@ TEST_F(HealthReportsTest, TheEventLogNamesAFailedMemoryModule) {
     }
 }
 
-TEST_F(HealthReportsTest, AnEventRecordsFieldsComeHeaderFirstThenItsOwn) {
+TEST_F(HealthReportsTest, AnEventRecordsFieldsComeHeaderFirstThenItsOwn)
+{
     UseMachine("version 3 4 0", EventLog("entry 1 3 1 9 bytes 04 02 53 4e 31 00\n"));
     HealthDriverFacade* facade = getHealthDriverFacade();
     ASSERT_NE(facade, nullptr);
@@ -230,7 +270,8 @@ TEST_F(HealthReportsTest, AnEventRecordsFieldsComeHeaderFirstThenItsOwn) {
     EXPECT_EQ(values[6], "SN1");
 }
 
-TEST_F(HealthReportsTest, OnThisMachineWithoutTheHealthDriverNothingIsReportedOrRead) {
+TEST_F(HealthReportsTest, OnThisMachineWithoutTheHealthDriverNothingIsReportedOrRead)
+{
     // No simulated machine: the Linux machine, which has no health driver. A process
     // takes its machine once, and this one may already share a simulated one.
     InFreshProcess([] {
@@ -250,7 +291,8 @@ TEST_F(HealthReportsTest, OnThisMachineWithoutTheHealthDriverNothingIsReportedOr
     });
 }
 
-TEST_F(HealthReportsTest, EverySearchReadsTheLogAgain) {
+TEST_F(HealthReportsTest, EverySearchReadsTheLogAgain)
+{
     auto machine = UseMachine("version 3 4 0", EventLog("entry 1 3 1 6 bytes 00 02\n"));
     MemoryModuleLocation location;
     EXPECT_FALSE(findFailedMemoryModule(location));
@@ -259,7 +301,8 @@ TEST_F(HealthReportsTest, EverySearchReadsTheLogAgain) {
     EXPECT_EQ(location.module, 2);
 }
 
-TEST(KrvValueText, TheTimeoutIsASignedByteAndTextsStayInsideTheArea) {
+TEST(KrvValueText, TheTimeoutIsASignedByteAndTextsStayInsideTheArea)
+{
     const unsigned char timeout[] = {0, 0, 0x0F}, negative[] = {0, 0, 0xF0}, shorter[] = {7, 7};
     EXPECT_EQ(krvValueText("ZWHCPR", timeout, 3), "15");
     EXPECT_EQ(krvValueText("ZWHCPR", negative, 3), "-16");
@@ -279,12 +322,14 @@ TEST(KrvValueText, TheTimeoutIsASignedByteAndTextsStayInsideTheArea) {
 // A server whose controller holds `variables` (each test a process of its own).
 class IpmiReportsTest : public HealthTest {
 protected:
-    std::shared_ptr<SimMachine> UseServer(const std::string& variables) {
+    std::shared_ptr<SimMachine> UseServer(const std::string& variables)
+    {
         auto machine = UseMachine("version 3 4 0", "device bmc\n" + variables + "end\n");
         ShareWithLibraries(machine);
         return machine;
     }
-    static void Set(const std::shared_ptr<SimMachine>& machine, const char* name, std::vector<uint8_t> value) {
+    static void Set(const std::shared_ptr<SimMachine>& machine, const char* name, std::vector<uint8_t> value)
+    {
         machine->health.romVariables[name].value = std::move(value);
     }
 };
@@ -301,20 +346,16 @@ const char kKrvVariables[] =
     "rom-variable ZWHRCN bytes 33\n"
     "rom-variable ZWHRLM text 10\n";
 
-TEST_F(IpmiReportsTest, KrvInfoShowsTenVariablesInTheirOrder) {
+TEST_F(IpmiReportsTest, KrvInfoShowsTenVariablesInTheirOrder)
+{
     auto machine = UseServer(kKrvVariables);
     XmlObject report = Report(buildKrvInfo(), "kRVInfo", "KRV Info");
     const std::vector<Property> expected = {
-        {"kelvaneStatus", "Kelvane Status", "OK"},
-        {"kelvaneTimeout", "Kelvane Timeout", "15"},
-        {"dialInStatus", "Dial In Status", "En"},
-        {"dialOutStatus", "Dial Out Status", "Off"},
-        {"dialOutNumber", "Dial Out Number", "12345"},
-        {"pagerStatus", "Pager Status", "On"},
-        {"pagerNumber", "Pager Number", "5551234"},
-        {"lastRebootByKRVEvent?", "Last Reboot by KRV Event?", "No"},
-        {"kelvaneCount", "Kelvane Count", "3"},
-        {"kelvaneLimit", "Kelvane Limit", "10"},
+        {"kelvaneStatus", "Kelvane Status", "OK"},     {"kelvaneTimeout", "Kelvane Timeout", "15"},
+        {"dialInStatus", "Dial In Status", "En"},      {"dialOutStatus", "Dial Out Status", "Off"},
+        {"dialOutNumber", "Dial Out Number", "12345"}, {"pagerStatus", "Pager Status", "On"},
+        {"pagerNumber", "Pager Number", "5551234"},    {"lastRebootByKRVEvent?", "Last Reboot by KRV Event?", "No"},
+        {"kelvaneCount", "Kelvane Count", "3"},        {"kelvaneLimit", "Kelvane Limit", "10"},
     };
     std::vector<Property> properties = PropertiesOf(report);
     ASSERT_EQ(properties.size(), expected.size());
@@ -336,7 +377,8 @@ TEST_F(IpmiReportsTest, KrvInfoShowsTenVariablesInTheirOrder) {
     EXPECT_EQ(properties[2].caption, "Dial Out Status");
 }
 
-TEST_F(IpmiReportsTest, ApicInfoNamesTheModeOfItsTwoBits) {
+TEST_F(IpmiReportsTest, ApicInfoNamesTheModeOfItsTwoBits)
+{
     auto machine = UseServer("rom-variable ZWSBKT bytes 00 08\n");
     const std::pair<uint8_t, const char*> cases[] = {
         {0x08, "Full Table"}, {0x0C, "Disabled"}, {0x03, "Undefined"}, {0x04, "Mapped"}, {0xF3, "Undefined"}};
@@ -352,14 +394,16 @@ TEST_F(IpmiReportsTest, ApicInfoNamesTheModeOfItsTwoBits) {
     EXPECT_TRUE(PropertiesOf(Report(buildApicInfo(), "aPICInfo", "APIC Info")).empty());
 }
 
-TEST_F(IpmiReportsTest, WithoutIpmiTheReportsHaveNoItems) {
+TEST_F(IpmiReportsTest, WithoutIpmiTheReportsHaveNoItems)
+{
     ShareWithLibraries(UseMachine(std::string("version 3 4 0\n") + kKrvVariables + "rom-variable ZWSBKT bytes 00 08"));
     EXPECT_TRUE(PropertiesOf(Report(buildKrvInfo(), "kRVInfo", "KRV Info")).empty());
     EXPECT_TRUE(PropertiesOf(Report(buildApicInfo(), "aPICInfo", "APIC Info")).empty());
     EXPECT_TRUE(Journal("health-rom").empty()) << "the reports read through IPMI only";
 }
 
-TEST_F(IpmiReportsTest, WithoutTheHealthDriverTheReportsAreEmpty) {
+TEST_F(IpmiReportsTest, WithoutTheHealthDriverTheReportsAreEmpty)
+{
     auto machine = UseMachineWithoutDriver(std::string("device bmc\n") + kKrvVariables + "end\n");
     ShareWithLibraries(machine);
     EXPECT_EQ(buildKrvInfo(), "");

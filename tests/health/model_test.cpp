@@ -30,7 +30,8 @@ private:
     std::size_t next_ = 0;
 };
 
-TEST(EnumerationTest, CopiesShareOnePositionAndTheLastHandleDeletesTheSource) {
+TEST(EnumerationTest, CopiesShareOnePositionAndTheLastHandleDeletesTheSource)
+{
     int a = 1, b = 2, c = 3;
     {
         Enumeration<int*> first(new CountedSource({&a, &b, &c}));
@@ -46,7 +47,8 @@ TEST(EnumerationTest, CopiesShareOnePositionAndTheLastHandleDeletesTheSource) {
     EXPECT_EQ(liveSources, 0);
 }
 
-TEST(EnumerationTest, ContainersAreWalkedInPlaceInTheirOrder) {
+TEST(EnumerationTest, ContainersAreWalkedInPlaceInTheirOrder)
+{
     std::map<int, std::unique_ptr<int>> owned;
     owned[3] = std::make_unique<int>(30);
     owned[1] = std::make_unique<int>(10);
@@ -61,7 +63,8 @@ TEST(EnumerationTest, ContainersAreWalkedInPlaceInTheirOrder) {
     EXPECT_EQ(Drain(makeSimpleEnumeration<int*>(plain)), plain);
 }
 
-TEST(EnumerationTest, NestedEnumerationsChainAndDropUsedUpHandles) {
+TEST(EnumerationTest, NestedEnumerationsChainAndDropUsedUpHandles)
+{
     int v[5] = {};
     {
         std::vector<Enumeration<int*>> handles = {Enumeration<int*>(new CountedSource({&v[0], &v[1]})),
@@ -87,7 +90,8 @@ struct Fixture {
     TimeStampMetaDataImpl time;
 };
 
-TEST(MetaDataTest, EnumerationNamesTakeTheFirstMatchAndParseErrorOtherwise) {
+TEST(MetaDataTest, EnumerationNamesTakeTheFirstMatchAndParseErrorOtherwise)
+{
     EnumEntry* entries[] = {new EnumEntry("Yes", 1), new EnumEntry("No", 0), new EnumEntry("Again", 1), nullptr};
     EnumMetaDataImpl yesNo("YesNo Type", entries);
     EXPECT_EQ(yesNo.getValueCount(), 3u);
@@ -112,7 +116,8 @@ TEST(MetaDataTest, EnumerationNamesTakeTheFirstMatchAndParseErrorOtherwise) {
     EXPECT_EQ(f.dword.getMaximum(), -1);
 }
 
-TEST(MetaDataTest, StructPropertiesInNameOrderReplacedByNameAndProxiesLeaveTheSharedOneAlone) {
+TEST(MetaDataTest, StructPropertiesInNameOrderReplacedByNameAndProxiesLeaveTheSharedOneAlone)
+{
     Fixture f;
     PropertyMetaDataImpl shared(&f.byte, "Count", new IntMapper<unsigned char>(36));
     {
@@ -121,7 +126,8 @@ TEST(MetaDataTest, StructPropertiesInNameOrderReplacedByNameAndProxiesLeaveTheSh
             header.addProperty(new PropertyMetaDataImpl(&f.byte, name, new IntMapper<unsigned char>(0)));
         header.addProperty(new DeletableProxy(&shared));
         std::vector<std::string> names;
-        for (PropertyMetaData* p : Drain(header.getProperties())) names.push_back(p->getName());
+        for (PropertyMetaData* p : Drain(header.getProperties()))
+            names.push_back(p->getName());
         EXPECT_EQ(names, (std::vector<std::string>{"Count", "InitialUpdate", "LastUpdate", "Severity"}));
         EXPECT_EQ(header.getProperty("count"), nullptr) << "names are case-sensitive";
         EXPECT_EQ(header.getPropertyCount(), 4u);
@@ -133,7 +139,8 @@ TEST(MetaDataTest, StructPropertiesInNameOrderReplacedByNameAndProxiesLeaveTheSh
     EXPECT_NE(shared.getMapper(), nullptr);
 }
 
-TEST(DataTest, FreshValuesAndTheirTexts) {
+TEST(DataTest, FreshValuesAndTheirTexts)
+{
     Fixture f;
     IntegerDataImpl integer(&f.dword);
     StringDataImpl text(&f.text);
@@ -155,7 +162,8 @@ TEST(DataTest, FreshValuesAndTheirTexts) {
 
 // A record type of every kind of field, nested struct included.
 struct RecordFixture : Fixture {
-    RecordFixture() {
+    RecordFixture()
+    {
         inner.addProperty(new PropertyMetaDataImpl(&byte, "Module", new IntMapper<unsigned char>(0)));
         inner.addProperty(new PropertyMetaDataImpl(&byte, "Slot", new IntMapper<unsigned char>(1)));
         outer.addProperty(new PropertyMetaDataImpl(&byte, "B", new IntMapper<unsigned char>(0)));
@@ -170,11 +178,13 @@ struct RecordFixture : Fixture {
 };
 
 template <typename T>
-T& Field(const StructData& data, const std::string& name) {
+T& Field(const StructData& data, const std::string& name)
+{
     return dynamic_cast<T&>(*data.getProperty(name)->getData());
 }
 
-TEST(DataTest, FillDefaultsGivesEveryPropertyOneValueAndNestsStructs) {
+TEST(DataTest, FillDefaultsGivesEveryPropertyOneValueAndNestsStructs)
+{
     RecordFixture f;
     StructDataImpl value(&f.outer);
     value.fillDefaults(&f.outer);
@@ -190,7 +200,8 @@ TEST(DataTest, FillDefaultsGivesEveryPropertyOneValueAndNestsStructs) {
         EXPECT_LT(order[i - 1]->getPropertyMetaData(), order[i]->getPropertyMetaData());
 }
 
-TEST(MapperTest, ARecordLoadsAndStoresEveryKindOfField) {
+TEST(MapperTest, ARecordLoadsAndStoresEveryKindOfField)
+{
     RecordFixture f;
     std::vector<uint8_t> record = {0x2a, 0x34, 0x12, 0xff, 0xff, 0xff, 0xff, 20, 8, 3, 7, 14, 5, 'a', 'b', 'c', 0};
     record.resize(48, 0);
@@ -217,7 +228,8 @@ TEST(MapperTest, ARecordLoadsAndStoresEveryKindOfField) {
     EXPECT_EQ(back[2], 0);
 }
 
-TEST(MapperTest, ACountOf256Or300ShowsItsLowByte) {
+TEST(MapperTest, ACountOf256Or300ShowsItsLowByte)
+{
     Fixture f;
     IntMapper<unsigned char> count(36);
     IntegerDataImpl value(&f.byte);
@@ -229,7 +241,8 @@ TEST(MapperTest, ACountOf256Or300ShowsItsLowByte) {
     }
 }
 
-TEST(MapperTest, FieldsAtTheEndOfAShortRecordStayInsideIt) {
+TEST(MapperTest, FieldsAtTheEndOfAShortRecordStayInsideIt)
+{
     Fixture f;
     IntegerDataImpl integer(&f.dword);
     StringDataImpl text(&f.text);
@@ -244,11 +257,21 @@ TEST(MapperTest, FieldsAtTheEndOfAShortRecordStayInsideIt) {
     };
     std::vector<uint8_t> bytes = {1, 2, 3, 4, 'x', 'y'};
     Case cases[] = {
-        {"word across the end", std::make_unique<IntMapper<unsigned short>>(5), &integer, bytes, "121", {0, 0, 0, 0, 0, 121}},
+        {"word across the end",
+         std::make_unique<IntMapper<unsigned short>>(5),
+         &integer,
+         bytes,
+         "121",
+         {0, 0, 0, 0, 0, 121}},
         {"dword past the end", std::make_unique<IntMapper<unsigned int>>(6), &integer, bytes, "0", {0, 0, 0, 0, 0, 0}},
         {"text without its NUL", std::make_unique<StringMapper>(4), &text, bytes, "xy", {0, 0, 0, 0, 'x', 0}},
         {"text beyond the end", std::make_unique<StringMapper>(9), &text, bytes, "", {0, 0, 0, 0, 0, 0}},
-        {"time stamp cut", std::make_unique<TimeStampMapper>(2), &time, bytes, "120/121/304 0:00\n", {0, 0, 3, 4, 'x', 'y'}},
+        {"time stamp cut",
+         std::make_unique<TimeStampMapper>(2),
+         &time,
+         bytes,
+         "120/121/304 0:00\n",
+         {0, 0, 3, 4, 'x', 'y'}},
     };
     for (Case& c : cases) {
         c.mapper->load(c.loadsFrom, c.value, 0);
@@ -263,7 +286,8 @@ TEST(MapperTest, FieldsAtTheEndOfAShortRecordStayInsideIt) {
     EXPECT_EQ(large, (std::vector<uint8_t>{0xee, 'a', 'b', 0})) << "cut to the room, NUL last";
 }
 
-TEST(MapperTest, AValueOfTheWrongKindThrowsItsTextBeforeTouchingAnything) {
+TEST(MapperTest, AValueOfTheWrongKindThrowsItsTextBeforeTouchingAnything)
+{
     Fixture f;
     IntegerDataImpl integer(&f.byte);
     StringDataImpl text(&f.text);
@@ -284,8 +308,10 @@ TEST(MapperTest, AValueOfTheWrongKindThrowsItsTextBeforeTouchingAnything) {
     for (Case& c : cases) {
         for (bool store : {false, true}) {
             try {
-                if (store) c.mapper->store(record, c.value, 0);
-                else c.mapper->load(record, c.value, 0);
+                if (store)
+                    c.mapper->store(record, c.value, 0);
+                else
+                    c.mapper->load(record, c.value, 0);
                 ADD_FAILURE() << c.error;
             } catch (const std::runtime_error& e) {
                 EXPECT_STREQ(e.what(), c.error);

@@ -21,16 +21,19 @@ namespace {
 const char kReady[] = "version 4 0 0\ntable 7000 * * 01 01\n";
 
 // A common device information reply: device state and location designator.
-std::string Common(int type, int id, unsigned state, unsigned location = 0) {
+std::string Common(int type, int id, unsigned state, unsigned location = 0)
+{
     char line[160];
     std::snprintf(line, sizeof line, "table %d %d * 01 %02x %02x 00 00 07 00 %02x %02x 00 00 00 00\n", type, id,
                   state & 0xff, state >> 8, location & 0xff, location >> 8);
     return line;
 }
 
-std::vector<std::string> Names(Enumeration<PropertyData*> e) {
+std::vector<std::string> Names(Enumeration<PropertyData*> e)
+{
     std::vector<std::string> names;
-    for (PropertyData* p : Drain(e)) names.push_back(p->getPropertyMetaData()->getName());
+    for (PropertyData* p : Drain(e))
+        names.push_back(p->getPropertyMetaData()->getName());
     return names;
 }
 
@@ -39,7 +42,8 @@ protected:
     HealthDriverFacadeImpl& Facade() { return *HealthFacadeImpl(); }
 };
 
-TEST_F(ObjectsTest, FanAndPowerStateBitsAndTheLocationDesignator) {
+TEST_F(ObjectsTest, FanAndPowerStateBitsAndTheLocationDesignator)
+{
     UseMachine(std::string(kReady) + "table 351 0 0 01 00 00 01\ntable 151 0 0 02 00 00 00 02\n" +
                "table 353 1 * 01 00 00 00 00 00 02 00 37 00 00\n" + Common(356, 1, 0x0005, 0x0125) +
                "table 156 * * 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 09\n" + Common(162, 1, 0x0005) +
@@ -83,13 +87,18 @@ struct PassCase {
     std::size_t commonReads;
 };
 
-void PrintTo(const PassCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PassCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PassTest : public ObjectsTest, public ::testing::WithParamInterface<PassCase> {};
 
-TEST_P(PassTest, CommonInformationIsReadAgainWhileIpmiStarts) {
+TEST_P(PassTest, CommonInformationIsReadAgainWhileIpmiStarts)
+{
     std::string replies;
-    for (int i = 0; i < GetParam().inProgressPasses; ++i) replies += Common(356, 1, 0x0040 | unsigned(i));
+    for (int i = 0; i < GetParam().inProgressPasses; ++i)
+        replies += Common(356, 1, 0x0040 | unsigned(i));
     replies += Common(356, 1, 0x0001, 0x0003);
     UseMachine(std::string(kReady) + "table 351 0 0 01 00 00 01\ntable 353 1 * 01\n" + replies);
     FanSlot* fan = Facade().getFanSlot(0);
@@ -99,14 +108,15 @@ TEST_P(PassTest, CommonInformationIsReadAgainWhileIpmiStarts) {
     EXPECT_EQ(fan->getProperty("Device State")->getData()->toString(), std::to_string(last)) << "the last reply";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, PassTest,
-                         ::testing::Values(PassCase{"Ready", 0, {}, 1}, PassCase{"Once", 1, {10000, 10000, 10000, 10000, 10000, 10000}, 2},
-                                           PassCase{"Twice", 2, {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000}, 3},
-                                           PassCase{"FourTimes", 4,
-                                                    {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000,
-                                                     10000, 10000, 10000},
-                                                    4}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, PassTest,
+    ::testing::Values(PassCase{"Ready", 0, {}, 1}, PassCase{"Once", 1, {10000, 10000, 10000, 10000, 10000, 10000}, 2},
+                      PassCase{"Twice", 2, {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000}, 3},
+                      PassCase{"FourTimes",
+                               4,
+                               {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000},
+                               4}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct TempCase {
     const char* name;
@@ -116,11 +126,15 @@ struct TempCase {
     int temperatureOut, thresholdOut;  // -1: not written
 };
 
-void PrintTo(const TempCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TempCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TempTableTest : public ObjectsTest, public ::testing::WithParamInterface<TempCase> {};
 
-TEST_P(TempTableTest, AnswersFromItsFields) {
+TEST_P(TempTableTest, AnswersFromItsFields)
+{
     const TempCase& c = GetParam();
     UseMachine(kReady);
     HealthObjectTypes types(Facade().registry());
@@ -156,14 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TempCase{"NegativeMargin86", 1, 1, 86, 1, 80, -5, true, true, true, 2, 86, 80},
                       TempCase{"ThresholdValidTwo", 1, 1, 81, 2, 80, 5, true, false, true, 2, 81, 80},
                       // Margins whose difference with the threshold leaves 32 bits.
-                      TempCase{"MostNegativeMargin", 1, 1, 85, 1, 80, std::numeric_limits<int>::min(), true, true,
-                               true, 0, 85, 80},
+                      TempCase{"MostNegativeMargin", 1, 1, 85, 1, 80, std::numeric_limits<int>::min(), true, true, true,
+                               0, 85, 80},
                       TempCase{"MostPositiveMarginBelowZero", 1, 1, 85, 1, -80, std::numeric_limits<int>::max(), true,
                                true, true, 2, 85, -80},
                       TempCase{"TemperatureInvalid", 0, 0, 50, 1, 80, 5, false, true, false, 0, -1, -1}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(ObjectsTest, SensorsReadTheirRecordsAndSetThresholds) {
+TEST_F(ObjectsTest, SensorsReadTheirRecordsAndSetThresholds)
+{
     UseMachine(std::string(kReady) + "table 251 0 0 02\ntable 254 1 * 01 01 2d 01 50 00 00\n" +
                "table 254 2 * 00 01 63 01 46 00 00\n" + Common(256, 1, 0x0001, 0x1234) + Common(256, 2, 0x0000));
     Temp* first = Facade().getTemp(0);
@@ -189,16 +204,20 @@ TEST_F(ObjectsTest, SensorsReadTheirRecordsAndSetThresholds) {
     EXPECT_EQ(first->getProperty("Threshold")->getData()->toString(), "80") << "setting changes no value";
 }
 
-TEST_F(ObjectsTest, AThresholdTheDriverDoesNotEchoFails) {
+TEST_F(ObjectsTest, AThresholdTheDriverDoesNotEchoFails)
+{
     UseMachine(std::string(kReady) + "threshold-limit 70\ntable 251 0 0 01\ntable 254 1 * 01 01 2d 01 50 00 00\n" +
                Common(256, 1, 0));
     std::string log = CaptureHealthLog([&] { EXPECT_FALSE(Facade().getTemp(0)->setThreshold(3, 300)); });
     EXPECT_NE(log.find("new threshold for sensor 3 failed\n"), std::string::npos) << log;
 }
 
-TEST_F(ObjectsTest, ListsGrowToTheCountAndBadIndicesThrow) {
-    UseMachine("version 4 0 0\ntable 7000 * * 01 01\ntable 351 0 0 02 00 00 02\ntable 351 0 0 03 00 00 03\n"
-               "table 353 * * 01\n" + Common(356, 2, 0) + Common(356, 3, 0));
+TEST_F(ObjectsTest, ListsGrowToTheCountAndBadIndicesThrow)
+{
+    UseMachine(
+        "version 4 0 0\ntable 7000 * * 01 01\ntable 351 0 0 02 00 00 02\ntable 351 0 0 03 00 00 03\n"
+        "table 353 * * 01\n" +
+        Common(356, 2, 0) + Common(356, 3, 0));
     FanSlot* second = Facade().getFanSlot(1);
     EXPECT_EQ(Journal("health-table 356 index 0x2").size(), 1u) << "index 1 is slot id 2";
     FanSlot* third = Facade().getFanSlot(2);
@@ -207,16 +226,20 @@ TEST_F(ObjectsTest, ListsGrowToTheCountAndBadIndicesThrow) {
     EXPECT_THROW(Facade().getFanSlot(3), std::out_of_range) << "three objects, not five";
 }
 
-TEST_F(ObjectsTest, WithoutSlotsEveryIndexIsOutOfRange) {
+TEST_F(ObjectsTest, WithoutSlotsEveryIndexIsOutOfRange)
+{
     UseMachine(kReady);
     EXPECT_THROW(Facade().getFanSlot(0), std::out_of_range);
     EXPECT_THROW(Facade().getPowerSlot(0), std::out_of_range);
     EXPECT_THROW(Facade().getTemp(0), std::out_of_range);
 }
 
-TEST_F(ObjectsTest, SlotsWaitForTheDriverButSensorsDoNot) {
-    UseMachine("version 4 0 0\ntable 7000 * * 01 00\ntable 351 0 0 01 00 00 01\ntable 251 0 0 01\n"
-               "table 254 1 * 01 01 20 01 50 00 00\n" + Common(256, 1, 0) + "table 353 * * 01\n" + Common(356, 1, 1));
+TEST_F(ObjectsTest, SlotsWaitForTheDriverButSensorsDoNot)
+{
+    UseMachine(
+        "version 4 0 0\ntable 7000 * * 01 00\ntable 351 0 0 01 00 00 01\ntable 251 0 0 01\n"
+        "table 254 1 * 01 01 20 01 50 00 00\n" +
+        Common(256, 1, 0) + "table 353 * * 01\n" + Common(356, 1, 1));
     std::string log = CaptureHealthLog([&] { Facade().getFanSlot(0); });
     EXPECT_NE(log.find("Health Driver is not yet initialized..Retrying.. \n"), std::string::npos);
     EXPECT_TRUE(Journal("health-table 356").empty()) << "not refreshed";
@@ -226,7 +249,8 @@ TEST_F(ObjectsTest, SlotsWaitForTheDriverButSensorsDoNot) {
     EXPECT_EQ(Sleeps().size(), sleeps) << "sensors do not wait";
 }
 
-TEST_F(ObjectsTest, ARefreshSkippedWhileTheDriverInitialisesIsNotComplete) {
+TEST_F(ObjectsTest, ARefreshSkippedWhileTheDriverInitialisesIsNotComplete)
+{
     auto machine = UseMachine(std::string(kReady) + "table 351 0 0 01 00 00 01\ntable 151 0 0 01\n" +
                               "table 353 1 * 01 00 00 00 00 00 02 00 37\n" + Common(356, 1, 0x0005) +
                               "table 156 1 * 01\n" + Common(162, 1, 0x0005));
@@ -242,7 +266,8 @@ TEST_F(ObjectsTest, ARefreshSkippedWhileTheDriverInitialisesIsNotComplete) {
     EXPECT_FALSE(power->lastRefreshComplete());
 }
 
-TEST_F(ObjectsTest, AFailedRefreshIsVisibleOnEveryObject) {
+TEST_F(ObjectsTest, AFailedRefreshIsVisibleOnEveryObject)
+{
     auto machine = UseMachine(std::string(kReady) + "table 351 0 0 01 00 00 01\ntable 151 0 0 01\ntable 251 0 0 01\n" +
                               "table 353 1 * 01 00 00 00 00 00 02 00 37\n" + Common(356, 1, 0x0005) +
                               "table 156 1 * 01\n" + Common(162, 1, 0x0005) + "table 254 1 * 01 01 2d 01 50\n" +
@@ -252,7 +277,8 @@ TEST_F(ObjectsTest, AFailedRefreshIsVisibleOnEveryObject) {
     PowerSlot* power = f.getPowerSlot(0);
     Temp* temp = f.getTemp(0);
     ResilientMemory* memory = f.getResilientMemory();
-    for (RefreshOutcome* o : std::vector<RefreshOutcome*>{fan, power, temp, memory}) EXPECT_TRUE(o->lastRefreshComplete());
+    for (RefreshOutcome* o : std::vector<RefreshOutcome*>{fan, power, temp, memory})
+        EXPECT_TRUE(o->lastRefreshComplete());
     // The driver keeps its counts and its initialisation status but refuses the records.
     for (int type : {353, 356, 156, 162, 254, 256, 1700}) {
         for (auto it = machine->health.tables.begin(); it != machine->health.tables.end();)
@@ -271,11 +297,14 @@ TEST_F(ObjectsTest, AFailedRefreshIsVisibleOnEveryObject) {
         EXPECT_FALSE(o->lastRefreshComplete()) << "the caller can see the values are not fresh";
 }
 
-TEST_F(ObjectsTest, ResilientMemoryIsOneObjectRefreshedAtEveryRequest) {
+TEST_F(ObjectsTest, ResilientMemoryIsOneObjectRefreshedAtEveryRequest)
+{
     std::string record = "table 1700 0 0 02 00 00 00";
-    for (int i = 4; i < 96; ++i) record += " 00";
+    for (int i = 4; i < 96; ++i)
+        record += " 00";
     record += " 01 00 00 00";
-    for (int i = 100; i < 116; ++i) record += " ff";
+    for (int i = 100; i < 116; ++i)
+        record += " ff";
     UseMachine(std::string(kReady) + record);
     ResilientMemory* memory = Facade().getResilientMemory();
     EXPECT_EQ(Facade().getResilientMemory(), memory);

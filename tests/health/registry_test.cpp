@@ -13,25 +13,64 @@
 
 namespace {
 
-std::vector<std::string> Names(const MetaDataRegistry& r) {
+std::vector<std::string> Names(const MetaDataRegistry& r)
+{
     std::vector<std::string> names;
-    for (const auto& m : r.allMetaData) names.push_back(m->getName());
+    for (const auto& m : r.allMetaData)
+        names.push_back(m->getName());
     return names;
 }
 
-TEST(RegistryTest, AllMetaDataHoldsItsFortySevenTypesInCreationOrder) {
+TEST(RegistryTest, AllMetaDataHoldsItsFortySevenTypesInCreationOrder)
+{
     MetaDataRegistry r;
-    const std::vector<std::string> expected = {
-        "Byte", "Word", "DoubleWord", "Chassis Type", "QMR Board Type", "Severity Type", "Zone Type", "Action Type",
-        "Status Type", "Config Change Type", "Inadequate Power Reason", "Rack Infrastructure Change Type",
-        "Cpu Correctable Type", "CPU Correctable Type Tray", "Cpu Non-Correctable Type", "Cpu Non-Correctable Type",
-        "Power Supply Error Type", "Converter Type", "AC Voltage Type", "Power Module Error Type",
-        "Shutdown Cause Type", "YesNo Type", "Fan Speed Type", "Power Load Balancing Side", "DC Power Problem Side",
-        "Power Subsystem Misconfigured Type", "Location Types", "Blower Problem", "Ethernet Switch\tProblem Type",
-        "Power Bus Bar Side", "Network Slot Type", "Zone Type", "Rack Topology Error Type",
-        "Power Request Denied Reason", "Socket Disable Cause", "Socket IO Error", "Power Fault", "Reset Error Type",
-        "CPU SKU Unsupported Map", "Link Status", "Link Status", "Error Path ID", "string", "timeStamp", "Chassis",
-        "QMR Board", "Memory Single Entry"};
+    const std::vector<std::string> expected = {"Byte",
+                                               "Word",
+                                               "DoubleWord",
+                                               "Chassis Type",
+                                               "QMR Board Type",
+                                               "Severity Type",
+                                               "Zone Type",
+                                               "Action Type",
+                                               "Status Type",
+                                               "Config Change Type",
+                                               "Inadequate Power Reason",
+                                               "Rack Infrastructure Change Type",
+                                               "Cpu Correctable Type",
+                                               "CPU Correctable Type Tray",
+                                               "Cpu Non-Correctable Type",
+                                               "Cpu Non-Correctable Type",
+                                               "Power Supply Error Type",
+                                               "Converter Type",
+                                               "AC Voltage Type",
+                                               "Power Module Error Type",
+                                               "Shutdown Cause Type",
+                                               "YesNo Type",
+                                               "Fan Speed Type",
+                                               "Power Load Balancing Side",
+                                               "DC Power Problem Side",
+                                               "Power Subsystem Misconfigured Type",
+                                               "Location Types",
+                                               "Blower Problem",
+                                               "Ethernet Switch\tProblem Type",
+                                               "Power Bus Bar Side",
+                                               "Network Slot Type",
+                                               "Zone Type",
+                                               "Rack Topology Error Type",
+                                               "Power Request Denied Reason",
+                                               "Socket Disable Cause",
+                                               "Socket IO Error",
+                                               "Power Fault",
+                                               "Reset Error Type",
+                                               "CPU SKU Unsupported Map",
+                                               "Link Status",
+                                               "Link Status",
+                                               "Error Path ID",
+                                               "string",
+                                               "timeStamp",
+                                               "Chassis",
+                                               "QMR Board",
+                                               "Memory Single Entry"};
     EXPECT_EQ(Names(r), expected);
     std::map<std::string, int> kinds;
     for (const auto& m : r.allMetaData) {
@@ -43,8 +82,10 @@ TEST(RegistryTest, AllMetaDataHoldsItsFortySevenTypesInCreationOrder) {
               : dynamic_cast<StructMetaData*>(p)    ? "struct"
                                                     : "other"]++;
     }
-    EXPECT_EQ(kinds, (std::map<std::string, int>{{"enum", 39}, {"integer", 3}, {"string", 1}, {"struct", 3}, {"time", 1}}));
-    for (PropertyMetaDataImpl* header : {r.severityProperty, r.countProperty, r.initialUpdateProperty, r.lastUpdateProperty}) {
+    EXPECT_EQ(kinds,
+              (std::map<std::string, int>{{"enum", 39}, {"integer", 3}, {"string", 1}, {"struct", 3}, {"time", 1}}));
+    for (PropertyMetaDataImpl* header :
+         {r.severityProperty, r.countProperty, r.initialUpdateProperty, r.lastUpdateProperty}) {
         EXPECT_TRUE(std::none_of(r.allMetaData.begin(), r.allMetaData.end(),
                                  [&](const auto& m) { return static_cast<const void*>(m.get()) == header; }));
     }
@@ -59,7 +100,8 @@ struct ValueCase {
     const char* text;
 };
 
-TEST(RegistryTest, EnumerationValuesKeepTheirOwnOrderAndFirstNames) {
+TEST(RegistryTest, EnumerationValuesKeepTheirOwnOrderAndFirstNames)
+{
     MetaDataRegistry r;
     EXPECT_EQ(r.yesNoType->getValueName(0), "Yes");
     EXPECT_EQ(r.yesNoType->getValue(0), 1);
@@ -94,11 +136,13 @@ TEST(RegistryTest, EnumerationValuesKeepTheirOwnOrderAndFirstNames) {
     }
 }
 
-TEST(RegistryTest, StructsAndHeaderPropertiesSitAtTheirOffsets) {
+TEST(RegistryTest, StructsAndHeaderPropertiesSitAtTheirOffsets)
+{
     MetaDataRegistry r;
     std::vector<std::string> names;
     Enumeration<PropertyMetaData*> chassis = r.chassisStruct->getProperties();
-    while (chassis.hasMoreElements()) names.push_back(chassis.nextElement()->getName());
+    while (chassis.hasMoreElements())
+        names.push_back(chassis.nextElement()->getName());
     EXPECT_EQ(names, (std::vector<std::string>{"Chassis Id", "Chassis Port", "Chassis Type"}));
     EXPECT_EQ(r.chassisStruct->getProperty("Chassis Type")->getMetaData(), r.chassisType);
     EXPECT_EQ(r.qmrBoardStruct->getProperty("QMR Board")->getMetaData(), r.qmrBoardType);
@@ -123,7 +167,8 @@ TEST(RegistryTest, StructsAndHeaderPropertiesSitAtTheirOffsets) {
     EXPECT_EQ(text("LastUpdate"), "3/07/2008 14:05\n");
 }
 
-TEST(RegistryTest, EachFacadeOwnsItsRegistryAndASecondOneLeavesNothingDangling) {
+TEST(RegistryTest, EachFacadeOwnsItsRegistryAndASecondOneLeavesNothingDangling)
+{
     auto* first = new WindowsHealthDriverFacadeImpl;
     MetaDataRegistry* registry = CurrentMetaDataRegistry();
     ASSERT_NE(registry, nullptr);

@@ -13,7 +13,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // The machine's controller, holding the variables of `lines`.
-std::string Bmc(const std::string& lines = "") { return "device bmc\n" + lines + "end\n"; }
+std::string Bmc(const std::string& lines = "")
+{
+    return "device bmc\n" + lines + "end\n";
+}
 
 // The management processor's function whose systems carry IPMI through the health
 // driver's pass-through.
@@ -23,17 +26,20 @@ const char kProcessorFunction[] =
 class RomIpmiTest : public HealthTest {
 protected:
     // A server with the health driver and the controller (each test a process of its own).
-    std::shared_ptr<SimMachine> UseServer(const std::string& variables, const std::string& more = "") {
+    std::shared_ptr<SimMachine> UseServer(const std::string& variables, const std::string& more = "")
+    {
         auto machine = UseMachine("version 3 4 0", more + Bmc(variables));
         ShareWithLibraries(machine);
         return machine;
     }
-    Bytes Held(const std::shared_ptr<SimMachine>& machine, const std::string& name) {
+    Bytes Held(const std::shared_ptr<SimMachine>& machine, const std::string& name)
+    {
         return machine->health.romVariables.at(name).value;
     }
 };
 
-TEST_F(RomIpmiTest, AReadThroughIpmiCopiesAtMostWhatWasAsked) {
+TEST_F(RomIpmiTest, AReadThroughIpmiCopiesAtMostWhatWasAsked)
+{
     UseServer("rom-variable ZWHDON text 12345\n");
     uint8_t area[8] = {};
     uint32_t length = sizeof area;
@@ -51,7 +57,8 @@ TEST_F(RomIpmiTest, AReadThroughIpmiCopiesAtMostWhatWasAsked) {
     EXPECT_EQ(Journal("bmc 0x36 0x2").size(), 3u);
 }
 
-TEST_F(RomIpmiTest, WithoutAnIpmiPathNothingIsReadAndNothingIsSaid) {
+TEST_F(RomIpmiTest, WithoutAnIpmiPathNothingIsReadAndNothingIsSaid)
+{
     auto machine = UseMachine("version 3 4 0\nrom-variable ZWHDON text 12345");
     ShareWithLibraries(machine);
     uint8_t area[8] = {};
@@ -72,13 +79,18 @@ struct WriteCase {
     uint32_t lengthAfter;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class RomWrite : public RomIpmiTest, public ::testing::WithParamInterface<WriteCase> {};
 
-TEST_P(RomWrite, TheReadBackDecides) {
+TEST_P(RomWrite, TheReadBackDecides)
+{
     const WriteCase& c = GetParam();
-    auto machine = UseServer(std::string("rom-variable ZWHPNM") + (c.locked ? " read-only" : "") + " bytes " + c.stored + "\n");
+    auto machine =
+        UseServer(std::string("rom-variable ZWHPNM") + (c.locked ? " read-only" : "") + " bytes " + c.stored + "\n");
     uint32_t length = static_cast<uint32_t>(c.written.size());
     std::string log = CaptureHealthLog([&] { EXPECT_EQ(writeRomEv("ZWHPNM", c.written.data(), &length), c.answer); });
     EXPECT_EQ(length, c.lengthAfter);
@@ -93,17 +105,16 @@ TEST_P(RomWrite, TheReadBackDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RomWrite,
-    ::testing::Values(
-        WriteCase{"replaced", "01 02 03", false, {9, 8}, true, 2},
-        WriteCase{"text replaced", "41", false, {'5', '5', '5', '1', '2'}, true, 5},
-        // The driver refuses: what the variable holds is what counts.
-        WriteCase{"refused and different", "01 02", true, {3, 4}, false, 2},
-        WriteCase{"refused but already so", "03 04", true, {3, 4}, true, 2},
-        WriteCase{"a zero byte inside differs after it", "41 00 43", true, {'A', 0, 'B'}, false, 3},
-        WriteCase{"a first zero byte does not match anything", "00 07", true, {0, 9}, false, 2},
-        WriteCase{"the value held is longer", "01 02 03", true, {1, 2}, false, 3},
-        WriteCase{"the value held is shorter", "01", true, {1, 0}, false, 1},
-        WriteCase{"a value with zero bytes stays whole", "ff", false, {0, 0, 1, 0}, true, 4}));
+    ::testing::Values(WriteCase{"replaced", "01 02 03", false, {9, 8}, true, 2},
+                      WriteCase{"text replaced", "41", false, {'5', '5', '5', '1', '2'}, true, 5},
+                      // The driver refuses: what the variable holds is what counts.
+                      WriteCase{"refused and different", "01 02", true, {3, 4}, false, 2},
+                      WriteCase{"refused but already so", "03 04", true, {3, 4}, true, 2},
+                      WriteCase{"a zero byte inside differs after it", "41 00 43", true, {'A', 0, 'B'}, false, 3},
+                      WriteCase{"a first zero byte does not match anything", "00 07", true, {0, 9}, false, 2},
+                      WriteCase{"the value held is longer", "01 02 03", true, {1, 2}, false, 3},
+                      WriteCase{"the value held is shorter", "01", true, {1, 0}, false, 1},
+                      WriteCase{"a value with zero bytes stays whole", "ff", false, {0, 0, 1, 0}, true, 4}));
 
 // A value at the most a reply carries (267 bytes through the IPMI device, 504 through
 // the pass-through) against one stored a byte longer.
@@ -116,13 +127,15 @@ struct LimitCase {
 
 class RomWriteAtTheReplysLimit : public RomIpmiTest, public ::testing::WithParamInterface<LimitCase> {};
 
-TEST_P(RomWriteAtTheReplysLimit, TheWholeLengthHeldIsCompared) {
+TEST_P(RomWriteAtTheReplysLimit, TheWholeLengthHeldIsCompared)
+{
     const LimitCase& c = GetParam();
     std::string stored;
-    for (std::size_t i = 0; i < c.stored; ++i) stored += " 5a";
-    auto machine = c.passThrough ? UseServer("imb absent\nrom-variable ZWHPNM read-only bytes" + stored + "\n",
-                                             kProcessorFunction)
-                                 : UseServer("rom-variable ZWHPNM read-only bytes" + stored + "\n");
+    for (std::size_t i = 0; i < c.stored; ++i)
+        stored += " 5a";
+    auto machine =
+        c.passThrough ? UseServer("imb absent\nrom-variable ZWHPNM read-only bytes" + stored + "\n", kProcessorFunction)
+                      : UseServer("rom-variable ZWHPNM read-only bytes" + stored + "\n");
     const Bytes written(c.written, 0x5a);
     uint32_t length = static_cast<uint32_t>(written.size());
     EXPECT_EQ(writeRomEv("ZWHPNM", written.data(), &length), c.answer);
@@ -136,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, RomWriteAtTheReplysLimit,
                                            LimitCase{"pass_through_equal", true, 504, 504, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(RomIpmiTest, AWriteOfNothingSendsNothing) {
+TEST_F(RomIpmiTest, AWriteOfNothingSendsNothing)
+{
     UseServer("rom-variable ZWHPNM bytes 01\n");
     uint8_t value = 0;
     uint32_t length = 0;
@@ -146,7 +160,8 @@ TEST_F(RomIpmiTest, AWriteOfNothingSendsNothing) {
     EXPECT_TRUE(Journal("bmc").empty());
 }
 
-TEST_F(RomIpmiTest, AWriteThatReachesNoDriverFailsEvenWhenTheValueIsAlreadyThere) {
+TEST_F(RomIpmiTest, AWriteThatReachesNoDriverFailsEvenWhenTheValueIsAlreadyThere)
+{
     ShareWithLibraries(UseMachineWithoutDriver(Bmc("rom-variable ZWHPNM bytes 05 06\n")));
     const uint8_t value[] = {5, 6};
     uint32_t length = sizeof value;
@@ -154,7 +169,8 @@ TEST_F(RomIpmiTest, AWriteThatReachesNoDriverFailsEvenWhenTheValueIsAlreadyThere
     EXPECT_TRUE(Journal("bmc").empty()) << "nothing written, nothing to read back";
 }
 
-TEST_F(RomIpmiTest, WithoutAnIpmiPathTheWriteCannotBeChecked) {
+TEST_F(RomIpmiTest, WithoutAnIpmiPathTheWriteCannotBeChecked)
+{
     auto machine = UseMachine("version 3 4 0\nrom-variable ZWHPNM bytes 01");
     ShareWithLibraries(machine);
     const uint8_t value[] = {7};
@@ -165,7 +181,8 @@ TEST_F(RomIpmiTest, WithoutAnIpmiPathTheWriteCannotBeChecked) {
     EXPECT_EQ(machine->health.romVariables.at("ZWHPNM").value, Bytes{7}) << "the write itself went out";
 }
 
-TEST_F(RomIpmiTest, TheReadBackGoesThroughTheHealthDriversPassThroughOnItsSystems) {
+TEST_F(RomIpmiTest, TheReadBackGoesThroughTheHealthDriversPassThroughOnItsSystems)
+{
     // The IPMI driver's device does not open here: only the pass-through reaches the controller.
     auto machine = UseServer("imb absent\nrom-variable ZWHRLM bytes 00\n", kProcessorFunction);
     const uint8_t value[] = {0x10, 0x20};
@@ -175,7 +192,8 @@ TEST_F(RomIpmiTest, TheReadBackGoesThroughTheHealthDriversPassThroughOnItsSystem
     EXPECT_EQ(Journal("bmc 0x36 0x2").size(), 1u);
 }
 
-TEST_F(RomIpmiTest, TheSettingsFlag) {
+TEST_F(RomIpmiTest, TheSettingsFlag)
+{
     auto machine = UseServer("rom-variable ZWSBKT bytes 00 00 00 00 00 00 00 80 00 00 00 00\n");
     EXPECT_FALSE(isRomSettingsFlagClear()) << "bit 7 of byte 7 set";
     const std::pair<Bytes, bool> cases[] = {
@@ -190,10 +208,12 @@ TEST_F(RomIpmiTest, TheSettingsFlag) {
     machine->health.romVariables.erase("ZWSBKT");
     EXPECT_TRUE(isRomSettingsFlagClear()) << "a variable that cannot be read";
     for (const std::string& line : Journal("bmc 0x36 0x2"))
-        EXPECT_EQ(line.rfind("bmc 0x36 0x2 04 0a 00 5a 57 53 42 4b 54 00 00 00 = ", 0), 0u) << "10 bytes asked: " << line;
+        EXPECT_EQ(line.rfind("bmc 0x36 0x2 04 0a 00 5a 57 53 42 4b 54 00 00 00 = ", 0), 0u)
+            << "10 bytes asked: " << line;
 }
 
-TEST_F(RomIpmiTest, TheSettingsFlagWithoutTheHealthDriver) {
+TEST_F(RomIpmiTest, TheSettingsFlagWithoutTheHealthDriver)
+{
     ShareWithLibraries(UseMachineWithoutDriver(Bmc("rom-variable ZWSBKT bytes 00 00 00 00 00 00 00 00\n")));
     EXPECT_FALSE(isRomSettingsFlagClear());
     EXPECT_TRUE(Journal("bmc").empty());

@@ -18,19 +18,23 @@ struct Read {
 };
 
 // Reads `name` into a 0xEE-filled area of `room` bytes, asking `room`.
-Read ReadThroughDriver(const char* name, uint32_t room) {
+Read ReadThroughDriver(const char* name, uint32_t room)
+{
     Read r{false, Bytes(room, 0xEE), room, 0xFFFFFFFFu};
     r.ok = readRomEv(name, r.area.data(), &r.length, &r.fullLength);
     return r;
 }
 
-Bytes Counting(std::size_t n) {
+Bytes Counting(std::size_t n)
+{
     Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i + 1);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(i + 1);
     return b;
 }
 
-std::string HexLine(const Bytes& bytes) {
+std::string HexLine(const Bytes& bytes)
+{
     std::string line;
     char pair[4];
     for (uint8_t b : bytes) {
@@ -42,7 +46,8 @@ std::string HexLine(const Bytes& bytes) {
 
 class RomVariablesTest : public HealthTest {};
 
-TEST_F(RomVariablesTest, AReadCopiesWhatWasAskedAndSaysHowLongTheValueIs) {
+TEST_F(RomVariablesTest, AReadCopiesWhatWasAskedAndSaysHowLongTheValueIs)
+{
     struct Case {
         const char* what;
         Bytes value;
@@ -73,7 +78,8 @@ TEST_F(RomVariablesTest, AReadCopiesWhatWasAskedAndSaysHowLongTheValueIs) {
     }
 }
 
-TEST_F(RomVariablesTest, AValueLongerThanTheDriverCarriesIsCutAndSaidLonger) {
+TEST_F(RomVariablesTest, AValueLongerThanTheDriverCarriesIsCutAndSaidLonger)
+{
     UseMachine("rom-variable ZWHDON bytes" + HexLine(Counting(300)));
     Read r = ReadThroughDriver("ZWHDON", 300);
     ASSERT_TRUE(r.ok);
@@ -84,7 +90,8 @@ TEST_F(RomVariablesTest, AValueLongerThanTheDriverCarriesIsCutAndSaidLonger) {
     EXPECT_EQ(r.area, expected);
 }
 
-TEST_F(RomVariablesTest, AFailedReadKeepsTheLengthAsked) {
+TEST_F(RomVariablesTest, AFailedReadKeepsTheLengthAsked)
+{
     UseMachine("rom-variable ZWHSTS bytes 01");
     Read r = ReadThroughDriver("ZWHRLM", 8);
     EXPECT_FALSE(r.ok);
@@ -93,7 +100,8 @@ TEST_F(RomVariablesTest, AFailedReadKeepsTheLengthAsked) {
     EXPECT_EQ(Journal("health-rom"), std::vector<std::string>{"health-rom-read ZWHRLM error 2"});
 }
 
-TEST_F(RomVariablesTest, NothingIsAskedWithoutALengthOrWithoutTheDriver) {
+TEST_F(RomVariablesTest, NothingIsAskedWithoutALengthOrWithoutTheDriver)
+{
     UseMachine("rom-variable ZWHSTS bytes 01");
     uint8_t area[4] = {};
     std::string log = CaptureHealthLog([&] { EXPECT_FALSE(readRomEv("ZWHSTS", area, nullptr)); });
@@ -103,7 +111,8 @@ TEST_F(RomVariablesTest, NothingIsAskedWithoutALengthOrWithoutTheDriver) {
     EXPECT_TRUE(Journal("health-rom").empty());
 }
 
-TEST_F(RomVariablesTest, WithoutTheHealthDriverNothingIsRead) {
+TEST_F(RomVariablesTest, WithoutTheHealthDriverNothingIsRead)
+{
     UseMachineWithoutDriver();
     Read r = ReadThroughDriver("ZWHSTS", 4);
     EXPECT_FALSE(r.ok);

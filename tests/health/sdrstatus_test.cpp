@@ -10,9 +10,11 @@
 namespace {
 
 // An SDR extension reply of 64 bytes with the given bytes set.
-std::string Extension(std::vector<std::pair<int, int>> set) {
+std::string Extension(std::vector<std::pair<int, int>> set)
+{
     std::vector<int> bytes(kSdrExtensionSize, 0);
-    for (auto [at, value] : set) bytes[at] = value;
+    for (auto [at, value] : set)
+        bytes[at] = value;
     std::string line = "sdr-extension";
     char pair[4];
     for (int b : bytes) {
@@ -24,7 +26,8 @@ std::string Extension(std::vector<std::pair<int, int>> set) {
 
 class SdrStatusTest : public HealthTest {};
 
-TEST_F(SdrStatusTest, PowerSuppliesAndIndicatorsByTheirStatusBytes) {
+TEST_F(SdrStatusTest, PowerSuppliesAndIndicatorsByTheirStatusBytes)
+{
     struct Case {
         const char* what;
         std::vector<std::pair<int, int>> bytes;
@@ -53,7 +56,8 @@ TEST_F(SdrStatusTest, PowerSuppliesAndIndicatorsByTheirStatusBytes) {
     }
 }
 
-TEST_F(SdrStatusTest, StateAndFlagBytes) {
+TEST_F(SdrStatusTest, StateAndFlagBytes)
+{
     UseMachine(Extension({{11, 0x5A}, {12, 0xFF}}));
     std::uint8_t state = 1, flag = 1;
     EXPECT_TRUE(dvmGetSdrDeviceState(7, state, flag));
@@ -65,7 +69,8 @@ TEST_F(SdrStatusTest, StateAndFlagBytes) {
     EXPECT_EQ(flag, 0x00);
 }
 
-TEST_F(SdrStatusTest, ARecordThatCannotBeReadAnswersFalseWithZeroedOutputs) {
+TEST_F(SdrStatusTest, ARecordThatCannotBeReadAnswersFalseWithZeroedOutputs)
+{
     UseMachine("version 4 0 0");  // no SDR extension: the driver refuses it
     std::uint8_t state = 9, flag = 9;
     EXPECT_FALSE(dvmGetSdrDeviceState(7, state, flag));
@@ -75,7 +80,8 @@ TEST_F(SdrStatusTest, ARecordThatCannotBeReadAnswersFalseWithZeroedOutputs) {
     EXPECT_FALSE(dvmGetSdrDeviceStatus(7, 5));
 }
 
-TEST_F(SdrStatusTest, WithoutTheHealthDriverNothingIsAsked) {
+TEST_F(SdrStatusTest, WithoutTheHealthDriverNothingIsAsked)
+{
     UseMachineWithoutDriver();
     std::uint8_t state = 9, flag = 9;
     EXPECT_FALSE(dvmGetSdrDeviceState(7, state, flag));
@@ -88,13 +94,15 @@ TEST_F(SdrStatusTest, WithoutTheHealthDriverNothingIsAsked) {
     EXPECT_TRUE(Journal("health-").empty());
 }
 
-TEST_F(SdrStatusTest, TheUidLightNeedsIpmi) {
+TEST_F(SdrStatusTest, TheUidLightNeedsIpmi)
+{
     ShareWithLibraries(UseMachine(Extension({{42, 0x04}})));  // lit, but the machine has no IPMI interface
     EXPECT_FALSE(dvmIsUidLedOn(7));
     EXPECT_TRUE(Journal("health-sdr").empty());
 }
 
-TEST_F(SdrStatusTest, ADeviceOfTheIpmiSummaryByItsExactName) {
+TEST_F(SdrStatusTest, ADeviceOfTheIpmiSummaryByItsExactName)
+{
     auto machine = UseMachine(Extension({{0, 0x11}, {42, 0x04}, {63, 0x3F}}),
                               "ipmi-device \"Power Supply 1\" 300\n"
                               "ipmi-device \"UID Light\" 5\n"
@@ -130,14 +138,20 @@ struct UidCase {
     std::size_t requests;  // of the record's extension
 };
 
-void PrintTo(const UidCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const UidCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class UidLight : public SdrStatusTest, public ::testing::WithParamInterface<UidCase> {};
 
-TEST_P(UidLight, OnlyIpmiSystemsWithoutAConfiguredLightOutsideTheFactory) {
+TEST_P(UidLight, OnlyIpmiSystemsWithoutAConfiguredLightOutsideTheFactory)
+{
     const UidCase& c = GetParam();
-    if (*c.diagconfig != 0) WriteFile("diagconfig.xml", c.diagconfig);
-    if (*c.sysconf != 0) WriteFile("sysconf.xml", c.sysconf);
+    if (*c.diagconfig != 0)
+        WriteFile("diagconfig.xml", c.diagconfig);
+    if (*c.sysconf != 0)
+        WriteFile("sysconf.xml", c.sysconf);
     ShareWithLibraries(UseMachine(Extension({{42, c.status}}), "device bmc\nend\n"));
     EXPECT_EQ(dvmIsUidLedOn(0x21), c.on);
     EXPECT_EQ(Journal("health-sdr-extension 02 21 00").size(), c.requests);
@@ -145,11 +159,10 @@ TEST_P(UidLight, OnlyIpmiSystemsWithoutAConfiguredLightOutsideTheFactory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UidLight,
-    ::testing::Values(
-        UidCase{"lit", 0x04, "", "", true, 1},
-        UidCase{"dark", 0x03, "", "", false, 1},
-        UidCase{"factory", 0x04, "<diag><factory/></diag>", "", false, 0},
-        UidCase{"a light in the configuration", 0x04, "",
-                "<SYSCONF><SYSTEM key=\"A2B3\"><APPARATUS desc=\"UID light\"/></SYSTEM></SYSCONF>", false, 0}));
+    ::testing::Values(UidCase{"lit", 0x04, "", "", true, 1}, UidCase{"dark", 0x03, "", "", false, 1},
+                      UidCase{"factory", 0x04, "<diag><factory/></diag>", "", false, 0},
+                      UidCase{"a light in the configuration", 0x04, "",
+                              "<SYSCONF><SYSTEM key=\"A2B3\"><APPARATUS desc=\"UID light\"/></SYSTEM></SYSCONF>", false,
+                              0}));
 
 }  // namespace

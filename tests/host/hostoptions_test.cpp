@@ -16,8 +16,8 @@ TEST(HostOptions, CommandsAndTheirArguments)
     EXPECT_EQ(ParseHostOptions({"catalog"}).command, HostCommand::Catalog);
     EXPECT_EQ(ParseHostOptions({"--xml", "id"}).command, HostCommand::Id);
     EXPECT_EQ(ParseHostOptions({"version", "--help"}).command, HostCommand::Help);
-    const HostOptions run = ParseHostOptions(
-        {"--retries", "3", "run", "pcibus0", "ReadTest", "Flag=1", "--loop=2", "Path=a=b"});
+    const HostOptions run =
+        ParseHostOptions({"--retries", "3", "run", "pcibus0", "ReadTest", "Flag=1", "--loop=2", "Path=a=b"});
     EXPECT_EQ(run.command, HostCommand::Run);
     EXPECT_EQ(run.device, "pcibus0");
     EXPECT_EQ(run.test, "ReadTest");
@@ -33,8 +33,8 @@ TEST(HostOptions, CommandsAndTheirArguments)
 TEST(HostOptions, ValuesOfEveryOption)
 {
     const HostOptions options =
-        ParseHostOptions({"--library", "lib.so", "--locale", "de", "--persist", "p.bin", "--component",
-                          "pcitest.so", "--debug", "--machine", "m.xml", "--events", "--answers", "a.txt"});
+        ParseHostOptions({"--library", "lib.so", "--locale", "de", "--persist", "p.bin", "--component", "pcitest.so",
+                          "--debug", "--machine", "m.xml", "--events", "--answers", "a.txt"});
     EXPECT_EQ(options.library, "lib.so");
     EXPECT_EQ(options.locale, "de");
     EXPECT_EQ(options.persistFile, "p.bin");
@@ -47,8 +47,7 @@ TEST(HostOptions, ValuesOfEveryOption)
               R"(<settings persistentFilename="p.bin" debugEnabled="1" component="pcitest.so"/>)");
     const HostOptions given = ParseHostOptions({"--settings", "<s a=\"1\"/>"});
     EXPECT_EQ(pcidiag::BuildSettings(given), "<s a=\"1\"/>");
-    EXPECT_EQ(pcidiag::BuildSettings(ParseHostOptions({"--component", "a\"b"})),
-              R"(<settings component="a&quot;b"/>)");
+    EXPECT_EQ(pcidiag::BuildSettings(ParseHostOptions({"--component", "a\"b"})), R"(<settings component="a&quot;b"/>)");
 }
 
 class RefusedCommandLine : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -63,18 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::string>{"frobnicate"}, std::vector<std::string>{"--bogus"},
                       std::vector<std::string>{"run", "dev"}, std::vector<std::string>{"run", "d", "t", "novalue"},
                       std::vector<std::string>{"run", "d", "t", "1bad=x"},
-                      std::vector<std::string>{"run", "d", "t", "a b=x"},
-                      std::vector<std::string>{"diagnose"}, std::vector<std::string>{"catalog", "extra"},
-                      std::vector<std::string>{"--library"}, std::vector<std::string>{"--retries", "two"},
+                      std::vector<std::string>{"run", "d", "t", "a b=x"}, std::vector<std::string>{"diagnose"},
+                      std::vector<std::string>{"catalog", "extra"}, std::vector<std::string>{"--library"},
+                      std::vector<std::string>{"--retries", "two"},
                       std::vector<std::string>{"--settings", "<s/>", "--persist", "f"}));
 
 TEST(HostOptions, HelpDocumentsEveryCommandAndOption)
 {
     const std::string help = pcidiag::HelpText();
-    for (const char* word : {"catalog", "id", "run DEVICE TEST", "diagnose DEVICE", "version", "send FILE",
-                             "--library", "--locale", "--settings", "--persist", "--component", "--debug",
-                             "--machine", "JEXADIAGS_MACHINE", "--xml", "--events", "--answers", "--loop",
-                             "--retries", "Ctrl-C", "Exit status"})
+    for (const char* word :
+         {"catalog",  "id",         "run DEVICE TEST", "diagnose DEVICE", "version",   "send FILE", "--library",
+          "--locale", "--settings", "--persist",       "--component",     "--debug",   "--machine", "JEXADIAGS_MACHINE",
+          "--xml",    "--events",   "--answers",       "--loop",          "--retries", "Ctrl-C",    "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

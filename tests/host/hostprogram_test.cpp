@@ -23,7 +23,8 @@ namespace {
 // pcidiag with the fixture component in the current directory, in a child process
 // (as user when given): whether it ended with status; what it printed goes to
 // "output.txt".
-bool PcidiagEnds(const std::vector<std::string>& arguments, int status, int user = -1) {
+bool PcidiagEnds(const std::vector<std::string>& arguments, int status, int user = -1)
+{
     std::ofstream("output.txt").close();
     chmod("output.txt", 0666);
     return InChildProcess(
@@ -38,7 +39,8 @@ bool PcidiagEnds(const std::vector<std::string>& arguments, int status, int user
         user);
 }
 
-std::string Read(const std::string& path) {
+std::string Read(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -49,7 +51,8 @@ std::string Read(const std::string& path) {
 // component's own reading of the settings and its own rule for the file: with names
 // that differ in case the one the component takes, and a saved state that cannot be
 // read is a failed start that keeps the file, not a restore of nothing.
-TEST(HostProgram, DecidesRestoredAsTheComponentDoes) {
+TEST(HostProgram, DecidesRestoredAsTheComponentDoes)
+{
     ScratchDir dir;
     const InDirectory here(dir.Path());
     ASSERT_TRUE(PcidiagEnds({"--persist", "saved.persist", "id"}, 0)) << Read("output.txt");
@@ -77,7 +80,8 @@ TEST(HostProgram, DecidesRestoredAsTheComponentDoes) {
          {"--persist", "locked.persist", "run", "fixture0", "pass"},
          [&] {
              fs::copy_file("saved.persist", "locked.persist", fs::copy_options::overwrite_existing);
-             if (root) chown("locked.persist", kNobody, kNobody);
+             if (root)
+                 chown("locked.persist", kNobody, kNobody);
              chmod("locked.persist", 0200);
              chmod(".", 01777);
          },

@@ -23,26 +23,30 @@ const char* kAllBoards = R"(<NxBoardList>
   </Controllers>
 </NxBoardList>)";
 
-const char* kPciBoards = R"(<NxBoardList><PCI><dev id="14E41639"><name>from pciboards</name></dev></PCI></NxBoardList>)";
+const char* kPciBoards =
+    R"(<NxBoardList><PCI><dev id="14E41639"><name>from pciboards</name></dev></PCI></NxBoardList>)";
 
-TEST(BoardDatabase, TheFirstPathWithABoardListRootIsLoaded) {
+TEST(BoardDatabase, TheFirstPathWithABoardListRootIsLoaded)
+{
     ScratchDir dir;
     dir.Write("system.xml", "<NxBoardList><PCI/><mark>system</mark></NxBoardList>");
     dir.Write("lower.xml", "<nxboardlist><mark>lower</mark></nxboardlist>");
     dir.Write("local.xml", "<NxBoardList><mark>local</mark></NxBoardList>");
     const auto load = [&](std::vector<std::string> names) {
-        for (std::string& name : names) name = dir.File(name);
+        for (std::string& name : names)
+            name = dir.File(name);
         return LoadBoardDatabase(names).GetValue("mark");
     };
     EXPECT_EQ(load({"system.xml", "local.xml"}), "system");
-    EXPECT_EQ(load({"lower.xml", "local.xml"}), "local");     // the root's case counts
+    EXPECT_EQ(load({"lower.xml", "local.xml"}), "local");  // the root's case counts
     EXPECT_EQ(load({"missing.xml", "local.xml"}), "local");
     EXPECT_EQ(load({"local.xml", "lower.xml"}), "local");
-    EXPECT_EQ(load({"missing.xml", "lower.xml"}), "lower");   // none qualifies: the last one's document
+    EXPECT_EQ(load({"missing.xml", "lower.xml"}), "lower");  // none qualifies: the last one's document
     EXPECT_TRUE(LoadBoardDatabase({dir.File("lower.xml"), dir.File("missing.xml")}).IsEmpty());
 }
 
-TEST(BoardDatabase, PropertiesAreFoundBySubsystemThenByDevice) {
+TEST(BoardDatabase, PropertiesAreFoundBySubsystemThenByDevice)
+{
     const XmlObject db(kAllBoards);
     std::string text = "stale";
     struct Case {
@@ -68,7 +72,8 @@ TEST(BoardDatabase, PropertiesAreFoundBySubsystemThenByDevice) {
     }
 }
 
-TEST(BoardDatabase, ControllerNamesNeedTheExactIdAndANameChild) {
+TEST(BoardDatabase, ControllerNamesNeedTheExactIdAndANameChild)
+{
     const XmlObject db(kAllBoards);
     std::string name = "unchanged";
     EXPECT_TRUE(ControllerNameIn(db, {0x1234, 0xABCD, 0, 0}, name));
@@ -83,7 +88,8 @@ TEST(BoardDatabase, ControllerNamesNeedTheExactIdAndANameChild) {
     EXPECT_EQ(name, "unchanged");
 }
 
-TEST(BoardDatabase, ErrorSupportReadsEachSwitchWithAtoiInEightBits) {
+TEST(BoardDatabase, ErrorSupportReadsEachSwitchWithAtoiInEightBits)
+{
     const XmlObject db(kAllBoards);
     BoardErrorSupport support{9, 9, 9};
     EXPECT_TRUE(BoardErrorSupportIn(db, 0x10DF1AE5, support));
@@ -99,7 +105,8 @@ TEST(BoardDatabase, ErrorSupportReadsEachSwitchWithAtoiInEightBits) {
     EXPECT_EQ(support.hardware, 9);
 }
 
-TEST(BoardDatabase, SummaryDescriptionsMatchHexadecimalIds) {
+TEST(BoardDatabase, SummaryDescriptionsMatchHexadecimalIds)
+{
     const XmlObject summary(R"(<PCISummary>
   <PCIStructure description="no ids"><property name="vendorID" value="zz"/></PCIStructure>
   <PCIStructure description="first">
@@ -127,12 +134,14 @@ TEST(BoardDatabase, SummaryDescriptionsMatchHexadecimalIds) {
 
 // The process-wide lookups: allboards.xml before pciboards.xml, the system directory
 // before the current one; with the kernel driver open the summary is never asked.
-TEST(BoardDatabase, DescriptionsTryEachDatabaseInTurn) {
+TEST(BoardDatabase, DescriptionsTryEachDatabaseInTurn)
+{
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path() / "system");
     std::filesystem::create_directory(dir.Path() / "cwd");
     dir.Write("system/allboards.xml", kAllBoards);
-    dir.Write("cwd/allboards.xml", "<NxBoardList><PCI><dev id='8086100E'><name>local copy</name></dev></PCI></NxBoardList>");
+    dir.Write("cwd/allboards.xml",
+              "<NxBoardList><PCI><dev id='8086100E'><name>local copy</name></dev></PCI></NxBoardList>");
     dir.Write("cwd/pciboards.xml", kPciBoards);
     InFreshProcess([&] {
         TestBackend::Instance().UseMachine(TestMachine("kernel-driver present\n"));

@@ -9,11 +9,13 @@
 
 namespace {
 
-int Count(const std::vector<std::string>& items, const std::string& item) {
+int Count(const std::vector<std::string>& items, const std::string& item)
+{
     return static_cast<int>(std::count(items.begin(), items.end(), item));
 }
 
-TEST(KernelDriverTest, WithoutTheDriverOneOpenIsTriedAndEveryRequestAnswersOne) {
+TEST(KernelDriverTest, WithoutTheDriverOneOpenIsTriedAndEveryRequestAnswersOne)
+{
     InFreshProcess([] {
         TestBackend& backend = TestBackend::Instance();
         backend.UseMachine(TestMachine("kernel-driver absent\n"));
@@ -34,7 +36,8 @@ TEST(KernelDriverTest, WithoutTheDriverOneOpenIsTriedAndEveryRequestAnswersOne) 
     });
 }
 
-TEST(KernelDriverTest, TwoThreadsAskingAtOnceShareOneOpen) {
+TEST(KernelDriverTest, TwoThreadsAskingAtOnceShareOneOpen)
+{
     InFreshProcess([] {
         TestBackend& backend = TestBackend::Instance();
         backend.UseMachine(TestMachine(""));
@@ -49,21 +52,23 @@ TEST(KernelDriverTest, TwoThreadsAskingAtOnceShareOneOpen) {
     });
 }
 
-TEST(KernelDriverTest, ARefusedRequestAnswersTheSystemErrorAndLogsIt) {
+TEST(KernelDriverTest, ARefusedRequestAnswersTheSystemErrorAndLogsIt)
+{
     TestBackend& backend = TestBackend::Instance();
     backend.UseMachine(TestMachine("refuse kernel-driver 0x220008 5\n"));
     PciConfigDwordBlock block;
     uint32_t returned = 77;
-    std::string log = CaptureLog([&] {
-        EXPECT_EQ(PmrDeviceIoControl(IOCTL_READ_PCI_CONFIG, block.data(), 8, block.data(), 8, &returned), 5u);
-    });
+    std::string log = CaptureLog(
+        [&] { EXPECT_EQ(PmrDeviceIoControl(IOCTL_READ_PCI_CONFIG, block.data(), 8, block.data(), 8, &returned), 5u); });
     EXPECT_EQ(returned, 0u);
     EXPECT_EQ(LastDriverError(), 5u);
-    EXPECT_NE(log.find("driver: PmrDeviceIoControl(): DeviceIoControl failed.  GetLastError() = 5\n"), std::string::npos)
+    EXPECT_NE(log.find("driver: PmrDeviceIoControl(): DeviceIoControl failed.  GetLastError() = 5\n"),
+              std::string::npos)
         << log;
 }
 
-TEST(KernelDriverTest, PaeQueryPassesTheCallersBufferBothWays) {
+TEST(KernelDriverTest, PaeQueryPassesTheCallersBufferBothWays)
+{
     TestBackend& backend = TestBackend::Instance();
     backend.UseMachine(TestMachine(""));
     backend.ClearRequests();
@@ -77,7 +82,8 @@ TEST(KernelDriverTest, PaeQueryPassesTheCallersBufferBothWays) {
     EXPECT_EQ(buffer[537287], 0x42);
 }
 
-TEST(KernelDriverTest, ServiceRoutinesLogTheMissingServiceManager) {
+TEST(KernelDriverTest, ServiceRoutinesLogTheMissingServiceManager)
+{
     struct Case {
         std::function<void()> call;
         int line;

@@ -19,7 +19,8 @@ refuse health-driver 0x72220 31
 )";
 
 // Answers a request with fixed reply bytes at the start of the output.
-RequestScript Reply(std::vector<uint8_t> bytes, uint32_t status = 0) {
+RequestScript Reply(std::vector<uint8_t> bytes, uint32_t status = 0)
+{
     return [bytes, status](const RecordedRequest& r, uint8_t* out, uint32_t& returned) {
         std::size_t n = std::min<std::size_t>(bytes.size(), r.outputSize);
         std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), out);
@@ -32,7 +33,8 @@ class OsDeviceTest : public MachineTest {
 protected:
     void SetUp() override { UseMachine(kHealthMachine); }
 
-    static HealthRequest Request(uint32_t kind, uint32_t type = 0) {
+    static HealthRequest Request(uint32_t kind, uint32_t type = 0)
+    {
         HealthRequest r;
         r.Set<HealthRequest::Kind>(kind);
         r.Set<HealthRequest::Type>(type);
@@ -40,7 +42,8 @@ protected:
     }
 };
 
-TEST_F(OsDeviceTest, UnknownKindsAndOperationsSendNothing) {
+TEST_F(OsDeviceTest, UnknownKindsAndOperationsSendNothing)
+{
     WindowsOsDevice device;
     HealthRequest nine = Request(9), three = Request(3), four = Request(4, 2);
     EventLogRequest event;
@@ -56,7 +59,8 @@ TEST_F(OsDeviceTest, UnknownKindsAndOperationsSendNothing) {
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(OsDeviceTest, EventLogCallsCarryFunctionArgumentAndDataAndCopyTheReplyBack) {
+TEST_F(OsDeviceTest, EventLogCallsCarryFunctionArgumentAndDataAndCopyTheReplyBack)
+{
     struct Case {
         uint32_t operation, function;
         uint8_t status;
@@ -64,8 +68,8 @@ TEST_F(OsDeviceTest, EventLogCallsCarryFunctionArgumentAndDataAndCopyTheReplyBac
         bool ok;
     };
     const Case cases[] = {
-        {0, 0xE800, 0x00, 1, true},  {1, 0xE801, 0x00, 1, true},   {2, 0xE803, 0x00, 9, true},
-        {3, 0xE802, 0x00, 1, true},  {1, 0xE801, 0x87, 1, false},  {1, 0xE801, 0x00, 0, false},
+        {0, 0xE800, 0x00, 1, true}, {1, 0xE801, 0x00, 1, true},  {2, 0xE803, 0x00, 9, true},
+        {3, 0xE802, 0x00, 1, true}, {1, 0xE801, 0x87, 1, false}, {1, 0xE801, 0x00, 0, false},
     };
     for (const Case& c : cases) {
         backend_.ClearRequests();
@@ -96,7 +100,8 @@ TEST_F(OsDeviceTest, EventLogCallsCarryFunctionArgumentAndDataAndCopyTheReplyBac
     }
 }
 
-TEST_F(OsDeviceTest, DataTableRequests) {
+TEST_F(OsDeviceTest, DataTableRequests)
+{
     std::vector<uint8_t> command;
     backend_.Script(kHealthDriverDevice, kHealthDataTableCode,
                     [&](const RecordedRequest& r, uint8_t* out, uint32_t& returned) {
@@ -106,7 +111,8 @@ TEST_F(OsDeviceTest, DataTableRequests) {
                             command.assign(block, block + 32);
                             StoreLittleEndian<uint32_t>(out + 6, 0xabcd0042);
                         } else {
-                            for (uint32_t i = 0; i < 8; ++i) out[2 + i] = static_cast<uint8_t>(0xa0 + i);
+                            for (uint32_t i = 0; i < 8; ++i)
+                                out[2 + i] = static_cast<uint8_t>(0xa0 + i);
                         }
                         returned = r.outputSize;
                         return 0u;
@@ -143,7 +149,8 @@ TEST_F(OsDeviceTest, DataTableRequests) {
 }
 
 // The kind-2 block: header, then the value area.
-std::vector<uint8_t> EnvBlock(uint32_t operation, const char* name, uint32_t* size, std::size_t valueRoom) {
+std::vector<uint8_t> EnvBlock(uint32_t operation, const char* name, uint32_t* size, std::size_t valueRoom)
+{
     std::vector<uint8_t> block(40 + valueRoom, 0);
     StoreLittleEndian<uint32_t>(block.data(), 2);
     StoreLittleEndian<uint32_t>(block.data() + 4, operation);
@@ -152,10 +159,12 @@ std::vector<uint8_t> EnvBlock(uint32_t operation, const char* name, uint32_t* si
     return block;
 }
 
-TEST_F(OsDeviceTest, EnvironmentVariableReadCutsToTheRequestedSizeAndNotesTheOverflow) {
+TEST_F(OsDeviceTest, EnvironmentVariableReadCutsToTheRequestedSizeAndNotesTheOverflow)
+{
     std::vector<uint8_t> reply(264, 0);
     StoreLittleEndian<uint32_t>(reply.data() + 4, 20);
-    for (int i = 0; i < 20; ++i) reply[8 + i] = static_cast<uint8_t>(i + 1);
+    for (int i = 0; i < 20; ++i)
+        reply[8 + i] = static_cast<uint8_t>(i + 1);
     backend_.Script(kHealthDriverDevice, kHealthEnvReadCode, Reply(reply));
     std::remove("EVactualsize.txt");
     uint32_t size = 8, actual = 0;
@@ -183,7 +192,8 @@ TEST_F(OsDeviceTest, EnvironmentVariableReadCutsToTheRequestedSizeAndNotesTheOve
     EXPECT_EQ(Sent().size(), 1u);
 }
 
-TEST_F(OsDeviceTest, EnvironmentVariableWriteSendsSizeNameAndValue) {
+TEST_F(OsDeviceTest, EnvironmentVariableWriteSendsSizeNameAndValue)
+{
     backend_.Script(kHealthDriverDevice, kHealthEnvWriteCode, Reply({}));
     uint32_t size = 3;
     std::vector<uint8_t> block = EnvBlock(2, "LANG", &size, 800);
@@ -205,7 +215,8 @@ TEST_F(OsDeviceTest, EnvironmentVariableWriteSendsSizeNameAndValue) {
     EXPECT_EQ(Sent().size(), 1u);
 }
 
-TEST_F(OsDeviceTest, ThresholdMustBeEchoed) {
+TEST_F(OsDeviceTest, ThresholdMustBeEchoed)
+{
     for (uint8_t echoed : {uint8_t{90}, uint8_t{91}}) {
         std::vector<uint8_t> reply(1024, 0);
         reply[2 + 9] = echoed;
@@ -225,7 +236,8 @@ TEST_F(OsDeviceTest, ThresholdMustBeEchoed) {
     }
 }
 
-TEST_F(OsDeviceTest, SdrRepliesLiveInTheDeviceUntilItCloses) {
+TEST_F(OsDeviceTest, SdrRepliesLiveInTheDeviceUntilItCloses)
+{
     std::vector<uint8_t> reply(40, 0x3c);
     backend_.Script(kHealthDriverDevice, kHealthSdrInfoCode, Reply(reply));
     backend_.Script(kHealthDriverDevice, kHealthSdrExtensionCode, Reply({1, 2, 3}));
@@ -260,7 +272,8 @@ TEST_F(OsDeviceTest, SdrRepliesLiveInTheDeviceUntilItCloses) {
     device.Close();
 }
 
-TEST_F(OsDeviceTest, ControlByteAndTableRecordRequests) {
+TEST_F(OsDeviceTest, ControlByteAndTableRecordRequests)
+{
     backend_.ClearScripts();
     backend_.Script(kHealthDriverDevice, kHealthControlByteCode, Reply({0}));
     WindowsOsDevice device;
@@ -290,7 +303,8 @@ TEST_F(OsDeviceTest, ControlByteAndTableRecordRequests) {
     EXPECT_EQ(sent.outputSize, 3u);
 }
 
-TEST_F(OsDeviceTest, SlotNumbersAndVersionFromTheDriver) {
+TEST_F(OsDeviceTest, SlotNumbersAndVersionFromTheDriver)
+{
     EXPECT_EQ(dvmGetPciSlotNumber(0, 0x1c, 2), 6);
     EXPECT_EQ(dvmGetPciSlotNumber(0, 0x1d, 0), 0) << "255: no slot known";
     EXPECT_EQ(dvmGetPciSlotNumber(0, 0x3c, 2), 6) << "the device number is kept to 5 bits";
@@ -309,7 +323,8 @@ TEST_F(OsDeviceTest, SlotNumbersAndVersionFromTheDriver) {
     EXPECT_NE(log.find("Health driver Vesion query failed(1)!\n"), std::string::npos);
 }
 
-TEST_F(OsDeviceTest, AClosedDeviceSendsNothingAndSaysSo) {
+TEST_F(OsDeviceTest, AClosedDeviceSendsNothingAndSaysSo)
+{
     WindowsOsDevice device;
     device.Close();
     HealthPortRecord record;
@@ -317,15 +332,15 @@ TEST_F(OsDeviceTest, AClosedDeviceSendsNothingAndSaysSo) {
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(OsDeviceTest, RequestsFromTwoThreadsReachTheDriverOneAtATime) {
+TEST_F(OsDeviceTest, RequestsFromTwoThreadsReachTheDriverOneAtATime)
+{
     std::atomic<int> inside{0}, most{0};
-    backend_.Script(kHealthDriverDevice, kHealthControlByteCode,
-                    [&](const RecordedRequest&, uint8_t*, uint32_t&) {
-                        most = std::max(most.load(), ++inside);
-                        std::this_thread::yield();
-                        --inside;
-                        return 0u;
-                    });
+    backend_.Script(kHealthDriverDevice, kHealthControlByteCode, [&](const RecordedRequest&, uint8_t*, uint32_t&) {
+        most = std::max(most.load(), ++inside);
+        std::this_thread::yield();
+        --inside;
+        return 0u;
+    });
     auto work = [] {
         WindowsOsDevice device;
         for (int i = 0; i < 200; ++i) {
@@ -340,7 +355,8 @@ TEST_F(OsDeviceTest, RequestsFromTwoThreadsReachTheDriverOneAtATime) {
     EXPECT_EQ(most.load(), 1);
 }
 
-TEST(OsDeviceWithoutHealthDriverTest, NothingOpens) {
+TEST(OsDeviceWithoutHealthDriverTest, NothingOpens)
+{
     InFreshProcess([] {
         TestBackend::Instance().UseMachine(TestMachine(""));
         EXPECT_FALSE(dvmIsHealthDriverPresent());

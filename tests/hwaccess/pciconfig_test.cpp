@@ -10,7 +10,10 @@ namespace {
 
 class PciConfigTest : public MachineTest {
 protected:
-    void SetUp() override { UseMachine("pci-dump ../data/pci/tree-fujitsu-p8010.lspci\nfunction 00:1f.3\n  refuse 5\nend\n"); }
+    void SetUp() override
+    {
+        UseMachine("pci-dump ../data/pci/tree-fujitsu-p8010.lspci\nfunction 00:1f.3\n  refuse 5\nend\n");
+    }
 };
 
 struct ReadCase {
@@ -20,7 +23,8 @@ struct ReadCase {
     uint32_t expected;
 };
 
-TEST_F(PciConfigTest, ReadsAskForTheDwordThatHoldsTheRegister) {
+TEST_F(PciConfigTest, ReadsAskForTheDwordThatHoldsTheRegister)
+{
     // 00:00.0 of the dump: 86 80 00 2a 06 01 90 20 03 00 00 06 00 00 00 00 ...
     const ReadCase cases[] = {
         {"dword 0", [] { return dvmGetPciConfigDWORD(0, 0, 0, 0); }, 0x00, 0x2a008086},
@@ -41,7 +45,8 @@ TEST_F(PciConfigTest, ReadsAskForTheDwordThatHoldsTheRegister) {
     }
 }
 
-TEST_F(PciConfigTest, ARefusedReadIsTheDomainError) {
+TEST_F(PciConfigTest, ARefusedReadIsTheDomainError)
+{
     try {
         dvmGetPciConfigBYTE(0, 0x1f, 3, 0);
         ADD_FAILURE() << "no exception";
@@ -50,7 +55,8 @@ TEST_F(PciConfigTest, ARefusedReadIsTheDomainError) {
     }
 }
 
-TEST_F(PciConfigTest, WritesSendTheValuesBytesAtIndexTimesWidth) {
+TEST_F(PciConfigTest, WritesSendTheValuesBytesAtIndexTimesWidth)
+{
     dvmSetPciConfigWORD(0, 0, 0, 2, 0x0507);
     dvmSetPciConfigBYTE(0, 0, 0, 0x0d, 0x40);
     udvmSetPciConfigDWORD(0, 0, 0, 0x45, 0x11223344);  // index 0x45 is byte 0x114, kept to 0x14
@@ -63,18 +69,21 @@ TEST_F(PciConfigTest, WritesSendTheValuesBytesAtIndexTimesWidth) {
         EXPECT_EQ(sent[i].input[3], expected[i][0]);
         EXPECT_EQ(sent[i].input[4], expected[i][1]);
         EXPECT_EQ(sent[i].input[5], 0);
-        for (unsigned b = 0; b < expected[i][1]; ++b) EXPECT_EQ(sent[i].input[8 + b], expected[i][2 + b]) << i;
+        for (unsigned b = 0; b < expected[i][1]; ++b)
+            EXPECT_EQ(sent[i].input[8 + b], expected[i][2 + b]) << i;
         EXPECT_EQ(sent[i].input[8 + expected[i][1]], 0) << "bytes after the data are zero";
     }
     EXPECT_EQ(dvmGetPciConfigDWORD(0, 0, 0, 1), 0x20900507u);
 }
 
-TEST_F(PciConfigTest, ARefusedWriteIsOnlyLogged) {
+TEST_F(PciConfigTest, ARefusedWriteIsOnlyLogged)
+{
     std::string log = CaptureLog([] { dvmSetPciConfigWORD(0, 0x1f, 3, 2, 7); });
     EXPECT_EQ(log.substr(log.find("dvmSet")), "dvmSetPciConfigWORD - unable to write to pci config space\n");
 }
 
-TEST_F(PciConfigTest, SpaceTransfersAreLimitedTo256Bytes) {
+TEST_F(PciConfigTest, SpaceTransfersAreLimitedTo256Bytes)
+{
     uint8_t bytes[257] = {};
     EXPECT_EQ(DiagDriverGetPciSpace(bytes, 256, 0, 0, 0, 0), 0u);
     EXPECT_EQ(bytes[0x2f], 0x13);
@@ -91,7 +100,8 @@ TEST_F(PciConfigTest, SpaceTransfersAreLimitedTo256Bytes) {
     EXPECT_EQ(bytes[0], 0x5c);
 }
 
-TEST(PciConfigWithoutDriverTest, ReadsFailAndWritesThrowMinusOne) {
+TEST(PciConfigWithoutDriverTest, ReadsFailAndWritesThrowMinusOne)
+{
     InFreshProcess([] {
         TestBackend::Instance().UseMachine(TestMachine("kernel-driver absent\n"));
         EXPECT_THROW(dvmGetPciConfigDWORD(0, 0, 0, 0), std::domain_error);

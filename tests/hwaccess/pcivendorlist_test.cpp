@@ -16,7 +16,8 @@
 
 namespace {
 
-std::string ThrownText(const std::function<void()>& action) {
+std::string ThrownText(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const char* text) {
@@ -27,11 +28,13 @@ std::string ThrownText(const std::function<void()>& action) {
 
 // The list's lines as a file, read into a fresh list.
 struct LoadedList {
-    explicit LoadedList(const std::string& text) {
+    explicit LoadedList(const std::string& text)
+    {
         dir.Write("pcivendors.txt", text);
         LoadPciVendors(list, dir.File("pcivendors.txt"));
     }
-    std::string Name(std::uint16_t id) const {
+    std::string Name(std::uint16_t id) const
+    {
         std::string name = "(none)";
         VendorNameIn(list, id, name);
         return name;
@@ -40,12 +43,13 @@ struct LoadedList {
     PciVendorList list;
 };
 
-TEST(PciVendorList, LinesGiveIdsAndNames) {
+TEST(PciVendorList, LinesGiveIdsAndNames)
+{
     const LoadedList loaded(
         "Vendor list, header line\n"
         "1000 A\n"
         "1001 B   \t \r\n"
-        "  1002 C\n"   // blanks before the id: the name still starts at the sixth character
+        "  1002 C\n"  // blanks before the id: the name still starts at the sixth character
         "ABCD Name with blanks\x80\xff \n"
         "12345678 wide id\n"
         "10\n"
@@ -63,13 +67,15 @@ TEST(PciVendorList, LinesGiveIdsAndNames) {
     EXPECT_EQ(loaded.list.At(6)->name, "3 prefixed");
 }
 
-TEST(PciVendorList, ANameOfOnlyBlanksKeepsItsFirstCharacter) {
+TEST(PciVendorList, ANameOfOnlyBlanksKeepsItsFirstCharacter)
+{
     const LoadedList loaded("1000      \n");
     ASSERT_EQ(loaded.list.Count(), 1u);
     EXPECT_EQ(loaded.list.At(0)->name, " ");
 }
 
-TEST(PciVendorList, LongLinesAreReadInPiecesAndNothingIsLost) {
+TEST(PciVendorList, LongLinesAreReadInPiecesAndNothingIsLost)
+{
     // 3000 characters: three pieces; the second and third start with 'x', no hex digit.
     const LoadedList loaded("1000 " + std::string(2995, 'x') + "\n1001 B\n");
     ASSERT_EQ(loaded.list.Count(), 2u);
@@ -81,11 +87,14 @@ TEST(PciVendorList, LongLinesAreReadInPiecesAndNothingIsLost) {
     EXPECT_EQ(split.list.At(1)->id, 0xBEEF);
 }
 
-TEST(PciVendorList, HalvingFindsEverySortedIdAndMissesOutOfOrderOnes) {
+TEST(PciVendorList, HalvingFindsEverySortedIdAndMissesOutOfOrderOnes)
+{
     std::string sorted;
-    for (unsigned id = 0; id < 1000; ++id) sorted += FormatString("%04X", id * 7) + " v" + std::to_string(id) + "\n";
+    for (unsigned id = 0; id < 1000; ++id)
+        sorted += FormatString("%04X", id * 7) + " v" + std::to_string(id) + "\n";
     const LoadedList loaded(sorted);
-    for (unsigned id = 0; id < 1000; ++id) ASSERT_EQ(loaded.Name(static_cast<std::uint16_t>(id * 7)), "v" + std::to_string(id));
+    for (unsigned id = 0; id < 1000; ++id)
+        ASSERT_EQ(loaded.Name(static_cast<std::uint16_t>(id * 7)), "v" + std::to_string(id));
     EXPECT_EQ(loaded.Name(8), "(none)");
     // Unsorted: the search follows the halving and misses what lies on the wrong side.
     const LoadedList unsorted("3000 C\n1000 A\n2000 B\n");
@@ -94,7 +103,8 @@ TEST(PciVendorList, HalvingFindsEverySortedIdAndMissesOutOfOrderOnes) {
     EXPECT_EQ(unsorted.Name(0x3000), "(none)");
 }
 
-TEST(PciVendorList, GrowsByAQuarterAndChecksItsIndex) {
+TEST(PciVendorList, GrowsByAQuarterAndChecksItsIndex)
+{
     PciVendorList list;
     EXPECT_EQ(list.Capacity(), 64u);
     std::set<std::uint32_t> capacities;
@@ -113,7 +123,8 @@ TEST(PciVendorList, GrowsByAQuarterAndChecksItsIndex) {
     EXPECT_EQ(ThrownText([&] { list.At(101); }), "Error: Index out of bounds.");
 }
 
-TEST(PciVendorList, ADestroyedListIsRecognisedByItsGuard) {
+TEST(PciVendorList, ADestroyedListIsRecognisedByItsGuard)
+{
     alignas(PciVendorList) unsigned char storage[sizeof(PciVendorList)];
     auto* list = new (storage) PciVendorList;
     list->Append(new PciVendorRecord{0x1000, "A"});
@@ -128,7 +139,8 @@ TEST(PciVendorList, ADestroyedListIsRecognisedByItsGuard) {
     EXPECT_EQ(name, "kept");
 }
 
-TEST(PciVendorList, TheProcessListLoadsFromTheCurrentDirectoryWhenEmpty) {
+TEST(PciVendorList, TheProcessListLoadsFromTheCurrentDirectoryWhenEmpty)
+{
     ScratchDir dir;
     InDirectory in(dir.Path());
     std::string name = "kept";
@@ -141,19 +153,24 @@ TEST(PciVendorList, TheProcessListLoadsFromTheCurrentDirectoryWhenEmpty) {
     PciVendors().Clear();
 }
 
-TEST(PciVendorList, VendorNamePropertyAndKindAttributes) {
+TEST(PciVendorList, VendorNamePropertyAndKindAttributes)
+{
     XmlObject element;
     element.SetName("device");
     AddVendorNameProperty(element, "Intel");
     SetPropertyKindAttribute(*element.ChildrenBegin(), XmlObject::kTechDetailProperty);
     SetPropertyKindAttribute(element, 2);
-    EXPECT_EQ(element.ToString(), "<device>\n  <property name=\"vendorName\" caption=\"Vendor Name\" value=\"Intel\" techDetail=\"1\"/>\n</device>\n");
+    EXPECT_EQ(element.ToString(),
+              "<device>\n  <property name=\"vendorName\" caption=\"Vendor Name\" value=\"Intel\" "
+              "techDetail=\"1\"/>\n</device>\n");
 }
 
 // This machine's vendors, looked up in a list made from the system's pci.ids.
-TEST(PciVendorList, EveryVendorOfThisMachineIsFoundInTheSystemsIdList) {
+TEST(PciVendorList, EveryVendorOfThisMachineIsFoundInTheSystemsIdList)
+{
     std::ifstream ids("/usr/share/misc/pci.ids");
-    if (!ids) GTEST_SKIP() << "/usr/share/misc/pci.ids is not installed";
+    if (!ids)
+        GTEST_SKIP() << "/usr/share/misc/pci.ids is not installed";
     ScratchDir dir;
     {
         std::ofstream out(dir.File("pcivendors.txt"));

@@ -20,7 +20,8 @@ protected:
     void SetUp() override { UseMachine(kMemory); }
 };
 
-TEST_F(PhysicalMemoryTest, SmallAccessesThroughTheKernelDriver) {
+TEST_F(PhysicalMemoryTest, SmallAccessesThroughTheKernelDriver)
+{
     EXPECT_EQ(dvmGetPhysicalDWORD(0xf0010), 0x5f4d535fu);
     EXPECT_EQ(dvmGetPhysicalWORD(0xf0011), 0x4d53u);
     EXPECT_TRUE(dvmSetPhysicalWORD(0xf0020, 0xa55a));
@@ -33,34 +34,40 @@ TEST_F(PhysicalMemoryTest, SmallAccessesThroughTheKernelDriver) {
     EXPECT_EQ(sent[2].input, (std::vector<uint8_t>{0x20, 0, 0x0f, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0x5a, 0xa5, 0, 0}));
 }
 
-TEST_F(PhysicalMemoryTest, RefusedAccessesThrowWithTheirText) {
+TEST_F(PhysicalMemoryTest, RefusedAccessesThrowWithTheirText)
+{
     struct Case {
         std::function<void()> access;
         std::string caption;
     };
     const Case cases[] = {
-        {[] { dvmGetPhysicalDWORD(0x100000); },
-         "dvmGetPhysicalByte: addr:0x100000 Return=" + std::to_string(EFAULT) + " lastError=" + std::to_string(EFAULT) + "\n"},
+        {[] { dvmGetPhysicalDWORD(0x100000); }, "dvmGetPhysicalByte: addr:0x100000 Return=" + std::to_string(EFAULT) +
+                                                    " lastError=" + std::to_string(EFAULT) + "\n"},
         {[] { dvmSetPhysicalBYTE(0x1000e0001, 1); },  // the text shows the low 32 bits
-         "dvmSetPhysicalByte: addr:0xe0001 Return=" + std::to_string(EFAULT) + " lastError=" + std::to_string(EFAULT) + "\n"},
+         "dvmSetPhysicalByte: addr:0xe0001 Return=" + std::to_string(EFAULT) + " lastError=" + std::to_string(EFAULT) +
+             "\n"},
         {[] {
              uint8_t bytes[8] = {};
              dvmGetPhysicalByte(0xf0000, bytes, 8);
          },
-         "dvmGetPhysicalByte: addr:0xf0000 Return=" + std::to_string(EINVAL) + " lastError=" + std::to_string(EINVAL) + "\n"},
-        {[] { dvmSetPhysicalBYTE(0xe0001, 1); },
-         "dvmSetPhysicalByte: addr:0xe0001 Return=" + std::to_string(EACCES) + " lastError=" + std::to_string(EACCES) + "\n"},
+         "dvmGetPhysicalByte: addr:0xf0000 Return=" + std::to_string(EINVAL) + " lastError=" + std::to_string(EINVAL) +
+             "\n"},
+        {[] { dvmSetPhysicalBYTE(0xe0001, 1); }, "dvmSetPhysicalByte: addr:0xe0001 Return=" + std::to_string(EACCES) +
+                                                     " lastError=" + std::to_string(EACCES) + "\n"},
     };
-    for (const Case& c : cases) ExpectRefusal(c.access, c.caption);
+    for (const Case& c : cases)
+        ExpectRefusal(c.access, c.caption);
 }
 
-TEST_F(PhysicalMemoryTest, IomemAddsInThirtyTwoBits) {
+TEST_F(PhysicalMemoryTest, IomemAddsInThirtyTwoBits)
+{
     IomemOut(0xfffffff0, 0x15, 0x77);  // wraps to 5
     EXPECT_EQ(IomemIn(0, 5), 0x77);
     EXPECT_EQ(IomemIn(0x100000, 0), 0) << "a refused read gives 0";
 }
 
-TEST_F(PhysicalMemoryTest, BlockReadsPreferTheHealthDriver) {
+TEST_F(PhysicalMemoryTest, BlockReadsPreferTheHealthDriver)
+{
     uint8_t bytes[0x20] = {};
     // No health driver in this machine: the kernel driver maps the range.
     EXPECT_EQ(readPhysicalMemory(bytes, 0xf0000, sizeof bytes), sizeof bytes);
@@ -85,7 +92,8 @@ TEST_F(PhysicalMemoryTest, BlockReadsPreferTheHealthDriver) {
     EXPECT_EQ(readPhysicalMemory(more, 0xf0000, uint64_t{1} << 32), 0u) << "longer than a health read can say";
 }
 
-TEST(PhysicalMemoryWithoutDriversTest, NothingIsReadAndNothingFails) {
+TEST(PhysicalMemoryWithoutDriversTest, NothingIsReadAndNothingFails)
+{
     InFreshProcess([] {
         TestBackend& backend = TestBackend::Instance();
         backend.UseMachine(TestMachine(std::string(kMemory) + "kernel-driver absent\n"));

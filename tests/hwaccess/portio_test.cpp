@@ -19,7 +19,8 @@ protected:
     void SetUp() override { UseMachine(kPorts); }
 };
 
-TEST_F(PortIoTest, KernelRequestsCarryPortWidthAndValue) {
+TEST_F(PortIoTest, KernelRequestsCarryPortWidthAndValue)
+{
     EXPECT_EQ(IoportInBYTE(0x80), 0x12u);
     EXPECT_EQ(IoportInWORD(0xcf8), 0x1234u);
     EXPECT_EQ(IoportInDWORD(0xcf8), 0x80001234u);
@@ -33,7 +34,8 @@ TEST_F(PortIoTest, KernelRequestsCarryPortWidthAndValue) {
     EXPECT_EQ(IoportInBYTE(0x80), 0xefu);
 }
 
-TEST_F(PortIoTest, CmosPortsAreRefusedOnTheKernelPath) {
+TEST_F(PortIoTest, CmosPortsAreRefusedOnTheKernelPath)
+{
     struct Case {
         std::function<void()> access;
         const char* caption;
@@ -43,11 +45,13 @@ TEST_F(PortIoTest, CmosPortsAreRefusedOnTheKernelPath) {
         {[] { IoportIn(0x71, 4); }, "IoportIn: portaddr:0x71\n"},
         {[] { IoportOutBYTE(0x71, 0x8f); }, "IoportOut: portaddr:0x71 value:0x8f\n"},
     };
-    for (const Case& c : cases) ExpectRefusal(c.access, c.caption);
+    for (const Case& c : cases)
+        ExpectRefusal(c.access, c.caption);
     EXPECT_TRUE(backend_.Requests().empty());
 }
 
-TEST_F(PortIoTest, ARefusedReadGivesZeroAndIsLogged) {
+TEST_F(PortIoTest, ARefusedReadGivesZeroAndIsLogged)
+{
     backend_.UseMachine(TestMachine(std::string(kPorts) + "refuse kernel-driver 0x22000C 1\n"));
     std::string log = CaptureLog([] { EXPECT_EQ(IoportInBYTE(0x80), 0u); });
     EXPECT_NE(log.find("portio: IoportIn(): PmrDeviceIoControl(IOCTL_READ_IO_PORT...) failure. Return = 1\n"),
@@ -55,7 +59,8 @@ TEST_F(PortIoTest, ARefusedReadGivesZeroAndIsLogged) {
         << log;
 }
 
-TEST(PortIoWithoutKernelDriverTest, TheHealthDriverCarriesPortsCmosIncluded) {
+TEST(PortIoWithoutKernelDriverTest, TheHealthDriverCarriesPortsCmosIncluded)
+{
     InFreshProcess([] {
         TestBackend& backend = TestBackend::Instance();
         backend.UseMachine(TestMachine(std::string(kPorts) + "kernel-driver absent\n"));

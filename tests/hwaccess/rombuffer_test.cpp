@@ -12,7 +12,8 @@ namespace {
 
 // A BIOS area with a routing table at `where` whose size field is `size`: entries for
 // devices 00:1c (slot 3) and 00:1d (slot 5) of the dumped machine.
-std::string BiosArea(uint32_t where, uint32_t size) {
+std::string BiosArea(uint32_t where, uint32_t size)
+{
     char text[512];
     std::snprintf(text, sizeof text,
                   "pci-dump ../data/pci/tree-fujitsu-p8010.lspci\n"
@@ -24,7 +25,8 @@ std::string BiosArea(uint32_t where, uint32_t size) {
     return text;
 }
 
-TEST(DeviceSlotTableTest, BuiltFromTheRoutingTableAndTheFunctionsIds) {
+TEST(DeviceSlotTableTest, BuiltFromTheRoutingTableAndTheFunctionsIds)
+{
     InFreshProcess([] {
         TestBackend::Instance().UseMachine(TestMachine(BiosArea(0x200, 64)));
         EXPECT_EQ(GetDeviceSlotCount(), 5);
@@ -35,11 +37,11 @@ TEST(DeviceSlotTableTest, BuiltFromTheRoutingTableAndTheFunctionsIds) {
             uint8_t slot;
         };
         const Case cases[] = {
-            {0, 0, 0, 0, true, 3},                   // all wildcards: the first record
-            {0x2836, 0, 0, 0, true, 5},              // 00:1d.7
+            {0, 0, 0, 0, true, 3},       // all wildcards: the first record
+            {0x2836, 0, 0, 0, true, 5},  // 00:1d.7
             {0x2830, 0x8086, 0x1414, 0x10cf, true, 5},
             {0x2830, 0x8086, 0x1415, 0, false, 0},
-            {0x2847, 0x8086, 0, 0, true, 3},         // 00:1c.4
+            {0x2847, 0x8086, 0, 0, true, 3},  // 00:1c.4
         };
         for (const Case& c : cases) {
             uint8_t slot = 99;
@@ -63,7 +65,8 @@ TEST(DeviceSlotTableTest, BuiltFromTheRoutingTableAndTheFunctionsIds) {
     });
 }
 
-TEST(DeviceSlotTableTest, EntryCountFollowsTheSizeFieldInsideTheImage) {
+TEST(DeviceSlotTableTest, EntryCountFollowsTheSizeFieldInsideTheImage)
+{
     struct Case {
         uint32_t where, size;
         int entries;
@@ -83,7 +86,8 @@ TEST(DeviceSlotTableTest, EntryCountFollowsTheSizeFieldInsideTheImage) {
     }
 }
 
-TEST(DeviceSlotTableTest, AMisalignedSignatureIsNotATable) {
+TEST(DeviceSlotTableTest, AMisalignedSignatureIsNotATable)
+{
     InFreshProcess([] {
         TestBackend::Instance().UseMachine(TestMachine(BiosArea(0x208, 64)));
         std::string log = CaptureLog([] { EXPECT_EQ(GetDeviceSlotCount(), 0); });
@@ -93,7 +97,8 @@ TEST(DeviceSlotTableTest, AMisalignedSignatureIsNotATable) {
     });
 }
 
-TEST(DeviceSlotTableTest, WithoutTheBiosAreaTheWarningIsLogged) {
+TEST(DeviceSlotTableTest, WithoutTheBiosAreaTheWarningIsLogged)
+{
     InFreshProcess([] {
         TestBackend::Instance().UseMachine(TestMachine(""));
         std::string log = CaptureLog([] { EXPECT_EQ(GetDeviceSlotCount(), 0); });
@@ -104,9 +109,11 @@ TEST(DeviceSlotTableTest, WithoutTheBiosAreaTheWarningIsLogged) {
     });
 }
 
-TEST(DeviceSlotTableTest, HoldsAtMost256Records) {
+TEST(DeviceSlotTableTest, HoldsAtMost256Records)
+{
     InFreshProcess([] {
-        for (int i = 0; i < 257; ++i) AddDeviceSlot(static_cast<uint16_t>(i + 1), 0x8086, 0, 0, static_cast<uint8_t>(i));
+        for (int i = 0; i < 257; ++i)
+            AddDeviceSlot(static_cast<uint16_t>(i + 1), 0x8086, 0, 0, static_cast<uint8_t>(i));
         EXPECT_EQ(GetDeviceSlotCount(), 256);
         uint8_t slot = 0;
         EXPECT_FALSE(FindDeviceSlot(257, 0, 0, 0, &slot));
@@ -117,7 +124,8 @@ TEST(DeviceSlotTableTest, HoldsAtMost256Records) {
 
 class RomBufferTest : public MachineTest {};
 
-TEST_F(RomBufferTest, SignaturesAtSixteenByteBoundariesAndPointersInsideTheImage) {
+TEST_F(RomBufferTest, SignaturesAtSixteenByteBoundariesAndPointersInsideTheImage)
+{
     UseMachine("memory 0xf0000 0x10000\nmemory-bytes 0xf0108 5f 53 4d 5f\nmemory-bytes 0xfffe0 5f 53 4d 5f\n");
     ROMBuffer rom;
     ASSERT_TRUE(rom.CopyPhysicalMemory());
@@ -137,7 +145,8 @@ TEST_F(RomBufferTest, SignaturesAtSixteenByteBoundariesAndPointersInsideTheImage
     EXPECT_FALSE(rom.CopyPhysicalMemory());
 }
 
-TEST_F(RomBufferTest, BiosBufferLoadsFilesIntoTheImage) {
+TEST_F(RomBufferTest, BiosBufferLoadsFilesIntoTheImage)
+{
     UseMachine("memory 0xf0000 0x10000 fill 0xaa\n");
     BIOS_Buffer bios(true);
     ASSERT_TRUE(bios.CopyPhysicalMemory());

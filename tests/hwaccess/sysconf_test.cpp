@@ -37,7 +37,7 @@ TEST(Sysconf, EntriesAreFoundByKeyIgnoringCase)
 TEST(Sysconf, SwitchesTakeTheirDefaults)
 {
     const XmlObject entry = SystemEntry(XmlObject(kSysconf), "1A2B");
-    EXPECT_EQ(ApparatusSwitchIn(entry, "FRUPARSING", 0), 0);       // no "enable"
+    EXPECT_EQ(ApparatusSwitchIn(entry, "FRUPARSING", 0), 0);        // no "enable"
     EXPECT_EQ(ApparatusSwitchIn(entry, "LoadPreRequisite", 1), 0);  // enable="0"
     EXPECT_EQ(ApparatusSwitchIn(XmlObject(), "LoadPreRequisite", 1), 1);
     EXPECT_EQ(ApparatusSwitchIn(SystemEntry(XmlObject(kSysconf), "0000"), "FRUPARSING", 0), 1);

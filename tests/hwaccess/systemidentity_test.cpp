@@ -8,18 +8,18 @@
 namespace {
 
 // A document with the records identity reads; an empty value leaves the record out.
-XmlObject Document(const std::string& serverId, const std::string& boardProduct,
-                   const std::string& productName = "", const std::string& acpi = "")
+XmlObject Document(const std::string& serverId, const std::string& boardProduct, const std::string& productName = "",
+                   const std::string& acpi = "")
 {
     std::string text = "<structure>";
     if (!serverId.empty())
         text += "<structure type='195'><property name='ServerSystemID' value='" + serverId + "'/></structure>";
     if (!boardProduct.empty())
-        text += "<structure name='BOARDINFO' type='2'><property name='product' value='" + boardProduct +
-                "'/></structure>";
+        text +=
+            "<structure name='BOARDINFO' type='2'><property name='product' value='" + boardProduct + "'/></structure>";
     if (!productName.empty())
-        text += "<structure name='sysInfo' type='1'><property name='productName' value='" + productName +
-                "'/></structure>";
+        text +=
+            "<structure name='sysInfo' type='1'><property name='productName' value='" + productName + "'/></structure>";
     if (!acpi.empty())
         text += "<structure type='0'><structure name='bioscharacteristics'><property name='acpi_support' value='" +
                 acpi + "'/></structure></structure>";
@@ -58,8 +58,8 @@ TEST(SystemIdentity, ProductNameGenerationAndAcpi)
     EXPECT_EQ(ServerGenerationOf("Zephra Z360 G7"), 7);
     EXPECT_EQ(ServerGenerationOf("Z460b gen10"), 10);
     EXPECT_EQ(ServerGenerationOf("Zephra tower"), 0);
-    EXPECT_EQ(ServerGenerationOf("Gx G 8"), 0);           // digits must follow at once
-    EXPECT_EQ(ServerGenerationOf("ageing Geen5"), 5);     // the first match counts
+    EXPECT_EQ(ServerGenerationOf("Gx G 8"), 0);        // digits must follow at once
+    EXPECT_EQ(ServerGenerationOf("ageing Geen5"), 5);  // the first match counts
     EXPECT_EQ(ServerGenerationOf("gnome 3 g12"), 12);
     EXPECT_THROW(ServerGenerationOf("G99999999999999"), boost::bad_lexical_cast);
 }

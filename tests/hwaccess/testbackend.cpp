@@ -16,7 +16,8 @@ class ForwardingChannel : public DeviceChannel {
 public:
     ForwardingChannel(TestBackend& backend, std::string device) : backend_(backend), device_(std::move(device)) {}
     uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                     uint32_t& returned) override {
+                     uint32_t& returned) override
+    {
         return backend_.Forward(device_, code, input, inputSize, output, outputSize, returned);
     }
 
@@ -27,7 +28,8 @@ private:
 
 }  // namespace
 
-TestBackend& TestBackend::Instance() {
+TestBackend& TestBackend::Instance()
+{
     static TestBackend* backend = [] {
         auto* b = new TestBackend;
         SetDeviceBackend(std::shared_ptr<DeviceBackend>(b, [](DeviceBackend*) {}));
@@ -36,7 +38,8 @@ TestBackend& TestBackend::Instance() {
     return *backend;
 }
 
-std::unique_ptr<DeviceChannel> TestBackend::Open(const std::string& name, uint32_t& error) {
+std::unique_ptr<DeviceChannel> TestBackend::Open(const std::string& name, uint32_t& error)
+{
     std::lock_guard<std::mutex> guard(lock_);
     opens_.push_back(name);
     bool present = machine_ && ((name == kKernelDriverDevice && machine_->kernelDriverPresent) ||
@@ -48,45 +51,53 @@ std::unique_ptr<DeviceChannel> TestBackend::Open(const std::string& name, uint32
     return std::make_unique<ForwardingChannel>(*this, name);
 }
 
-void TestBackend::UseMachine(std::shared_ptr<SimMachine> machine) {
+void TestBackend::UseMachine(std::shared_ptr<SimMachine> machine)
+{
     std::lock_guard<std::mutex> guard(lock_);
     machine_ = std::move(machine);
     machineChannels_.clear();
     SimDeviceBackend sim(machine_);
     for (const char* name : {kKernelDriverDevice, kHealthDriverDevice}) {
         uint32_t error = 0;
-        if (auto channel = sim.Open(name, error)) machineChannels_[name] = std::move(channel);
+        if (auto channel = sim.Open(name, error))
+            machineChannels_[name] = std::move(channel);
     }
 }
 
-void TestBackend::Script(const std::string& device, uint32_t code, RequestScript script) {
+void TestBackend::Script(const std::string& device, uint32_t code, RequestScript script)
+{
     std::lock_guard<std::mutex> guard(lock_);
     scripts_[{device, code}] = std::move(script);
 }
 
-void TestBackend::ClearScripts() {
+void TestBackend::ClearScripts()
+{
     std::lock_guard<std::mutex> guard(lock_);
     scripts_.clear();
 }
 
-std::vector<RecordedRequest> TestBackend::Requests() {
+std::vector<RecordedRequest> TestBackend::Requests()
+{
     std::lock_guard<std::mutex> guard(lock_);
     return requests_;
 }
 
-void TestBackend::ClearRequests() {
+void TestBackend::ClearRequests()
+{
     std::lock_guard<std::mutex> guard(lock_);
     requests_.clear();
     opens_.clear();
 }
 
-std::vector<std::string> TestBackend::Opens() {
+std::vector<std::string> TestBackend::Opens()
+{
     std::lock_guard<std::mutex> guard(lock_);
     return opens_;
 }
 
 uint32_t TestBackend::Forward(const std::string& device, uint32_t code, const void* input, uint32_t inputSize,
-                              void* output, uint32_t outputSize, uint32_t& returned) {
+                              void* output, uint32_t outputSize, uint32_t& returned)
+{
     RecordedRequest request;
     request.device = device;
     request.code = code;
@@ -100,9 +111,11 @@ uint32_t TestBackend::Forward(const std::string& device, uint32_t code, const vo
     {
         std::lock_guard<std::mutex> guard(lock_);
         auto found = scripts_.find({device, code});
-        if (found != scripts_.end()) script = found->second;
+        if (found != scripts_.end())
+            script = found->second;
         auto open = machineChannels_.find(device);
-        if (open != machineChannels_.end()) channel = open->second.get();
+        if (open != machineChannels_.end())
+            channel = open->second.get();
     }
     // Answered outside the lock, so that the callers' own serialisation is what shows.
     returned = 0;
@@ -120,11 +133,13 @@ uint32_t TestBackend::Forward(const std::string& device, uint32_t code, const vo
     return request.status;
 }
 
-std::shared_ptr<SimMachine> TestMachine(const std::string& text) {
+std::shared_ptr<SimMachine> TestMachine(const std::string& text)
+{
     return ParseMachineDescription("test.machine", text, TestSourceDir() + "/tests/machines");
 }
 
-std::string CaptureLog(const std::function<void()>& body) {
+std::string CaptureLog(const std::function<void()>& body)
+{
     bool was = ExchangeDebugEnabled(1);
     ::testing::internal::CaptureStderr();
     body();
@@ -133,7 +148,8 @@ std::string CaptureLog(const std::function<void()>& body) {
     return text;
 }
 
-void ExpectRefusal(const std::function<void()>& access, const std::string& caption) {
+void ExpectRefusal(const std::function<void()>& access, const std::string& caption)
+{
     ::testing::internal::CaptureStderr();
     try {
         access();

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/devicechannel.h"
 #include "interfaces/driverrequests.h"
 #include "interfaces/healthrequests.h"
-#include "common/platform/devicechannel.h"
 #include "standins/sim/simmachine.h"
 #include "support/freshprocess.h"
 
@@ -72,7 +72,8 @@ void ExpectRefusal(const std::function<void()>& access, const std::string& capti
 // A test on one simulated machine behind the shared backend, with no scripts left over.
 class MachineTest : public ::testing::Test {
 protected:
-    void UseMachine(const std::string& text) {
+    void UseMachine(const std::string& text)
+    {
         backend_.ClearScripts();
         backend_.UseMachine(TestMachine(text));
         backend_.ClearRequests();

@@ -12,8 +12,9 @@ namespace {
 std::string Machine(unsigned generation, unsigned major, unsigned minor)
 {
     return "function 00:05.0\n  bytes 0x00 0a 1f 06 33\n  bytes 0x10 01 e8 00 00\nend\n"
-           "port 0x1205 1 0x08\ndevice management-processor\n  generation " + std::to_string(generation) +
-           "\n  firmware " + std::to_string(major) + " " + std::to_string(minor) + "\nend\n";
+           "port 0x1205 1 0x08\ndevice management-processor\n  generation " +
+           std::to_string(generation) + "\n  firmware " + std::to_string(major) + " " + std::to_string(minor) +
+           "\nend\n";
 }
 
 void LoadSibling()
@@ -26,7 +27,10 @@ struct Generation {
     bool secondOrLater;
 };
 
-void PrintTo(const Generation& g, std::ostream* os) { *os << "generation" << g.generation; }
+void PrintTo(const Generation& g, std::ostream* os)
+{
+    *os << "generation" << g.generation;
+}
 
 // A process has one simulated machine: one generation a test.
 class BmuGeneration : public ::testing::TestWithParam<Generation> {};

@@ -20,7 +20,10 @@ Bytes Field(unsigned type, const Bytes& data)
     return field;
 }
 
-void Append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
+void Append(Bytes& to, const Bytes& from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+}
 
 void PadTo8(Bytes& bytes)
 {
@@ -30,7 +33,10 @@ void PadTo8(Bytes& bytes)
 
 }  // namespace
 
-Bytes Ascii(const std::string& text) { return Field(3, Bytes(text.begin(), text.end())); }
+Bytes Ascii(const std::string& text)
+{
+    return Field(3, Bytes(text.begin(), text.end()));
+}
 
 Bytes BcdPlus(const std::string& text)
 {
@@ -64,7 +70,10 @@ Bytes SixBitAscii(const std::string& text)
     return Field(2, data);
 }
 
-Bytes Binary(const Bytes& data) { return Field(0, data); }
+Bytes Binary(const Bytes& data)
+{
+    return Field(0, data);
+}
 
 Bytes Fields(const std::vector<Bytes>& fields)
 {
@@ -89,9 +98,18 @@ Bytes Area(const Bytes& prefix, const std::vector<Bytes>& fields, int checksumDe
     return area;
 }
 
-Bytes ChassisArea(const std::vector<Bytes>& fields) { return Area({0x17}, fields); }
-Bytes BoardArea(const std::vector<Bytes>& fields) { return Area({0x19, 0x10, 0x20, 0x30}, fields); }
-Bytes ProductArea(const std::vector<Bytes>& fields) { return Area({0x19}, fields); }
+Bytes ChassisArea(const std::vector<Bytes>& fields)
+{
+    return Area({0x17}, fields);
+}
+Bytes BoardArea(const std::vector<Bytes>& fields)
+{
+    return Area({0x19, 0x10, 0x20, 0x30}, fields);
+}
+Bytes ProductArea(const std::vector<Bytes>& fields)
+{
+    return Area({0x19}, fields);
+}
 
 Bytes Record(std::uint8_t type, const Bytes& data, bool last)
 {

@@ -11,7 +11,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Type/length fields: the type/length byte followed by the data.
 Bytes Ascii(const std::string& text);
-Bytes BcdPlus(const std::string& text);  // digits, blank, '-' and '.'; an even count
+Bytes BcdPlus(const std::string& text);      // digits, blank, '-' and '.'; an even count
 Bytes SixBitAscii(const std::string& text);  // 0x20..0x5F; a multiple of four characters
 Bytes Binary(const Bytes& data);
 Bytes Fields(const std::vector<Bytes>& fields);

@@ -34,7 +34,10 @@ Properties PortsOf(const Properties& all)
     return ports;
 }
 
-Bytes DcLoad(std::uint8_t fill = 0x11) { return Bytes(13, fill); }
+Bytes DcLoad(std::uint8_t fill = 0x11)
+{
+    return Bytes(13, fill);
+}
 
 std::vector<std::size_t> OffsetsOf(const Walk& walk)
 {
@@ -47,8 +50,8 @@ std::vector<std::size_t> OffsetsOf(const Walk& walk)
 frugen::Image WithRecords(std::vector<Bytes> records)
 {
     frugen::Image image;
-    image.board = frugen::BoardArea({frugen::Ascii("M"), frugen::Ascii("P"), frugen::Ascii("S"), frugen::Ascii("N"),
-                                     frugen::Ascii("F")});
+    image.board = frugen::BoardArea(
+        {frugen::Ascii("M"), frugen::Ascii("P"), frugen::Ascii("S"), frugen::Ascii("N"), frugen::Ascii("F")});
     image.records = std::move(records);
     return image;
 }
@@ -56,7 +59,8 @@ frugen::Image WithRecords(std::vector<Bytes> records)
 // The end-of-list record closes the walk: the EEPROM's blank bytes after it are no record.
 TEST(FruMultiRecord, WalkStopsAtTheEndOfListRecord)
 {
-    Bytes image = WithRecords({frugen::Record(0x02, DcLoad(), false), frugen::Record(0x01, DcLoad(0x22), true)}).Build();
+    Bytes image =
+        WithRecords({frugen::Record(0x02, DcLoad(), false), frugen::Record(0x01, DcLoad(0x22), true)}).Build();
     const std::size_t first = image[5] * 8u;
     image.resize(256, 0xFF);
     const Walk walk = ParseImage(image);
@@ -171,18 +175,25 @@ TEST(FruMultiRecord, MezzaninePorts)
         std::vector<Bytes> records;
         Properties ports;
     } cases[] = {
-        {"port 1 shares port 0's", {frugen::MezzanineRecordData(TwoPorts())}, {{"MezzPortID0", wwn}, {"MezzPortID1", wwn}}},
-        {"shared test byte", {frugen::MezzanineRecordData(shared)},
+        {"port 1 shares port 0's",
+         {frugen::MezzanineRecordData(TwoPorts())},
+         {{"MezzPortID0", wwn}, {"MezzPortID1", wwn}}},
+        {"shared test byte",
+         {frugen::MezzanineRecordData(shared)},
          {{"MezzPortID0", "01:01"}, {"MezzPortID1", "02:02"}, {"MezzPortID2", "03:03"}}},
-        {"port 3 shares port 2's", {frugen::MezzanineRecordData(pairs)}, {{"MezzPortID0", "ab:cd"}, {"MezzPortID1", "ab:cd"}}},
-        {"WWN cut to 23 characters", {frugen::MezzanineRecordData(wide)},
+        {"port 3 shares port 2's",
+         {frugen::MezzanineRecordData(pairs)},
+         {{"MezzPortID0", "ab:cd"}, {"MezzPortID1", "ab:cd"}}},
+        {"WWN cut to 23 characters",
+         {frugen::MezzanineRecordData(wide)},
          {{"MezzPortID0", "ee:ee:ee:ee:ee:ee:ee:ee"}, {"MezzPortID1", "ee:ee:ee:ee:ee:ee:ee:ee"}}},
         {"no string list", {frugen::MezzanineRecordData(none)}, {{"MezzPortID0", ""}, {"MezzPortID1", ""}}},
         {"entry of kind 9", {stopKind}, {{"MezzPortID0", ""}, {"MezzPortID1", ""}}},
         {"more than 80 entries", {tooMany}, {{"MezzPortID0", ""}, {"MezzPortID1", ""}}},
         {"WWN past the record", {wwnCut}, {{"MezzPortID0", ""}, {"MezzPortID1", ""}}},
         {"record too short for its ports", {shortRecord}, {}},
-        {"two records number on", {frugen::MezzanineRecordData(TwoPorts()), frugen::MezzanineRecordData(none)},
+        {"two records number on",
+         {frugen::MezzanineRecordData(TwoPorts()), frugen::MezzanineRecordData(none)},
          {{"MezzPortID0", wwn}, {"MezzPortID1", wwn}, {"MezzPortID2", ""}, {"MezzPortID3", ""}}},
     };
     for (const auto& c : cases)
@@ -192,9 +203,13 @@ TEST(FruMultiRecord, MezzaninePorts)
 TEST(FruMultiRecord, WwnListsRepeatWithTheSameNumbers)
 {
     const Bytes a{0xA0, 0x01}, b{0xB0, 0x02}, c{0xC0, 0x03, 0x04};
-    const Properties ports = PortsOfRecords({frugen::WwnListRecordData({a, b}, {}), frugen::WwnListRecordData({}, {c})});
-    const Properties expected{{"MezzPortID0", "a0:01"}, {"MezzPortID1", "b0:02"}, {"MezzPortID0", "a0:01"},
-                              {"MezzPortID1", "b0:02"}, {"MezzPortID2", "c0:03:04"}};
+    const Properties ports =
+        PortsOfRecords({frugen::WwnListRecordData({a, b}, {}), frugen::WwnListRecordData({}, {c})});
+    const Properties expected{{"MezzPortID0", "a0:01"},
+                              {"MezzPortID1", "b0:02"},
+                              {"MezzPortID0", "a0:01"},
+                              {"MezzPortID1", "b0:02"},
+                              {"MezzPortID2", "c0:03:04"}};
     EXPECT_EQ(ports, expected);
 
     Bytes cut = frugen::WwnListRecordData({a, b}, {});
@@ -207,9 +222,10 @@ TEST(FruMultiRecord, WwnListsRepeatWithTheSameNumbers)
 TEST(FruMultiRecord, DebugLogNamesEachSubtype)
 {
     const Bytes wwns = frugen::WwnListRecordData({{1, 2}}, {});
-    const std::vector<Bytes> records{
-        frugen::Record(0xD0, frugen::MakerData(0x31, {}), false), frugen::Record(0xD0, frugen::MakerData(0x02, {}), false),
-        frugen::Record(0xD0, frugen::MakerData(0x77, {}), false), frugen::Record(0xD0, wwns, true)};
+    const std::vector<Bytes> records{frugen::Record(0xD0, frugen::MakerData(0x31, {}), false),
+                                     frugen::Record(0xD0, frugen::MakerData(0x02, {}), false),
+                                     frugen::Record(0xD0, frugen::MakerData(0x77, {}), false),
+                                     frugen::Record(0xD0, wwns, true)};
     const bool was = ExchangeDebugEnabled(1);
     testing::internal::CaptureStderr();
     ParseImage(WithRecords(records).Build());

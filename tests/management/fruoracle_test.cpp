@@ -149,7 +149,8 @@ fruview::Properties Expected(const OracleView& view, const Bytes& image, bool wa
     if (serial == kUndecoded)
         expected.emplace_back("isBoardSerialNumberValid", kUndecoded);
     else if (!serial.empty())
-        expected.emplace_back("isBoardSerialNumberValid", std::all_of(serial.begin(), serial.end(), alnum) ? "Yes" : "No");
+        expected.emplace_back("isBoardSerialNumberValid",
+                              std::all_of(serial.begin(), serial.end(), alnum) ? "Yes" : "No");
     add("boardSerialNumber", serial);
     add("boardSparePartNumber", text(view.board, "FRU Board Part Number", 64));
     add("boardFruFileId", text(view.board, "FRU FRU File ID", 64));
@@ -165,10 +166,14 @@ fruview::Properties Expected(const OracleView& view, const Bytes& image, bool wa
 std::string OurLabel(std::uint8_t type)
 {
     switch (type) {
-    case 0x00: return "FRU Power Supply";
-    case 0x01: return "FRU DC Output";
-    case 0x02: return "FRU DC Load";
-    default: return "FRU OEM";
+    case 0x00:
+        return "FRU Power Supply";
+    case 0x01:
+        return "FRU DC Output";
+    case 0x02:
+        return "FRU DC Load";
+    default:
+        return "FRU OEM";
     }
 }
 
@@ -255,8 +260,8 @@ std::vector<Bytes> GeneratedImages()
     all.internalUse = {1, 'i', 'n', 't', 'e', 'r', 'n', 'a', 'l'};
     all.chassis = ChassisArea({Ascii("CHASSIS-PART-NUMBER-LONGER-THAN-23"), BcdPlus("0123-45.67")});
     all.board = BoardArea({SixBitAscii("JEXA SYSTEMS"), Ascii("Dual Port Mezzanine Adapter"), BcdPlus("20240101"),
-                           SixBitAscii("PN-1234-ABCD"), Ascii("fru-file-1"), Bytes{0xCB, 0xD7, 'O', 'E', 'M', '-',
-                           'A', 'S', 'S', 'Y', '-', '1'}});
+                           SixBitAscii("PN-1234-ABCD"), Ascii("fru-file-1"),
+                           Bytes{0xCB, 0xD7, 'O', 'E', 'M', '-', 'A', 'S', 'S', 'Y', '-', '1'}});
     all.product = ProductArea({Ascii("Jexa"), Ascii(std::string(63, 'N')), BcdPlus("123456"), SixBitAscii("REV2"),
                                Ascii("SERIAL-9"), Ascii("ASSET 7")});
     MezzaninePorts ports;
@@ -289,8 +294,8 @@ TEST_F(FruOracle, AgreesOnGeneratedImages)
     const auto images = GeneratedImages();
     for (std::size_t i = 0; i < images.size(); ++i) {
         const fs::path file = dir / ("generated-" + std::to_string(i) + ".bin");
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(images[i].data()),
-                                                    static_cast<std::streamsize>(images[i].size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(images[i].data()), static_cast<std::streamsize>(images[i].size()));
         CompareWithOracle(tool_, file);
     }
     fs::remove_all(dir);

@@ -207,8 +207,8 @@ TEST(FruParser, BoardSerialValidityAndTextLimits)
     } cases[] = {{"AB12cd", "Yes"}, {"AB-12", "No"}, {"AB 12", "No"}};
     for (const auto& c : cases) {
         frugen::Image image;
-        image.board = frugen::BoardArea({frugen::Ascii("M"), frugen::Ascii("P"), frugen::Ascii(c.serial),
-                                         frugen::Ascii("N"), frugen::Ascii("F")});
+        image.board = frugen::BoardArea(
+            {frugen::Ascii("M"), frugen::Ascii("P"), frugen::Ascii(c.serial), frugen::Ascii("N"), frugen::Ascii("F")});
         EXPECT_EQ(ValueOf(ParseImage(image.Build()).properties, "isBoardSerialNumberValid"), c.valid) << c.serial;
     }
     const std::string thirty(30, 'C'), seventy(63, 'B');
@@ -229,22 +229,23 @@ TEST(FruParser, BinaryFieldsEndChassisAndBoardButNotProduct)
 {
     frugen::Image image;
     image.chassis = frugen::ChassisArea({frugen::Binary({1, 2}), frugen::Ascii("S")});
-    image.board = frugen::BoardArea({frugen::Binary({9}), frugen::Ascii("P"), frugen::Binary({1}),
-                                     frugen::Ascii("N"), frugen::Ascii("F")});
+    image.board = frugen::BoardArea(
+        {frugen::Binary({9}), frugen::Ascii("P"), frugen::Binary({1}), frugen::Ascii("N"), frugen::Ascii("F")});
     image.product = frugen::ProductArea({frugen::Ascii("M"), frugen::Binary({1}), frugen::Ascii("K"),
                                          frugen::Ascii("V"), frugen::Ascii("S"), frugen::Ascii("A")});
     const Parsed p = ParseImage(image.Build());
     EXPECT_EQ(p.status, 0);
     const Names names = NamesOf(p.properties);
-    const Names expected{"fruStatus",        "boardProductName",    "productManufactureName", "productSKUNumber",
-                         "productVersionNumber", "productSerialNumber", "productAssetTag",    "productChecksum"};
+    const Names expected{"fruStatus",        "boardProductName",     "productManufactureName",
+                         "productSKUNumber", "productVersionNumber", "productSerialNumber",
+                         "productAssetTag",  "productChecksum"};
     EXPECT_EQ(names, expected);
 }
 
 TEST(FruParser, BoardCustomFieldsNameTheOemAssemblyPartNumber)
 {
-    const Bytes standard = frugen::Fields({frugen::Ascii("M"), frugen::Ascii("P"), frugen::Ascii("S"),
-                                           frugen::Ascii("N"), frugen::Ascii("F")});
+    const Bytes standard = frugen::Fields(
+        {frugen::Ascii("M"), frugen::Ascii("P"), frugen::Ascii("S"), frugen::Ascii("N"), frugen::Ascii("F")});
     const struct {
         std::vector<Bytes> custom;
         std::string oem;
@@ -373,8 +374,8 @@ TEST(FruParser, FindLastArea)
         unsigned offset;
         int area, status;
     } cases[] = {
-        {{1, 2, 9, 0, 9}, 72, 3, 0},  {{0, 0, 0, 0, 0}, 0, 1, 13}, {{0, 0x90, 0, 0, 0}, 0, 1, 13},
-        {{5, 5, 5, 5, 5}, 40, 1, 0},  {{0, 0, 0, 0, 0x7F}, 1016, 5, 0}, {{0x81, 0, 0, 0, 0}, 0, 1, 13},
+        {{1, 2, 9, 0, 9}, 72, 3, 0}, {{0, 0, 0, 0, 0}, 0, 1, 13},      {{0, 0x90, 0, 0, 0}, 0, 1, 13},
+        {{5, 5, 5, 5, 5}, 40, 1, 0}, {{0, 0, 0, 0, 0x7F}, 1016, 5, 0}, {{0x81, 0, 0, 0, 0}, 0, 1, 13},
     };
     for (const auto& c : cases) {
         const Bytes header = frugen::CommonHeader(c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3], c.bytes[4]);
@@ -402,8 +403,9 @@ TEST(FruParser, OutputFormsAndSectionSelector)
     EXPECT_EQ(RawData(section.result), nullptr);
     EXPECT_NE(section.result.ToString().find("<MultiRecordSection>"), std::string::npos);
     for (const unsigned selector : {6u, 0xFFFFFFFFu})
-        EXPECT_EQ(ElementAt(ParseImage(bytes, selector).properties, 0).value_or(fruview::Properties::value_type{}).first,
-                  "fruStatus")
+        EXPECT_EQ(
+            ElementAt(ParseImage(bytes, selector).properties, 0).value_or(fruview::Properties::value_type{}).first,
+            "fruStatus")
             << selector;
 
     const Parsed structure = ParseImage(bytes, 0, false);

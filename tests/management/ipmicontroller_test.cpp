@@ -42,7 +42,10 @@ Bmc UseBmc(const std::string& lines, const std::string& rest = "")
     return Bmc{sim.machine, sim.machine->FindModel<BmcModel>()};
 }
 
-std::size_t Sends(const Bmc& bmc) { return bmc.model->Requests().size(); }
+std::size_t Sends(const Bmc& bmc)
+{
+    return bmc.model->Requests().size();
+}
 
 IpmiRequest Request(std::uint8_t netFunction, std::uint8_t command)
 {
@@ -52,7 +55,10 @@ IpmiRequest Request(std::uint8_t netFunction, std::uint8_t command)
     return request;
 }
 
-Bytes Answer(const IpmiResponse& response) { return Bytes(response.data, response.data + response.dataLength); }
+Bytes Answer(const IpmiResponse& response)
+{
+    return Bytes(response.data, response.data + response.dataLength);
+}
 
 TEST(IpmiControllerReadEv, TheRequestCarriesTheLengthAskedAndTheNameAndTheAnswerIsCopied)
 {
@@ -232,7 +238,8 @@ TEST(IpmiControllerSetUidLed, TheListedRepliesDecide)
 TEST(IpmiTransportChoice, AManagementProcessorSystemWithTheHealthDriverUsesThePassThrough)
 {
     // The driver library's device is absent: only the pass-through can answer.
-    Bmc bmc = UseBmc("  imb absent\n  rom-variable ZWHSTS bytes 01 02\n", std::string(kProcessorFunction) + kHealthDriver);
+    Bmc bmc =
+        UseBmc("  imb absent\n  rom-variable ZWHSTS bytes 01 02\n", std::string(kProcessorFunction) + kHealthDriver);
     EXPECT_TRUE(IsManagementProcessorSystem());
     EXPECT_TRUE(IsIpmiAvailable());
     EXPECT_TRUE(IsIpmiThroughHealthDriver());

@@ -2,8 +2,8 @@
 // controller through each of its paths.
 #include "common/management/ipmitransport.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/platform/devicechannel.h"
 #include "interfaces/healthrequests.h"
 #include "interfaces/ipmipassthrough.h"
-#include "common/platform/devicechannel.h"
 #include "support/buildlibraries.h"
 
 namespace {

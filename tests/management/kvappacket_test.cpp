@@ -27,15 +27,22 @@ TEST(KvapAcceptance, EachSenderHasItsRule)
         std::uint16_t sequence, command;
         bool accepted;
     } cases[] = {
-        {ReplyRule::Interface, seq, reply, true},        {ReplyRule::Interface, other, reply, false},
-        {ReplyRule::Interface, seq, cmd, true},          {ReplyRule::Interface, other, cmd, true},
+        {ReplyRule::Interface, seq, reply, true},
+        {ReplyRule::Interface, other, reply, false},
+        {ReplyRule::Interface, seq, cmd, true},
+        {ReplyRule::Interface, other, cmd, true},
         {ReplyRule::Interface, seq, kIoBits | kReplyBit, false},
-        {ReplyRule::ControllerMain, seq, reply, true},   {ReplyRule::ControllerMain, other, reply, false},
-        {ReplyRule::ControllerMain, seq, cmd, true},     {ReplyRule::ControllerMain, other, cmd, false},
+        {ReplyRule::ControllerMain, seq, reply, true},
+        {ReplyRule::ControllerMain, other, reply, false},
+        {ReplyRule::ControllerMain, seq, cmd, true},
+        {ReplyRule::ControllerMain, other, cmd, false},
         {ReplyRule::ControllerMain, seq, kIoBits, false},
-        {ReplyRule::Diagnosis, seq, reply, true},        {ReplyRule::Diagnosis, other, reply, false},
-        {ReplyRule::Diagnosis, seq, cmd, false},         {ReplyRule::Diagnosis, other, cmd, false},
-        {ReplyRule::PlatformDefinition, other, kIoBits, true}, {ReplyRule::XmlPassThrough, other, cmd, true},
+        {ReplyRule::Diagnosis, seq, reply, true},
+        {ReplyRule::Diagnosis, other, reply, false},
+        {ReplyRule::Diagnosis, seq, cmd, false},
+        {ReplyRule::Diagnosis, other, cmd, false},
+        {ReplyRule::PlatformDefinition, other, kIoBits, true},
+        {ReplyRule::XmlPassThrough, other, cmd, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AcceptsReply(c.rule, seq, cmd, c.sequence, c.command), c.accepted)
@@ -49,8 +56,8 @@ TEST(KvapAcceptance, LengthMustFitTheBuffer)
         std::uint16_t length;
         std::size_t buffer;
         bool fits;
-    } cases[] = {{16, 16, true}, {8, 16, true}, {17, 16, false}, {7, 16, false}, {0, 16, false}, {0xFFFF, 16, false},
-                 {8, 4, false}};
+    } cases[] = {{16, 16, true}, {8, 16, true},       {17, 16, false}, {7, 16, false},
+                 {0, 16, false}, {0xFFFF, 16, false}, {8, 4, false}};
     for (const auto& c : cases) {
         StoreLittleEndian(record, c.length);
         EXPECT_EQ(LengthFits(record, c.buffer), c.fits) << c.length << " in " << c.buffer;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/management/tkrcilibrary.h"
 #include "interfaces/kvapguards.h"
 #include "interfaces/kvappacket.h"
-#include "common/management/tkrcilibrary.h"
 #include "simprocessor.h"
 
 namespace {
@@ -328,8 +328,8 @@ TEST_F(ProcessorModel, PlatformDefinitionTableListRecordAndPatch)
 TEST(ProcessorModelDescription, BadLinesNameTheirLine)
 {
     const char* cases[] = {
-        "  i2c-busy 1 0x50 2\n",          // no such device yet
-        "  fault sometimes 1\n",          // unknown fault
+        "  i2c-busy 1 0x50 2\n",  // no such device yet
+        "  fault sometimes 1\n",  // unknown fault
         "  i2c-eeprom 1 0x50 missing.bin\n",
         "  frobnicate 1\n",
         "  i2c-eeprom 1 0x50 wide.eeprom sideways\n",

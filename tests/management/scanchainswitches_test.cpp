@@ -31,8 +31,7 @@ class ScanChainSwitches : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("scanchain-" + std::to_string(::getpid()));
+        directory_ = std::filesystem::temp_directory_path() / ("scanchain-" + std::to_string(::getpid()));
         std::filesystem::create_directories(directory_);
         previous_ = std::filesystem::current_path();
         ASSERT_EQ(::chdir(directory_.c_str()), 0);
@@ -120,14 +119,12 @@ TEST_P(ScanChainLiveBits, ALiveBitIsTheBitAtItsShiftOfThePortsByte)
 }
 
 // A byte has no bit 8 or above, whatever the low bits of the shift would pick.
-INSTANTIATE_TEST_SUITE_P(Shifts, ScanChainLiveBits,
-                         ::testing::Values(LiveBit{"bit3_set", "3", "0x08", "ON"},
-                                           LiveBit{"bit3_clear", "3", "0xf7", "OFF"},
-                                           LiveBit{"bit7_set", "7", "0x80", "ON"},
-                                           LiveBit{"shift11", "b", "0x08", "OFF"},
-                                           LiveBit{"shift8", "8", "0xff", "OFF"},
-                                           LiveBit{"shift_all_ones", "ffffffff", "0xff", "OFF"}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shifts, ScanChainLiveBits,
+    ::testing::Values(LiveBit{"bit3_set", "3", "0x08", "ON"}, LiveBit{"bit3_clear", "3", "0xf7", "OFF"},
+                      LiveBit{"bit7_set", "7", "0x80", "ON"}, LiveBit{"shift11", "b", "0x08", "OFF"},
+                      LiveBit{"shift8", "8", "0xff", "OFF"}, LiveBit{"shift_all_ones", "ffffffff", "0xff", "OFF"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ScanChainSwitches, NoEntryForThisSystem)
 {

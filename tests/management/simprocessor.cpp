@@ -9,15 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "common/foundation/systime.h"
-#include "interfaces/driverrequests.h"
 #include "common/platform/devicechannel.h"
 #include "common/platform/waitclock.h"
+#include "interfaces/driverrequests.h"
 #include "standins/devicebackends.h"
 #include "standins/sim/machinehub.h"
-#include "testpaths.h"
 #include "support/buildlibraries.h"
 #include "support/firstusestate.h"
 #include "support/forwardingmachine.h"
+#include "testpaths.h"
 
 namespace {
 
@@ -155,9 +155,15 @@ void CountSleeps()
         replaced = Replaced{true, sleep, previous};
 }
 
-std::uint64_t SleptMs() { return g_slept; }
+std::uint64_t SleptMs()
+{
+    return g_slept;
+}
 
-std::string TkrciPath() { return std::string(PCITEST_BINARY_DIR) + "/lib/libtkrci.so"; }
+std::string TkrciPath()
+{
+    return std::string(PCITEST_BINARY_DIR) + "/lib/libtkrci.so";
+}
 
 void LoadBuiltLibraries()
 {

@@ -9,8 +9,8 @@
 #include "common/foundation/ptstream.h"
 #include "common/foundation/xmlobject.h"
 #include "simprocessor.h"
-#include "support/elements.h"
 #include "support/buildlibraries.h"
+#include "support/elements.h"
 
 namespace {
 
@@ -54,9 +54,12 @@ TEST(TavrinControllerSetup, AttributesAndTheirQuirks)
         std::uint8_t method, reg, bus;
         bool slave;
     } cases[] = {
-        {"method='Scan Chain'", 1, 0, 0, false}, {"method='gpio'", 2, 0, 0, false},
-        {"method=''", 3, 0, 0, false},           {"method='NONE' register='1a'", 3, 0x1A, 0, false},
-        {"register='1A' bus='12'", 3, 0x1A, 1, false}, {"slave='NO'", 3, 0, 0, true},
+        {"method='Scan Chain'", 1, 0, 0, false},
+        {"method='gpio'", 2, 0, 0, false},
+        {"method=''", 3, 0, 0, false},
+        {"method='NONE' register='1a'", 3, 0x1A, 0, false},
+        {"register='1A' bus='12'", 3, 0x1A, 1, false},
+        {"slave='NO'", 3, 0, 0, true},
         {"slave='yes' register='2'", 3, 0x20, 0, false},
     };
     for (const auto& c : cases) {
@@ -156,7 +159,7 @@ TEST(TavrinControllerPersistence, AWrongBufferCountIsRefused)
     ASSERT_LT(at + 8, bytes.size());
     ASSERT_EQ(static_cast<unsigned char>(bytes[at]), 0x00);
     ASSERT_EQ(static_cast<unsigned char>(bytes[at + 1]), 0x18);  // 6144
-    bytes[at + 1] = 0x30;                                          // 12288
+    bytes[at + 1] = 0x30;                                        // 12288
     iptstream in(bytes, StreamSource::Memory);
     Persistent* read = nullptr;
     EXPECT_ANY_THROW(in.ReadPointer(read));
@@ -311,27 +314,27 @@ TEST_P(MainChannelBudget, PassesAndCreations)
 
 INSTANTIATE_TEST_SUITE_P(
     Budget, MainChannelBudget,
-    ::testing::Values(
-        SendBudget{"queue_full_five_times", "  fault send-full 5\n", "", "", 1},
-        SendBudget{"queue_full_six_times", "  fault send-full 6\n", "KVAP Packet Send Failed Status", "In send retries",
-                   1},
-        SendBudget{"creation_always_failing", "  fault send 1\n  fault-after 1 create 1000\n",
-                   "KVAP Driver failed to create channel", "In send create retries", 1 + 5 + 1},
-        SendBudget{"receive_failing_then_creation_always_failing", "  fault receive 1\n  fault-after 1 create 1000\n",
-                   "KVAP Driver failed to create channel", "In send create retries", 1 + 5 + 1},
-        SendBudget{"send_failing_then_receive_failing", "  fault send 1\n  fault receive 1\n",
-                   "KVAP Driver failed to create channel", "In recv create retries", 1 + 1 + 1},
-        SendBudget{"send_failing_once", "  fault send 1\n", "", "", 2},
-        SendBudget{"mismatch_then_nothing", "  fault wrong-sequence 1 0x72\n", "KVAP Packet Receive Failed Status",
-                   "In recv retries", 1},
-        SendBudget{"stale_reply_first", "  fault stale-reply 1 0x72\n", "", "", 1},
-        SendBudget{"receive_empty_twice", "  fault receive-empty 2\n", "", "", 1}),
+    ::testing::Values(SendBudget{"queue_full_five_times", "  fault send-full 5\n", "", "", 1},
+                      SendBudget{"queue_full_six_times", "  fault send-full 6\n", "KVAP Packet Send Failed Status",
+                                 "In send retries", 1},
+                      SendBudget{"creation_always_failing", "  fault send 1\n  fault-after 1 create 1000\n",
+                                 "KVAP Driver failed to create channel", "In send create retries", 1 + 5 + 1},
+                      SendBudget{"receive_failing_then_creation_always_failing",
+                                 "  fault receive 1\n  fault-after 1 create 1000\n",
+                                 "KVAP Driver failed to create channel", "In send create retries", 1 + 5 + 1},
+                      SendBudget{"send_failing_then_receive_failing", "  fault send 1\n  fault receive 1\n",
+                                 "KVAP Driver failed to create channel", "In recv create retries", 1 + 1 + 1},
+                      SendBudget{"send_failing_once", "  fault send 1\n", "", "", 2},
+                      SendBudget{"mismatch_then_nothing", "  fault wrong-sequence 1 0x72\n",
+                                 "KVAP Packet Receive Failed Status", "In recv retries", 1},
+                      SendBudget{"stale_reply_first", "  fault stale-reply 1 0x72\n", "", "", 1},
+                      SendBudget{"receive_empty_twice", "  fault receive-empty 2\n", "", "", 1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(MainChannelCreation, AFailingCreationWaitsSixTimesAndNoMore)
 {
-    SimProcessor sim = UseMachine(Machine(kIoBar0, std::string(kDevices) +
-                                                  "  fault send 1\n  fault-after 1 create 1000\n"));
+    SimProcessor sim =
+        UseMachine(Machine(kIoBar0, std::string(kDevices) + "  fault send 1\n  fault-after 1 create 1000\n"));
     LoadSibling();
     TavrinController controller{XmlObject("<controller/>")};
     EXPECT_THROW(controller.I2CReadByte(0, 0x50, 1), PmrError);

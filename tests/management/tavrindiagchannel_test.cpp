@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "common/foundation/pmrerror.h"
-#include "interfaces/kvappacket.h"
 #include "common/management/tavrincontroller.h"
+#include "interfaces/kvappacket.h"
 #include "simprocessor.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/xmlobject.h"
 #include "common/management/fruparser.h"
-#include "interfaces/kvappacket.h"
 #include "common/management/tavrincontroller.h"
 #include "frugenerator.h"
 #include "fruxmlview.h"
+#include "interfaces/kvappacket.h"
 #include "simprocessor.h"
 #include "testpaths.h"
 
@@ -37,17 +37,20 @@ Bytes ReadFile(const fs::path& path)
 fs::path WriteImage(const std::string& name, const Bytes& bytes)
 {
     const fs::path path = fs::path(testing::TempDir()) / ("tavrindiag-" + name + ".bin");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
-std::string Processor(const std::string& lines) { return "device management-processor\n" + lines + "end\n"; }
+std::string Processor(const std::string& lines)
+{
+    return "device management-processor\n" + lines + "end\n";
+}
 
 std::string Eeprom(int engine, int address, const fs::path& file, const char* form = "wide")
 {
-    return "  i2c-eeprom " + std::to_string(engine) + " " + std::to_string(address) + " " + file.string() + " " +
-           form + "\n";
+    return "  i2c-eeprom " + std::to_string(engine) + " " + std::to_string(address) + " " + file.string() + " " + form +
+           "\n";
 }
 
 std::string ParsedFile(const Bytes& file, const std::string& name, std::uint8_t bus, std::uint8_t address,
@@ -152,7 +155,7 @@ TEST(TavrinDiagnosisFru, MultiRecordListIsReadRecordByRecordWithLowByteFirstOffs
 {
     Bytes image = HeaderImage(JexaFruParser::kMultiRecord, 0x60 / 8);
     std::fill(image.begin() + 8, image.begin() + 0x60, 0);
-    image[0x62] = 0x10;         // first record's length
+    image[0x62] = 0x10;             // first record's length
     image[0x65 + 0x10 + 2] = 0x20;  // second record's, at 0x77
     // the third header's length byte at 0x9C stays 0xFF
     SimProcessor sim = UseMachine(Processor(Eeprom(3, 0x52, WriteImage("multi", image), "wide-low-first")));
@@ -221,20 +224,20 @@ TEST_P(TavrinDiagnosisFruHeader, EveryFailureIsLoggedAndClosesTheChannel)
     EXPECT_EQ(sim.model->OpenChannels(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, TavrinDiagnosisFruHeader,
-    ::testing::Values(HeaderFailure{"no_acknowledge", "reply-status 1000 0x0072 105", ""},
-                      HeaderFailure{"lost_arbitration", "reply-status 1000 0x0072 104", ""},
-                      HeaderFailure{"busy", "reply-status 1000 0x0072 106", "Busy Timeout"},
-                      HeaderFailure{"send_failing", "send 1000 0x0072", "TKRCISEND function status returned an error 0x01"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, TavrinDiagnosisFruHeader,
+                         ::testing::Values(HeaderFailure{"no_acknowledge", "reply-status 1000 0x0072 105", ""},
+                                           HeaderFailure{"lost_arbitration", "reply-status 1000 0x0072 104", ""},
+                                           HeaderFailure{"busy", "reply-status 1000 0x0072 106", "Busy Timeout"},
+                                           HeaderFailure{"send_failing", "send 1000 0x0072",
+                                                         "TKRCISEND function status returned an error 0x01"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // An image whose one record is the maker's mezzanine-port record.
 fs::path MezzanineImage(const std::string& name, const frugen::MezzaninePorts& ports)
 {
     frugen::Image image;
-    image.board = frugen::BoardArea({frugen::Ascii("M"), frugen::Ascii("P"), frugen::Ascii("S"), frugen::Ascii("N"),
-                                     frugen::Ascii("F")});
+    image.board = frugen::BoardArea(
+        {frugen::Ascii("M"), frugen::Ascii("P"), frugen::Ascii("S"), frugen::Ascii("N"), frugen::Ascii("F")});
     image.records = {frugen::Record(0xD0, frugen::MezzanineRecordData(ports), true)};
     return WriteImage(name, image.Build());
 }
@@ -253,13 +256,12 @@ TEST(TavrinDiagnosisFru, MezzanineValuesFollowTheSlotsDeclaredDevices)
     three.wwns = {{1, 1}, {2, 2}, {3, 3}};
     // The machine's SMBIOS table names the product the configuration's entry is keyed by.
     const fs::path smbios = fs::path(TestDataDir("smbios")) / "SuperMicro-X9DBL.bin";
-    const std::string machine = "memory 0xf0000 0x10000 file " + smbios.string() +
-                                " read-only\nmemory-bytes 0xf0018 20 00 0f 00\n";
+    const std::string machine =
+        "memory 0xf0000 0x10000 file " + smbios.string() + " read-only\nmemory-bytes 0xf0018 20 00 0f 00\n";
     // The first device declared does not answer: 105 to every exchange of its header read.
-    SimProcessor sim = UseMachine(machine + Processor(Eeprom(1, 0x52, MezzanineImage("paired", paired),
-                                                              "wide-low-first") +
-                                                       Eeprom(2, 0x54, MezzanineImage("three", three)) +
-                                                       "  fault reply-status 31 0x0072 105\n"));
+    SimProcessor sim = UseMachine(
+        machine + Processor(Eeprom(1, 0x52, MezzanineImage("paired", paired), "wide-low-first") +
+                            Eeprom(2, 0x54, MezzanineImage("three", three)) + "  fault reply-status 31 0x0072 105\n"));
     const fs::path directory = fs::path(testing::TempDir()) / ("tavrinmezz-" + std::to_string(getpid()));
     fs::create_directories(directory);
     const fs::path previous = fs::current_path();

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -15,9 +15,9 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
-#include "interfaces/packedblock.h"
 #include "common/platform/waitclock.h"
 #include "common/platform/windowsnamedsemaphore.h"
+#include "interfaces/packedblock.h"
 #include "simprocessor.h"
 #include "support/fakewaitclock.h"
 
@@ -27,9 +27,9 @@ std::string Processor(unsigned generation, unsigned major, unsigned minor, const
                       unsigned application = 0)
 {
     return "port 0x1205 1 0x08\n"
-           "device management-processor\n  generation " + std::to_string(generation) + "\n  firmware " +
-           std::to_string(major) + " " + std::to_string(minor) + "\n  application " + std::to_string(application) +
-           "\n" + extra + "end\n";
+           "device management-processor\n  generation " +
+           std::to_string(generation) + "\n  firmware " + std::to_string(major) + " " + std::to_string(minor) +
+           "\n  application " + std::to_string(application) + "\n" + extra + "end\n";
 }
 
 TEST(TavrinInterface, WithoutAProcessorTheProbeAnswersAtOnce)
@@ -76,24 +76,23 @@ TEST_P(TavrinCapability, GenerationAndFirmwareBoundaries)
     EXPECT_EQ(sim.model->OpenChannels(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, TavrinCapability,
-    ::testing::Values(Capability{2, 1, 29, 0, false, false, false, false, false},
-                      Capability{2, 1, 30, 0, true, false, false, false, false},
-                      Capability{2, 2, 0, 0, true, false, false, false, false},
-                      Capability{1, 9, 9, 0, false, false, false, false, false},
-                      Capability{3, 1, 0x19, 0, true, false, false, false, false},
-                      Capability{3, 1, 0x1A, 0, true, false, false, true, false},
-                      Capability{3, 1, 0x1C, 0, true, false, false, true, true},
-                      Capability{4, 1, 0, 4, true, true, false, true, true},
-                      Capability{4, 2, 0, 4, true, true, true, true, true},
-                      Capability{4, 2, 0, 5, true, false, true, false, false},
-                      Capability{4, 1, 0x1B, 3, true, false, false, true, false}),
-    [](const auto& param) {
-        const Capability& c = param.param;
-        return "gen" + std::to_string(c.generation) + "_fw" + std::to_string(c.major) + "_" +
-               std::to_string(c.minor) + "_app" + std::to_string(c.application);
-    });
+INSTANTIATE_TEST_SUITE_P(Boundaries, TavrinCapability,
+                         ::testing::Values(Capability{2, 1, 29, 0, false, false, false, false, false},
+                                           Capability{2, 1, 30, 0, true, false, false, false, false},
+                                           Capability{2, 2, 0, 0, true, false, false, false, false},
+                                           Capability{1, 9, 9, 0, false, false, false, false, false},
+                                           Capability{3, 1, 0x19, 0, true, false, false, false, false},
+                                           Capability{3, 1, 0x1A, 0, true, false, false, true, false},
+                                           Capability{3, 1, 0x1C, 0, true, false, false, true, true},
+                                           Capability{4, 1, 0, 4, true, true, false, true, true},
+                                           Capability{4, 2, 0, 4, true, true, true, true, true},
+                                           Capability{4, 2, 0, 5, true, false, true, false, false},
+                                           Capability{4, 1, 0x1B, 3, true, false, false, true, false}),
+                         [](const auto& param) {
+                             const Capability& c = param.param;
+                             return "gen" + std::to_string(c.generation) + "_fw" + std::to_string(c.major) + "_" +
+                                    std::to_string(c.minor) + "_app" + std::to_string(c.application);
+                         });
 
 TEST(TavrinInterface, ExchangeFailuresReportTheirStatus)
 {
@@ -170,7 +169,8 @@ TEST(TavrinInterface, GpiPortThroughPortsOrIoBits)
 
 TEST(TavrinInterface, IoBitsOperationsAndIndices)
 {
-    SimProcessor sim = UseMachine(Processor(3, 2, 0, "  io-bits 2 5 0x01\n  io-bits 3 0x25 0x03\n  io-bits 10 5 0x0a\n"));
+    SimProcessor sim =
+        UseMachine(Processor(3, 2, 0, "  io-bits 2 5 0x01\n  io-bits 3 0x25 0x03\n  io-bits 10 5 0x0a\n"));
     TavrinInterface mp;
     ASSERT_TRUE(mp.HasIOBitsAccess());
     EXPECT_EQ(mp.ReadGpiPort(0x05, 0x1200), 0x01);
@@ -223,8 +223,8 @@ TEST(TavrinInterface, LoginAndItsLimits)
 
 TEST(TavrinInterface, EepromResetCliAndI2c)
 {
-    SimProcessor sim = UseMachine(Processor(3, 2, 0,
-                                            "  eeprom 0a 0b\n  i2c-registers 1 0xa0 00 5a\n  i2c-power 2 0x40 0xe1 0x77\n"));
+    SimProcessor sim =
+        UseMachine(Processor(3, 2, 0, "  eeprom 0a 0b\n  i2c-registers 1 0xa0 00 5a\n  i2c-power 2 0x40 0xe1 0x77\n"));
     TavrinInterface mp;
     std::vector<std::uint8_t> bytes{0xff};
     ASSERT_TRUE(mp.ReadBMuEeprom(bytes));
@@ -401,9 +401,9 @@ class TavrinListRetries : public ::testing::TestWithParam<ListFailures> {};
 
 TEST_P(TavrinListRetries, FiveRetriesThenFalse)
 {
-    UseMachine(Processor(3, 2, 0,
-                         "  platdef-record 4 0x11 01\n  fault reply-status " + std::to_string(GetParam().failures) +
-                             " 0x200\n"));
+    UseMachine(Processor(
+        3, 2, 0,
+        "  platdef-record 4 0x11 01\n  fault reply-status " + std::to_string(GetParam().failures) + " 0x200\n"));
     TavrinInterface mp(0);
     std::vector<std::uint16_t> ids;
     EXPECT_EQ(mp.GetAPMLDeviceRecordIDByTypeAlt(4, ids), GetParam().done);
@@ -419,7 +419,10 @@ namespace {
 
 // The cross-process semaphore: a second process waits for an exchange in progress and
 // is not stopped by a holder that dies.
-std::string GetStatusProcessor() { return Processor(3, 2, 0); }
+std::string GetStatusProcessor()
+{
+    return Processor(3, 2, 0);
+}
 
 bool ChildExchangeSucceeds(pid_t child)
 {
@@ -434,8 +437,8 @@ pid_t ForkExchange()
         TavrinInterface mp(0);
         kvap::GetStatusRequest request(kvap::kGetStatus);
         kvap::GetStatusReply reply;
-        const bool ok = mp.SendKVAPPacket(reply, request) == 0 &&
-                        reply.Get<kvap::getstatus::HardwareGeneration>() == 3u;
+        const bool ok =
+            mp.SendKVAPPacket(reply, request) == 0 && reply.Get<kvap::getstatus::HardwareGeneration>() == 3u;
         _exit(ok ? 0 : 1);
     }
     return child;

@@ -2,15 +2,15 @@
 // channel: the parts that go out, the answers kept, STATUS and busy answers, and the
 // bounds on what a part may answer.
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "common/foundation/pmrerror.h"
-#include "interfaces/kvappacket.h"
 #include "common/management/tavrincontroller.h"
 #include "common/platform/waitclock.h"
+#include "interfaces/kvappacket.h"
 #include "simprocessor.h"
 #include "support/fakewaitclock.h"
 
@@ -19,7 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using Part = std::pair<unsigned, std::string>;  // part number, text
 
-std::string Processor(const std::string& lines) { return "device management-processor\n" + lines + "end\n"; }
+std::string Processor(const std::string& lines)
+{
+    return "device management-processor\n" + lines + "end\n";
+}
 
 // An answer whose text holds double quotes, which a description line cannot.
 std::string ReplyFile(const std::string& name, std::uint32_t code, const std::string& text)
@@ -156,8 +159,10 @@ TEST(TavrinXmlPassThrough, PartAnswersAreCappedInCountAndSize)
         std::string text;
         bool fits;
     };
-    const Case cases[] = {
-        {manyCount, "<r/>", true}, {manyCount + 1, "<r/>", false}, {fullCount, full, true}, {fullCount + 1, full, false}};
+    const Case cases[] = {{manyCount, "<r/>", true},
+                          {manyCount + 1, "<r/>", false},
+                          {fullCount, full, true},
+                          {fullCount + 1, full, false}};
     std::string lines;
     for (const Case& c : cases)
         lines += "  xml-replies " + std::to_string(c.count) + " 0 \"" + c.text + "\"\n  xml-reply 1\n";

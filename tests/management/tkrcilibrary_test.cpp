@@ -130,7 +130,10 @@ struct CallFault {
     std::uint32_t status;
 };
 
-void PrintTo(const CallFault& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const CallFault& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
 class TkrciCallFault : public ::testing::TestWithParam<CallFault> {};
 
@@ -148,22 +151,19 @@ TEST_P(TkrciCallFault, FailsItsStepOnce)
     EXPECT_EQ(second.reply.Get<kvap::getstatus::HardwareGeneration>(), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, TkrciCallFault,
-                         ::testing::Values(CallFault{"initialize", &Exchange::initialize, 1},
-                                           CallFault{"create", &Exchange::create, 1},
-                                           CallFault{"send", &Exchange::send, 1},
-                                           CallFault{"send-full", &Exchange::send, 20},
-                                           CallFault{"receive", &Exchange::receive, 1},
-                                           CallFault{"receive-empty", &Exchange::receive, 21},
-                                           CallFault{"lost-reply", &Exchange::receive, 21},
-                                           CallFault{"close", &Exchange::close, 1}),
-                         [](const auto& param) {
-                             std::string name = param.param.fault;
-                             for (char& ch : name)
-                                 if (ch == '-')
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TkrciCallFault,
+    ::testing::Values(CallFault{"initialize", &Exchange::initialize, 1}, CallFault{"create", &Exchange::create, 1},
+                      CallFault{"send", &Exchange::send, 1}, CallFault{"send-full", &Exchange::send, 20},
+                      CallFault{"receive", &Exchange::receive, 1}, CallFault{"receive-empty", &Exchange::receive, 21},
+                      CallFault{"lost-reply", &Exchange::receive, 21}, CallFault{"close", &Exchange::close, 1}),
+    [](const auto& param) {
+        std::string name = param.param.fault;
+        for (char& ch : name)
+            if (ch == '-')
+                ch = '_';
+        return name;
+    });
 
 // Faults that damage the reply itself.
 TEST(TkrciReplyFaults, DamagedRepliesArriveAsDamaged)

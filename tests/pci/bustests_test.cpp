@@ -56,15 +56,19 @@ TEST(BusTests, EachTestOnEachKindOfBus)
         {0, {Outcome::Pass}, {Outcome::Pass}, {Outcome::Pass}, {Outcome::Pass}},
         {1, {Outcome::Pass}, {Outcome::Pass}, {Outcome::Pass}, {Outcome::Error, bistFailed}},
         {2, {Outcome::Pass}, {Outcome::Pass}, {Outcome::Pass}, {Outcome::Pass}},
-        {3, {Outcome::ReturnFalse}, {Outcome::Error, "I/O and Memory spaces are disabled."}, {Outcome::Pass},
+        {3,
+         {Outcome::ReturnFalse},
+         {Outcome::Error, "I/O and Memory spaces are disabled."},
+         {Outcome::Pass},
          {Outcome::Pass}},
         {4, {Outcome::Pass}, {Outcome::Error, commandFailed}, {Outcome::Pass}, {Outcome::Pass}},
-        {5, {Outcome::Error, "PCI bus read invalid data"}, {Outcome::Error, commandFailed}, {Outcome::Escapes},
+        {5,
+         {Outcome::Error, "PCI bus read invalid data"},
+         {Outcome::Error, commandFailed},
+         {Outcome::Escapes},
          {Outcome::Error, bistFailed}},
-        {6, {Outcome::Pass}, {Outcome::Error, "I/O and Memory spaces are disabled."}, {Outcome::Pass},
-         {Outcome::Pass}},
-        {7, {Outcome::Pass}, {Outcome::Error, "I/O and Memory spaces are disabled."}, {Outcome::Pass},
-         {Outcome::Pass}},
+        {6, {Outcome::Pass}, {Outcome::Error, "I/O and Memory spaces are disabled."}, {Outcome::Pass}, {Outcome::Pass}},
+        {7, {Outcome::Pass}, {Outcome::Error, "I/O and Memory spaces are disabled."}, {Outcome::Pass}, {Outcome::Pass}},
         {128, {Outcome::Pass}, {Outcome::Pass}, {Outcome::Pass}, {Outcome::Pass}},
     };
     for (const Case& c : cases) {
@@ -78,8 +82,9 @@ TEST(BusTests, EachTestOnEachKindOfBus)
 TEST(BusTests, CaptionsFlagsAndExclusiveness)
 {
     PCIBus device("pcibus0");
-    const std::unique_ptr<::Test> tests[] = {std::make_unique<ReadTest>(&device), std::make_unique<CommandRegTest>(&device),
-                                           std::make_unique<StatusRegTest>(&device), std::make_unique<BISTTest>(&device)};
+    const std::unique_ptr<::Test> tests[] = {
+        std::make_unique<ReadTest>(&device), std::make_unique<CommandRegTest>(&device),
+        std::make_unique<StatusRegTest>(&device), std::make_unique<BISTTest>(&device)};
     const char* captions[] = {"Read Test", "Command Register Test", "Status Register Test", "BIST Test"};
     for (std::size_t i = 0; i < 4; ++i) {
         const XmlObject element(tests[i]->ToXml());

@@ -21,9 +21,10 @@ std::string Summary(const std::vector<Function>& functions)
     std::string text = "<pciSummary>";
     for (const Function& f : functions)
         text += "<structure name='pciDevice'><property name='bus' value='" + f.bus + "'/>" +
-                FormatString("<property name='vendorID' value='%04X'/><property name='deviceID' value='%04X'/>"
-                             "<property name='subVendorID' value='%04X'/><property name='subsystemID' value='%04X'/>",
-                             f.vendor, f.device, f.subVendor, f.subsystem) +
+                FormatString(
+                    "<property name='vendorID' value='%04X'/><property name='deviceID' value='%04X'/>"
+                    "<property name='subVendorID' value='%04X'/><property name='subsystemID' value='%04X'/>",
+                    f.vendor, f.device, f.subVendor, f.subsystem) +
                 "<property name='device' value='3'/><property name='function' value='1'/>"
                 "<property name='slotNumber' value='7'/></structure>";
     return text + "</pciSummary>";
@@ -43,7 +44,8 @@ TEST(PciDiscovery, OneBusDevicePerRunOfTheSameBus)
     PCITestComponent component;
     ProcessPciSummary() = XmlObject(Summary({{"0"}, {"0"}, {"2"}, {"2"}, {"5"}}));
     EXPECT_EQ(component.pciDiscoveryGeneric(), "");
-    EXPECT_EQ(Names(component), (std::vector<std::string>{"pcibus0|PCI Bus 0", "pcibus2|PCI Bus 2", "pcibus5|PCI Bus 5"}));
+    EXPECT_EQ(Names(component),
+              (std::vector<std::string>{"pcibus0|PCI Bus 0", "pcibus2|PCI Bus 2", "pcibus5|PCI Bus 5"}));
     for (const Device* device : component.GetDevices())
         EXPECT_TRUE(static_cast<const PCIBus*>(device)->GetRecords().empty());
 

@@ -34,8 +34,8 @@ protected:
 TEST(HotplugParseHex, ReadsUpToEightDigitsAndCountsOtherCharactersAsZero)
 {
     const std::pair<const char*, std::uint32_t> cases[] = {
-        {"fe8ff024", 0xFE8FF024}, {"     c03", 0xC03}, {"1x2", 0x102}, {"123456789", 0x12345678},
-        {"", 0}, {"FFFFFFFF", 0xFFFFFFFF}, {"-1", 0x1}, {"0x10", 0x10},
+        {"fe8ff024", 0xFE8FF024}, {"     c03", 0xC03}, {"1x2", 0x102}, {"123456789", 0x12345678}, {"", 0},
+        {"FFFFFFFF", 0xFFFFFFFF}, {"-1", 0x1},         {"0x10", 0x10},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(HotplugAccess::ParseHex(text), value) << '"' << text << '"';
@@ -65,8 +65,8 @@ TEST_F(HotplugAccessTest, TheBusyWaitsAndTheErrorBitsDecideTheCommandsOutcome)
         EXPECT_EQ(access.SetStatus(2, 0x04), c.result) << c.label;
         EXPECT_EQ(clock.pauses, c.pauses) << c.label;
         // The command goes out whatever the waits did: logical number 1 is target 2.
-        EXPECT_EQ(Matching(NewJournalLines(), "memory-write 0xfe8ff014"),
-                  (Lines{"memory-write 0xfe8ff014 2 = 04 02"})) << c.label;
+        EXPECT_EQ(Matching(NewJournalLines(), "memory-write 0xfe8ff014"), (Lines{"memory-write 0xfe8ff014 2 = 04 02"}))
+            << c.label;
         EXPECT_EQ(Slots()[1].power, 1u) << c.label;
     }
 }
@@ -200,7 +200,8 @@ TEST_F(HotplugAccessTest, ASlotCountBeyondTheSlotEntriesIsBoundedByThem)
         std::string text = ReadDataFile();
         const std::string count = "value=\"2\"/>\n  </structure>\n</structure>";
         ASSERT_NE(text.find(count), std::string::npos);
-        text.replace(text.find(count), count.size(), "value=\"" + std::string(c.count) + "\"/>\n  </structure>\n</structure>");
+        text.replace(text.find(count), count.size(),
+                     "value=\"" + std::string(c.count) + "\"/>\n  </structure>\n</structure>");
         if (c.extra != nullptr) {
             const std::size_t begin = text.find("<structure name=\"pciHotplugSlot2\"");
             const std::size_t end = text.find("</structure>", begin) + std::string("</structure>").size();

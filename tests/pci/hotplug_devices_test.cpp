@@ -58,8 +58,8 @@ Lines ExpectedRestore()
     for (unsigned i = 0; i < 32; ++i) {
         const unsigned value = 0x11000000 + 4 * i;
         char line[96];
-        std::snprintf(line, sizeof line, "config-write 0000:04:00.0 0x%x 4 = %02x %02x %02x %02x", 4 * i,
-                      value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, value >> 24);
+        std::snprintf(line, sizeof line, "config-write 0000:04:00.0 0x%x 4 = %02x %02x %02x %02x", 4 * i, value & 0xFF,
+                      (value >> 8) & 0xFF, (value >> 16) & 0xFF, value >> 24);
         writes.push_back(line);
     }
     return writes;
@@ -135,7 +135,8 @@ TEST_F(HotplugDevices, ASlotWhoseCardIsNotInTheSummarySavesAndRestoresNothing)
         std::string summary;
         const char* device;
     } cases[] = {
-        {"no function in the slot", std::string(kCardMachine) + CardBytes(), Summary({{2, "4 0 0"}}), "HOTPLUGPCISLOT0"},
+        {"no function in the slot", std::string(kCardMachine) + CardBytes(), Summary({{2, "4 0 0"}}),
+         "HOTPLUGPCISLOT0"},
         {"physical slot 0", downThroughZero + CardBytes(), Summary({{1, "4 0 0"}, {0, "255 6 3"}, {0, "0 31 3"}}),
          "HOTPLUGPCISLOT1"},
     };
@@ -239,13 +240,15 @@ TEST_F(HotplugDevices, CatalogAndDiscoveryShowTheDevicesElementByElement)
     EXPECT_TRUE(children(controller).empty());
     EXPECT_EQ(attributes(slot), (Names{"name=HOTPLUGPCISLOT", "class=HOTPLUGPCISLOT", "caption=PCI Hotplug Slot",
                                        "description=PCI Hotplug Slot", "category=System|PCI", "diagnosable=0"}));
-    EXPECT_EQ(children(slot), (Names{"test:PCIHotplugLEDTest", "test:PCIHotplugSlotPowerTest", "test:RestorePciConfig"}));
+    EXPECT_EQ(children(slot),
+              (Names{"test:PCIHotplugLEDTest", "test:PCIHotplugSlotPowerTest", "test:RestorePciConfig"}));
 
     XmlObject found(Slot("HOTPLUGPCISLOT1").ToXml(false));
     EXPECT_EQ(attributes(found), (Names{"name=HOTPLUGPCISLOT1", "class=HOTPLUGPCISLOT", "caption=Physical Slot 2",
                                         "description=PCI Hotplug Slot 2", "category=System|PCI", "diagnosable=0"}));
-    EXPECT_EQ(children(found), (Names{"structure:HOTPLUGPCISLOT", "structure:slotInstallStatus", "test:PCIHotplugLEDTest",
-                                      "test:PCIHotplugSlotPowerTest", "test:RestorePciConfig"}));
+    EXPECT_EQ(children(found),
+              (Names{"structure:HOTPLUGPCISLOT", "structure:slotInstallStatus", "test:PCIHotplugLEDTest",
+                     "test:PCIHotplugSlotPowerTest", "test:RestorePciConfig"}));
     EXPECT_EQ(found.SelectFirst("structure")->GetAttribute("caption"), "PCI Hotplug Controller 1");
     EXPECT_EQ(found.ChildrenNamed("structure")[1]->GetAttribute("caption"), "Slot Use Status = Empty");
     XmlObject inUse(Slot("HOTPLUGPCISLOT0").ToXml(false));
@@ -254,8 +257,9 @@ TEST_F(HotplugDevices, CatalogAndDiscoveryShowTheDevicesElementByElement)
     XmlObject described(Component().FindDevice("HotplugController0")->ToXml(false));
     ASSERT_FALSE(attributes(described).empty());
     EXPECT_EQ(attributes(described)[0], "name=HotplugController0");
-    EXPECT_EQ(children(described), (Names{"test:HotplugTest", "test:HotplugLEDCountTest", "test:PCIHotplugLEDRandomTest",
-                                          "test:PushbuttonHotplugTest", "structure:HOTPLUGPCISLOT"}));
+    EXPECT_EQ(children(described),
+              (Names{"test:HotplugTest", "test:HotplugLEDCountTest", "test:PCIHotplugLEDRandomTest",
+                     "test:PushbuttonHotplugTest", "structure:HOTPLUGPCISLOT"}));
     ASSERT_FALSE(described.ChildrenNamed("structure").empty());
     EXPECT_EQ(described.ChildrenNamed("structure").back()->ChildrenNamed("structure").size(), 2u);
 }

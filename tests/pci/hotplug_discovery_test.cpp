@@ -57,7 +57,8 @@ TEST_F(HotplugDiscovery, TheFileOfOneControllerNumberingDownThroughZero)
 {
     Discover(ControllerMachine("  first-slot 1\n  numbering down\n  slot occupied\n  slot empty\n  slot empty\n"));
     EXPECT_EQ(DeviceNames(Component()), (Names{"HotplugController0"}));
-    EXPECT_EQ(ReadDataFile(), R"(<structure name="pciHotplugControllers" caption="PCI Hotplug Controllers" techDetail="1">
+    EXPECT_EQ(ReadDataFile(),
+              R"(<structure name="pciHotplugControllers" caption="PCI Hotplug Controllers" techDetail="1">
   <structure name="pciHotplugController1" caption="PCI Hotplug Controller 1">
     <property name="type" caption="Type" value="PXH"/>
     <property name="number" caption="Number" value="1"/>
@@ -105,8 +106,9 @@ TEST_F(HotplugDiscovery, TheFileOfOneControllerNumberingDownThroughZero)
 
 TEST_F(HotplugDiscovery, WhichControllersCountAndWhatTheFileListsOfThem)
 {
-    const std::string second = "device shpc\n  function 05:00.0\n  registers 0xfe9ff000\n  variant pxh2\n"
-                               "  first-slot 9\n  slot occupied\nend\n";
+    const std::string second =
+        "device shpc\n  function 05:00.0\n  registers 0xfe9ff000\n  variant pxh2\n"
+        "  first-slot 9\n  slot occupied\nend\n";
     struct Case {
         const char* label;
         std::string machine;
@@ -114,17 +116,26 @@ TEST_F(HotplugDiscovery, WhichControllersCountAndWhatTheFileListsOfThem)
         Names controller1;
         bool device;
     } cases[] = {
-        {"no controller", "function 00:00.0\n  bytes 0x00 86 80 37 12\nend\n", {"numberOfControllers"}, {"missing"},
+        {"no controller",
+         "function 00:00.0\n  bytes 0x00 86 80 37 12\nend\n",
+         {"numberOfControllers"},
+         {"missing"},
          false},
-        {"32-bit BAR skipped, the next is number 1", ControllerMachine("  bar 32\n  slot occupied\n") + second,
+        {"32-bit BAR skipped, the next is number 1",
+         ControllerMachine("  bar 32\n  slot occupied\n") + second,
          {"pciHotplugController1", "pciHotplugSlot1", "numberOfControllers", "numberOfSlots"},
          {"type=PXH", "number=1", "shpcBar=fe9ff000", "slotsImplemented=1", "physicalSlotNumber=9", "slotNumbering=0"},
          true},
         {"registers above 4 GB refused",
          "device shpc\n  function 03:00.0\n  registers 0x1fe8ff000\n  slot occupied\nend\n",
-         {"numberOfControllers"}, {"missing"}, false},
-        {"no slots", ControllerMachine(""), {"pciHotplugController1", "numberOfControllers"},
-         {"type=PXH", "number=1", "shpcBar=fe8ff000"}, true},
+         {"numberOfControllers"},
+         {"missing"},
+         false},
+        {"no slots",
+         ControllerMachine(""),
+         {"pciHotplugController1", "numberOfControllers"},
+         {"type=PXH", "number=1", "shpcBar=fe8ff000"},
+         true},
     };
     for (const Case& c : cases) {
         Component().DeleteDevices();
@@ -159,7 +170,7 @@ TEST_F(HotplugDiscovery, TwoControllersOfTwoSlotsMakeOneControllerDeviceAndFourS
 
     Component().HotplugPCISlotDiscovery();
     EXPECT_EQ(DeviceNames(Component()), (Names{"HOTPLUGPCISLOT0", "HOTPLUGPCISLOT1", "HOTPLUGPCISLOT2",
-                                             "HOTPLUGPCISLOT3", "HotplugController0"}));
+                                               "HOTPLUGPCISLOT3", "HotplugController0"}));
     auto* slot4 = dynamic_cast<hotplugslotdevice*>(Component().FindDevice("HOTPLUGPCISLOT3"));
     ASSERT_NE(slot4, nullptr);
     EXPECT_EQ(slot4->GetSlotIndex(), 4u);
@@ -178,8 +189,9 @@ TEST_F(HotplugDiscovery, TheSlotSummaryListsTheSlotsOfTheFile)
         Names captions;    // "none" when nothing is appended
     } cases[] = {
         {"no file", nullptr, {"none"}},
-        {"no slots", "<structure><structure name='numberOfControllers'><property name='number' value='1'/>"
-                     "</structure></structure>",
+        {"no slots",
+         "<structure><structure name='numberOfControllers'><property name='number' value='1'/>"
+         "</structure></structure>",
          {}},
         {"slot 2 missing, properties missing",
          "<structure><structure name='pciHotplugSlot1'><property name='physicalNumber' value='7'/>"

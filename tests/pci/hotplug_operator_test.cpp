@@ -165,11 +165,20 @@ TEST_F(HotplugOperator, ThePushbuttonTestWaitsForEveryPressWithinTheExtensions)
         std::vector<std::uint32_t> attention;
     } cases[] = {
         {"T = 0, nobody presses", "", "0", "failed", {kOn, kOn, kOn, kOn}},
-        {"presses inside the extensions", "  press 1 50000\n  press 2 65000\n  press 3 80000\n  press 4 95000\n", "60",
-         "passed", {kOff, kOff, kOff, kOff}},
-        {"one slot never pressed", "  press 1 10000\n  press 2 20000\n  press 4 30000\n", "30", "failed",
+        {"presses inside the extensions",
+         "  press 1 50000\n  press 2 65000\n  press 3 80000\n  press 4 95000\n",
+         "60",
+         "passed",
+         {kOff, kOff, kOff, kOff}},
+        {"one slot never pressed",
+         "  press 1 10000\n  press 2 20000\n  press 4 30000\n",
+         "30",
+         "failed",
          {kOff, kOff, kOn, kOff}},
-        {"a press after the extension ran out", "  press 1 10000\n  press 2 31000\n", "30", "failed",
+        {"a press after the extension ran out",
+         "  press 1 10000\n  press 2 31000\n",
+         "30",
+         "failed",
          {kOff, kOn, kOn, kOn}},
     };
     for (const Case& c : cases) {
@@ -177,7 +186,8 @@ TEST_F(HotplugOperator, ThePushbuttonTestWaitsForEveryPressWithinTheExtensions)
         clock.now = 0;
         clock.step = 25;  // each reading of the clock passes 25 ms: the sweep never pauses
         SetOperator([](const XmlObject&) { return std::string("0"); });
-        const XmlObject result = Run("HotplugController0", "PushbuttonHotplugTest", "PushbuttonTimeout='" + c.timeout + "'");
+        const XmlObject result =
+            Run("HotplugController0", "PushbuttonHotplugTest", "PushbuttonTimeout='" + c.timeout + "'");
         clock.step = 0;
         EXPECT_EQ(State(result), c.state) << c.label;
         std::vector<std::uint32_t> attention;
@@ -232,7 +242,8 @@ TEST_F(HotplugOperator, AnEarlyEndOfAnyTryPutsTheSlotsBackAsTheRunFoundThem)
     for (const Case& c : cases) {
         const std::string label = std::string(c.test) + " " + c.replies[0] + "/" + c.replies[1];
         // Both buttons held from the start: a push-button try that gets to its sweep passes.
-        Discover(ControllerMachine(SlotLines(1) + SlotLines(1, "empty") + "  press 1 0 1000000000\n  press 2 0 1000000000\n"));
+        Discover(ControllerMachine(SlotLines(1) + SlotLines(1, "empty") +
+                                   "  press 1 0 1000000000\n  press 2 0 1000000000\n"));
         std::size_t asked = 0;
         SetOperator([&](const XmlObject&) { return asked < c.replies.size() ? c.replies[asked++] : std::string(); });
         XmlObject command("<runTest device='HotplugController0' test='" + std::string(c.test) +
@@ -309,8 +320,7 @@ TEST_F(HotplugOperator, ThePowerTestProtectsOccupiedSlotsAndChecksTheStateReadBa
         {"empty, on", "empty", "on='1'", "passed", "", 1, 1},
         {"empty, off", "empty", "off='1'", "passed", "", 3, 1},
         {"empty, nothing chosen", "empty", "", "failed", "Hot Plug PCI Power state change failed", 3, 0},
-        {"empty, power fault", "empty power-fault", "on='1'", "failed", "Hot Plug PCI Power state change failed", 3,
-         1},
+        {"empty, power fault", "empty power-fault", "on='1'", "failed", "Hot Plug PCI Power state change failed", 3, 1},
     };
     for (const Case& c : cases) {
         Discover(ControllerMachine(std::string("  slot ") + c.slot + "\n"));
@@ -343,7 +353,8 @@ TEST_F(HotplugOperator, TheIndicatorTestsOutcomeIsItsLastCommand)
         Discover(ControllerMachine(std::string(c.machine) + "  slot occupied\n"));
         const XmlObject result = Run("HOTPLUGPCISLOT0", "PCIHotplugLEDTest", c.parameters);
         EXPECT_EQ(State(result), c.state) << c.label;
-        EXPECT_EQ(Error(result), std::string(c.state) == "passed" ? "" : "Hotplug PCI LED state change failed") << c.label;
+        EXPECT_EQ(Error(result), std::string(c.state) == "passed" ? "" : "Hotplug PCI LED state change failed")
+            << c.label;
         ASSERT_FALSE(Slots().empty());
         EXPECT_EQ(Slots()[0].power, c.power) << c.label;
         EXPECT_EQ(Slots()[0].attention, c.attention) << c.label;

@@ -22,7 +22,8 @@ namespace {
 class LockedReads : public HotplugTest {
 protected:
     // The pauses and the time one id command waits, on the fixture's clock.
-    std::pair<std::uint64_t, std::uint64_t> IdWaits() {
+    std::pair<std::uint64_t, std::uint64_t> IdWaits()
+    {
         LoadFromBuild({"lib/libkestu_dl.so"});  // the sibling library id loads by name
         Component();
         const std::uint64_t pauses = clock.pauses, now = clock.now;
@@ -38,7 +39,8 @@ protected:
 // the next command has an allowance of its own. A shared lock, as a reader of another
 // user would hold on a world-readable file, is enough to stall the exclusive lock a
 // read takes.
-TEST_F(LockedReads, AHeldConfigurationCostsEachCommandOneBoundedWait) {
+TEST_F(LockedReads, AHeldConfigurationCostsEachCommandOneBoundedWait)
+{
     UseMachineFile("expander.machine");
     fs::copy_file(TestSourceDir() + "/tests/machines/sysconf-a2b3.xml", dir / "sysconf.xml");
     const auto [freePauses, freeMs] = IdWaits();

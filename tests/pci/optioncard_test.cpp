@@ -13,10 +13,11 @@ using Entry = OptionCardVerTest::Entry;
 
 std::string Function(int slot, const char* vendor = "8086")
 {
-    return FormatString("<structure><property name='vendorID' value='%s'/><property name='deviceID' value='10D3'/>"
-                        "<property name='subVendorID' value='103C'/><property name='subsystemID' value='3250'/>"
-                        "<property name='slotNumber' value='%d'/></structure>",
-                        vendor, slot);
+    return FormatString(
+        "<structure><property name='vendorID' value='%s'/><property name='deviceID' value='10D3'/>"
+        "<property name='subVendorID' value='103C'/><property name='subsystemID' value='3250'/>"
+        "<property name='slotNumber' value='%d'/></structure>",
+        vendor, slot);
 }
 
 TEST(OptionCards, EveryFunctionInANumberedSlotIsPresentHoweverMany)
@@ -41,9 +42,9 @@ TEST(OptionCards, AnExpectedCardMatchesOnEveryFieldItNames)
         Entry expected;
         bool matches;
     } cases[] = {
-        {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, true}, {{0x8086, 0x10D3, 0x103C, 0x3250, 4}, true},
-        {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 4}, true},      {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 5}, false},
-        {{0x8086, 0x10D4, 0xFFFF, 0xFFFF, 4}, false},     {{0xFFFF, 0xFFFF, 0x103D, 0xFFFF, 0xFFFF}, false},
+        {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, true},  {{0x8086, 0x10D3, 0x103C, 0x3250, 4}, true},
+        {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 4}, true},       {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 5}, false},
+        {{0x8086, 0x10D4, 0xFFFF, 0xFFFF, 4}, false},      {{0xFFFF, 0xFFFF, 0x103D, 0xFFFF, 0xFFFF}, false},
         {{0xFFFF, 0xFFFF, 0xFFFF, 0x3251, 0xFFFF}, false},
     };
     for (const auto& c : cases)

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <unistd.h>
@@ -22,9 +22,8 @@ class PcidiagE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() /
-               ("pcidiag-e2e-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("pcidiag-e2e-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         Fresh();
     }
     // An empty working directory in online mode.
@@ -46,10 +45,9 @@ protected:
     ProcessResult Run(const std::string& machine, std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), {"--machine", machine.front() == '/' ? machine : MachinePath(machine)});
-        return RunProcess(PcidiagPath(), arguments, dir_.string(),
-                          {{"JEXADIAGS_CD", mode_ == Mode::DiagsCd ? "1" : ""},
-                           {"CORVANE", ""},
-                           {"JEXADIAGS_MACHINE", ""}});
+        return RunProcess(
+            PcidiagPath(), arguments, dir_.string(),
+            {{"JEXADIAGS_CD", mode_ == Mode::DiagsCd ? "1" : ""}, {"CORVANE", ""}, {"JEXADIAGS_MACHINE", ""}});
     }
 
     // The reply element of a --xml run.
@@ -145,11 +143,13 @@ TEST_F(PcidiagE2E, FactoryDiscoveryDescribesTheHotplugControllersAndSlots)
     for (const XmlObject* device : id.ChildrenNamed("device")) {
         if (device->GetAttribute("class") != "HOTPLUGPCISLOT")
             continue;
-        captions.push_back(device->GetAttribute("caption") + "|" + device->SelectFirst("structure")->GetAttribute("caption"));
+        captions.push_back(device->GetAttribute("caption") + "|" +
+                           device->SelectFirst("structure")->GetAttribute("caption"));
         uses.push_back(device->ChildrenNamed("structure")[1]->GetAttribute("caption"));
     }
-    EXPECT_EQ(captions, (Names{"Physical Slot 3|PCI Hotplug Controller 1", "Physical Slot 4|PCI Hotplug Controller 1",
-                               "Physical Slot 6|PCI Hotplug Controller 2", "Physical Slot 5|PCI Hotplug Controller 2"}));
+    EXPECT_EQ(captions,
+              (Names{"Physical Slot 3|PCI Hotplug Controller 1", "Physical Slot 4|PCI Hotplug Controller 1",
+                     "Physical Slot 6|PCI Hotplug Controller 2", "Physical Slot 5|PCI Hotplug Controller 2"}));
     EXPECT_EQ(uses, (Names{"Slot Use Status = In Use", "Slot Use Status = Empty", "Slot Use Status = In Use",
                            "Slot Use Status = Empty"}));
     const XmlObject* controller = id.SelectFirst("device", "@name='HotplugController0'");
@@ -164,9 +164,8 @@ TEST_F(PcidiagE2E, FactoryDiscoveryDescribesTheHotplugControllersAndSlots)
     EXPECT_TRUE(fs::exists(dir_ / "pcihotplug.xml"));
 
     const XmlObject catalog = Reply(Run("hotplug-two.machine", {"--xml", "catalog"}), "catResult");
-    EXPECT_EQ(ChildNames(catalog, "device"),
-              (Names{"pcibus", "HotplugController", "HOTPLUGPCISLOT", "PciExpressCard", "RiserCard", "PCIEXSLOT",
-                     "QUORVELTESTCARD"}));
+    EXPECT_EQ(ChildNames(catalog, "device"), (Names{"pcibus", "HotplugController", "HOTPLUGPCISLOT", "PciExpressCard",
+                                                    "RiserCard", "PCIEXSLOT", "QUORVELTESTCARD"}));
 }
 
 TEST_F(PcidiagE2E, FactoryTestCardsAreCataloguedDiscoveredAndBurstTested)
@@ -198,7 +197,8 @@ TEST_F(PcidiagE2E, FactoryTestCardsAreCataloguedDiscoveredAndBurstTested)
     } runs[] = {
         {"QUORVELTESTCARD0", "BurstReadCyclesTest", "passed", ""},
         {"QUORVELTESTCARD0", "BurstWriteCyclesTest", "passed", ""},
-        {"QUORVELTESTCARD1", "BurstReadCyclesTest", "failed", "Transferred data is either corrupted or command failed."},
+        {"QUORVELTESTCARD1", "BurstReadCyclesTest", "failed",
+         "Transferred data is either corrupted or command failed."},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(std::string(r.device) + " " + r.test);
@@ -217,8 +217,8 @@ std::string DeviceLine(const XmlObject& device)
 {
     std::string properties, structures, tests;
     for (const XmlObject* property : device.ChildrenNamed("property"))
-        properties += (properties.empty() ? "" : " ") + property->GetAttribute("name") + "=" +
-                      property->GetAttribute("value");
+        properties +=
+            (properties.empty() ? "" : " ") + property->GetAttribute("name") + "=" + property->GetAttribute("value");
     for (const XmlObject* structure : device.ChildrenNamed("structure")) {
         structures += (structures.empty() ? "" : ", ") + structure->GetAttribute("caption");
         for (const XmlObject* inner : structure->ChildrenNamed("structure"))
@@ -271,22 +271,24 @@ TEST_F(PcidiagE2E, FactoryIdOfAMachineWithEveryDeviceClassDescribesEachDevice)
         "PCIEXSLOT0|PCIExpanderSlot|PCI-Express Bus Expander Slot 3|x8 slot 3" + pci +
             "ExpanderCardInstalled=1||PciExpanderCardSlotTest",
         "PciExpressCard0|PciExpressCard|PCI Express Card_040000|Serial Attached SCSI controller: LSI Logic / "
-        "Symbios Logic SAS2008 PCI-Express Fusion-MPT SAS-2 [Falcon] (rev 02)" + pci +
-            "vendorID=1000 deviceID=0072 bus=4 device=0 function=0 slotNumber=4" +
+        "Symbios Logic SAS2008 PCI-Express Fusion-MPT SAS-2 [Falcon] (rev 02)" +
+            pci + "vendorID=1000 deviceID=0072 bus=4 device=0 function=0 slotNumber=4" +
             link("2.5GT/s", "x8", "5.0GT/s", "x8") + linkTests,
         "PciExpressCard1|PciExpressCard|PCI Express Card_060000|VGA compatible controller: NVIDIA Corporation "
-        "GT218 [GeForce 210] (rev a2)" + pci + "vendorID=10DE deviceID=0A65 bus=6 device=0 function=0 slotNumber=6" +
+        "GT218 [GeForce 210] (rev a2)" +
+            pci + "vendorID=10DE deviceID=0A65 bus=6 device=0 function=0 slotNumber=6" +
             link("2.5GT/s", "x16", "2.5GT/s", "x16") + linkTests,
         "PciExpressCard2|PciExpressCard|PCI Express Card_060001|Audio device: NVIDIA Corporation High Definition "
-        "Audio Controller (rev a1)" + pci + "vendorID=10DE deviceID=0BE3 bus=6 device=0 function=1 slotNumber=6" +
+        "Audio Controller (rev a1)" +
+            pci + "vendorID=10DE deviceID=0BE3 bus=6 device=0 function=1 slotNumber=6" +
             link("2.5GT/s", "x8", "2.5GT/s", "x16") + linkTests,
         "PciExpressCard3|PciExpressCard|PCI Express Card_070000|Ethernet controller: Realtek Semiconductor Co., "
-        "Ltd. RTL8111/8168/8411 PCI Express Gigabit Ethernet Controller (rev 02)" + pci +
-            "vendorID=10EC deviceID=8168 bus=7 device=0 function=0 slotNumber=1" +
+        "Ltd. RTL8111/8168/8411 PCI Express Gigabit Ethernet Controller (rev 02)" +
+            pci + "vendorID=10EC deviceID=8168 bus=7 device=0 function=0 slotNumber=1" +
             link("2.5GT/s", "x1", "2.5GT/s", "x1") + linkTests,
         "PciExpressCard4|PciExpressCard|PCI Express Card_080000|Ethernet controller: Realtek Semiconductor Co., "
-        "Ltd. RTL8111/8168/8411 PCI Express Gigabit Ethernet Controller (rev 02)" + pci +
-            "vendorID=10EC deviceID=8168 bus=8 device=0 function=0 slotNumber=4" +
+        "Ltd. RTL8111/8168/8411 PCI Express Gigabit Ethernet Controller (rev 02)" +
+            pci + "vendorID=10EC deviceID=8168 bus=8 device=0 function=0 slotNumber=4" +
             link("2.5GT/s", "x1", "2.5GT/s", "x1") + linkTests,
         "PciRiserCard0|PciRiserCard|PCIRiserCard|PCIRiserCard" + pci + "partNumber=PN-A deviceDescription=Riser A||",
         "PciRiserCard1|PciRiserCard|PCIRiserCard|PCIRiserCard" + pci + "partNumber=PN-B deviceDescription=Riser B||",
@@ -339,9 +341,9 @@ TEST_F(PcidiagE2E, ADiscoveryWithoutTheSmbiosTableSaysSoAndFails)
         const bool xml = !command.empty() && command[0] == "--xml";
         Names arguments = {"--machine", MachinePath("factory-every-class.machine")};
         arguments.insert(arguments.end(), command.begin(), command.end());
-        const ProcessResult result = RunProcess(PcidiagPath(), arguments, dir_.string(),
-                                                {{"JEXADIAGS_CD", ""}, {"CORVANE", ""}, {"JEXADIAGS_MACHINE", ""},
-                                                 {"XDG_RUNTIME_DIR", runtime.string()}});
+        const ProcessResult result = RunProcess(
+            PcidiagPath(), arguments, dir_.string(),
+            {{"JEXADIAGS_CD", ""}, {"CORVANE", ""}, {"JEXADIAGS_MACHINE", ""}, {"XDG_RUNTIME_DIR", runtime.string()}});
         EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
         EXPECT_NE(result.err.find("pcidiag: SMBIOS table not read - "), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("CreateSemaphore failed"), std::string::npos) << result.err;
@@ -364,13 +366,30 @@ TEST_F(PcidiagE2E, HotplugTestsRunWithTheAnswersOfAFileAndShowInTheJournal)
         int exitCode;
         const char* shown;  // in the output or the journal
     } cases[] = {
-        {"HotplugController0", "HotplugTest", {}, "0\n", 0, "shpc 0000:03:00.0 slot 4 command 0x10: state disabled power on attention on"},
+        {"HotplugController0",
+         "HotplugTest",
+         {},
+         "0\n",
+         0,
+         "shpc 0000:03:00.0 slot 4 command 0x10: state disabled power on attention on"},
         {"HotplugController0", "HotplugTest", {}, "1\n", 1, "User failed hotplug PCI LED test."},
-        {"HotplugController0", "PushbuttonHotplugTest", {"PushbuttonTimeout=0"}, "0\n", 1,
+        {"HotplugController0",
+         "PushbuttonHotplugTest",
+         {"PushbuttonTimeout=0"},
+         "0\n",
+         1,
          "User failed hotplug PCI pushbutton test."},
-        {"HotplugController0", "PushbuttonHotplugTest", {"PushbuttonTimeout=61"}, "0\n", 1,
+        {"HotplugController0",
+         "PushbuttonHotplugTest",
+         {"PushbuttonTimeout=61"},
+         "0\n",
+         1,
          "Parameter outside acceptable range"},
-        {"HOTPLUGPCISLOT1", "PCIHotplugLEDTest", {"greenLED=1", "on=1"}, "", 0,
+        {"HOTPLUGPCISLOT1",
+         "PCIHotplugLEDTest",
+         {"greenLED=1", "on=1"},
+         "",
+         0,
          "shpc 0000:03:00.0 slot 2 command 0x4: state disabled power on attention off"},
         {"HOTPLUGPCISLOT0", "PCIHotplugSlotPowerTest", {"off=1"}, "", 1, "Hot Plug PCI slot is occupied"},
     };
@@ -378,19 +397,21 @@ TEST_F(PcidiagE2E, HotplugTestsRunWithTheAnswersOfAFileAndShowInTheJournal)
         Fresh();
         SetMode(Mode::Factory);
         std::ofstream(dir_ / "answers.txt") << c.answers;
-        std::vector<std::string> arguments = {"--machine", MachinePath("hotplug.machine"), "--answers",
-                                              (dir_ / "answers.txt").string(), "--retries", "0",
-                                              "run", c.device, c.test};
+        std::vector<std::string> arguments = {"--machine", MachinePath("hotplug.machine"),
+                                              "--answers", (dir_ / "answers.txt").string(),
+                                              "--retries", "0",
+                                              "run",       c.device,
+                                              c.test};
         arguments.insert(arguments.end(), c.parameters.begin(), c.parameters.end());
         const std::string journal = (dir_ / "journal.txt").string();
-        const ProcessResult result = RunProcess(PcidiagPath(), arguments, dir_.string(),
-                                                {{"CORVANE", ""}, {"JEXADIAGS_CD", ""}, {"JEXADIAGS_MACHINE", ""},
-                                                 {"JEXADIAGS_MACHINE_TRACE", journal}});
+        const ProcessResult result = RunProcess(
+            PcidiagPath(), arguments, dir_.string(),
+            {{"CORVANE", ""}, {"JEXADIAGS_CD", ""}, {"JEXADIAGS_MACHINE", ""}, {"JEXADIAGS_MACHINE_TRACE", journal}});
         const std::string label = std::string(c.device) + " " + c.test + " " + c.answers;
         EXPECT_EQ(result.exitCode, c.exitCode) << label << result.out << result.err;
         std::ifstream in(journal);
-        const std::string seen = result.out + result.err +
-                                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::string seen =
+            result.out + result.err + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         EXPECT_NE(seen.find(c.shown), std::string::npos) << label << "\n" << result.out << result.err;
     }
 }
@@ -403,21 +424,23 @@ TEST_F(PcidiagE2E, HotplugTestsEndedByBadRepliesLeaveTheSlotsAsTheyFoundThem)
     const struct {
         const char* test;
         const char* answers;
-    } cases[] = {{"PushbuttonHotplugTest", ""}, {"PushbuttonHotplugTest", "5\n"}, {"HotplugTest", ""},
-                 {"HotplugLEDCountTest", "5\n5\n"}, {"PCIHotplugLEDRandomTest", ""}};
+    } cases[] = {{"PushbuttonHotplugTest", ""},
+                 {"PushbuttonHotplugTest", "5\n"},
+                 {"HotplugTest", ""},
+                 {"HotplugLEDCountTest", "5\n5\n"},
+                 {"PCIHotplugLEDRandomTest", ""}};
     for (const auto& c : cases) {
         const std::string label = std::string(c.test) + " '" + c.answers + "'";
         Fresh();
         SetMode(Mode::Factory);
         std::ofstream(dir_ / "answers.txt") << c.answers;
         const std::string journal = (dir_ / "journal.txt").string();
-        const ProcessResult result =
-            RunProcess(PcidiagPath(),
-                       {"--machine", MachinePath("hotplug.machine"), "--answers", (dir_ / "answers.txt").string(),
-                        "run", "HotplugController0", c.test},
-                       dir_.string(),
-                       {{"CORVANE", ""}, {"JEXADIAGS_CD", ""}, {"JEXADIAGS_MACHINE", ""},
-                        {"JEXADIAGS_MACHINE_TRACE", journal}});
+        const ProcessResult result = RunProcess(
+            PcidiagPath(),
+            {"--machine", MachinePath("hotplug.machine"), "--answers", (dir_ / "answers.txt").string(), "run",
+             "HotplugController0", c.test},
+            dir_.string(),
+            {{"CORVANE", ""}, {"JEXADIAGS_CD", ""}, {"JEXADIAGS_MACHINE", ""}, {"JEXADIAGS_MACHINE_TRACE", journal}});
         EXPECT_EQ(result.exitCode, 1) << label << result.out << result.err;
         std::map<std::string, std::string> lastMaskWrite, lastCommand;  // per slot
         std::ifstream in(journal);
@@ -642,14 +665,28 @@ TEST_F(PcidiagE2E, PciExpressLinkTestsRunAgainstTheSlotRecordsOfTheSmbiosTable)
     } cases[] = {
         {"PciExpressCard1", "ExpressWidthSpeedTest", {}, "", ""},
         {"PciExpressCard4", "ExpressWidthSpeedTest", {}, "", ""},
-        {"PciExpressCard0", "ExpressWidthSpeedTest", {}, "PCI Express LinkSpeed Mismatch",
+        {"PciExpressCard0",
+         "ExpressWidthSpeedTest",
+         {},
+         "PCI Express LinkSpeed Mismatch",
          "Expected LaneSpeed: 5.0 GT/s and Actual LaneSpeed: 2.5 GT/s, Device: Serial Attached SCSI controller"},
-        {"PciExpressCard2", "ExpressWidthSpeedTest", {}, "PCI Express LinkWidth Mismatch",
+        {"PciExpressCard2",
+         "ExpressWidthSpeedTest",
+         {},
+         "PCI Express LinkWidth Mismatch",
          "Expected LaneWidth: x16 and Actual LaneWidth: x8, Device: Audio device"},
         {"PciExpressCard3", "ExpressWidthSpeedTest", {}, "Type 9 details not found in smbios.xml file", ""},
         {"PciExpressCard0", "PciExpressLaneSpeedTest", {"ExpLaneWidth=8"}, "", ""},
-        {"PciExpressCard2", "PciExpressLaneSpeedTest", {"ExpLaneWidth=16"}, "Device link status does not match the specified width", ""},
-        {"PciExpressCard3", "PciExpressLaneSpeedTest", {"ExpLaneWidth=3"}, "Invalid input parameter specified for the test", ""},
+        {"PciExpressCard2",
+         "PciExpressLaneSpeedTest",
+         {"ExpLaneWidth=16"},
+         "Device link status does not match the specified width",
+         ""},
+        {"PciExpressCard3",
+         "PciExpressLaneSpeedTest",
+         {"ExpLaneWidth=3"},
+         "Invalid input parameter specified for the test",
+         ""},
         {"PciExpressCard3", "PciExpressLaneSpeedTest", {}, "", ""},  // the default width is one lane
     };
     for (const Case& c : cases) {
@@ -674,19 +711,23 @@ TEST_F(PcidiagE2E, OptionCardVerificationFindsTheCardsOfTheInputFileInTheirSlots
     SetMode(Mode::Factory);
     // The machine's functions in numbered slots: 1000:0072 in 4, 10DE:0A65 and 10DE:0BE3
     // in 6, 10EC:8168 in 1 and in 4.
-    const auto card = [](const std::string& attributes) { return "<OPTION_CARD><PCIINFO " + attributes + "/></OPTION_CARD>"; };
+    const auto card = [](const std::string& attributes) {
+        return "<OPTION_CARD><PCIINFO " + attributes + "/></OPTION_CARD>";
+    };
     std::string many;
     for (int i = 0; i < 51; ++i)
         many += card("slotNumber='4'");
-    const std::string missing = "Option PCI device VendorID: %04X, ProductID: %04X, SubVendorID: %04X SubDevId: %04X in Slot "
-                                "%d is missing or not in the proper slot";
+    const std::string missing =
+        "Option PCI device VendorID: %04X, ProductID: %04X, SubVendorID: %04X SubDevId: %04X in Slot "
+        "%d is missing or not in the proper slot";
     struct Case {
         std::string file;  // empty: no file
         const char* state;
         std::string caption;
         const char* text;
     } cases[] = {
-        {card("vendorID='FFFF' deviceID='FFFF' subVendorID='FFFF' subsystemID='FFFF' slotNumber='FFFF'"), "passed", "", ""},
+        {card("vendorID='FFFF' deviceID='FFFF' subVendorID='FFFF' subsystemID='FFFF' slotNumber='FFFF'"), "passed", "",
+         ""},
         {card("slotNumber='4'"), "passed", "", ""},
         {card("vendorID='1000' deviceID='72' slotNumber='4'") + card("vendorID='1000'") + card("slotNumber='6'"),
          "passed", "", ""},
@@ -710,9 +751,8 @@ TEST_F(PcidiagE2E, OptionCardVerificationFindsTheCardsOfTheInputFileInTheirSlots
             std::ofstream(file) << "<OPTION_CARDS>" << c.file << "</OPTION_CARDS>\n";
         if (c.file == "<OPTION_CARDS/>")
             std::ofstream(file) << "<OPTION_CARDS/>\n";
-        const ProcessResult result =
-            Run("pcie-slots.machine", {"--xml", "--retries", "0", "run", "OptionPciCard0", "OptionCardVerTest",
-                                       "InputFileLocation=cards.xml"});
+        const ProcessResult result = Run("pcie-slots.machine", {"--xml", "--retries", "0", "run", "OptionPciCard0",
+                                                                "OptionCardVerTest", "InputFileLocation=cards.xml"});
         const std::string label = c.file.substr(0, 120);
         EXPECT_NE(result.out.find("**** Input File Name Location: cards.xml\n"), std::string::npos) << label;
         const XmlObject reply = Reply(result, "testResult");

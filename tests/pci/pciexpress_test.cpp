@@ -105,13 +105,13 @@ std::string Summary(const std::vector<SummaryFunction>& functions)
 {
     std::string text = "<pciSummary>";
     for (const SummaryFunction& f : functions)
-        text += FormatString("<structure name='pciDevice' caption='%s'><property name='bus' value='%d'/>"
-                             "<property name='device' value='%d'/><property name='function' value='%d'/>"
-                             "<property name='vendorID' value='%s'/><property name='deviceID' value='%s'/>"
-                             "<property name='classCode' value='%s'/><property name='subClassCode' value='%s'/>"
-                             "<property name='slotNumber' value='%d'/></structure>",
-                             f.caption, f.bus, f.device, f.function, f.vendor, f.deviceId, f.classCode, f.subClassCode,
-                             f.slot);
+        text += FormatString(
+            "<structure name='pciDevice' caption='%s'><property name='bus' value='%d'/>"
+            "<property name='device' value='%d'/><property name='function' value='%d'/>"
+            "<property name='vendorID' value='%s'/><property name='deviceID' value='%s'/>"
+            "<property name='classCode' value='%s'/><property name='subClassCode' value='%s'/>"
+            "<property name='slotNumber' value='%d'/></structure>",
+            f.caption, f.bus, f.device, f.function, f.vendor, f.deviceId, f.classCode, f.subClassCode, f.slot);
     return text + "</pciSummary>";
 }
 
@@ -166,8 +166,8 @@ TEST_F(PciExpressCards, TheCapabilityWalkEndsOnEveryList)
         std::uint8_t bus;
         std::optional<std::uint8_t> offset;
     } cases[] = {
-        {0x01, 0x50}, {0x02, std::nullopt}, {0x03, std::nullopt}, {0x04, std::nullopt}, {0x05, std::nullopt},
-        {0x06, 0x40},
+        {0x01, 0x50},         {0x02, std::nullopt}, {0x03, std::nullopt},
+        {0x04, std::nullopt}, {0x05, std::nullopt}, {0x06, 0x40},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindPciExpressCapability(c.bus, 0, 0), c.offset) << int(c.bus);
@@ -228,7 +228,9 @@ TEST_F(PciExpressCards, TheDescriptionShowsTheLinkOfTheCapability)
         EXPECT_EQ(element.GetAttribute("caption"), c.caption);
         EXPECT_EQ(element.GetAttribute("description"), "PCI Express Card");
         EXPECT_EQ(element.GetAttribute("category"), "System|PCI");
-        const auto value = [&](const char* name) { return element.SelectFirst("property", FormatString("@name='%s'", name))->GetAttribute("value"); };
+        const auto value = [&](const char* name) {
+            return element.SelectFirst("property", FormatString("@name='%s'", name))->GetAttribute("value");
+        };
         EXPECT_EQ(value("pciExpressNegLinkSpeed") + " " + value("pciExpressNegLinkWidth") + "|" +
                       value("pciExpressMaxLinkSpeedSupported") + " " + value("pciExpressMaxLinkWidthSupported"),
                   c.link)
@@ -250,13 +252,16 @@ TEST_F(PciExpressCards, TheSkipFileAndTheSystemEntryLeaveTheWidthAndSpeedTestOut
         {nullptr, "0", "Intel NIC", false},
         {nullptr, "1", "Intel NIC", true},
         {nullptr, "", "Intel NIC", true},
-        {"<PCIDeviceTests><Type><Name>NIC</Name><ExpressWidthSpeedTest>No</ExpressWidthSpeedTest></Type></PCIDeviceTests>",
+        {"<PCIDeviceTests><Type><Name>NIC</Name><ExpressWidthSpeedTest>No</ExpressWidthSpeedTest></Type></"
+         "PCIDeviceTests>",
          nullptr, "Intel NIC", false},
         {"<PCIDeviceTests><type><Name></Name><ExpressWidthSpeedTest>No</ExpressWidthSpeedTest></type></PCIDeviceTests>",
          nullptr, "Intel NIC", false},  // an empty Name matches every card; Type in any case
-        {"<PCIDeviceTests><Type><Name>nic</Name><ExpressWidthSpeedTest>No</ExpressWidthSpeedTest></Type></PCIDeviceTests>",
+        {"<PCIDeviceTests><Type><Name>nic</Name><ExpressWidthSpeedTest>No</ExpressWidthSpeedTest></Type></"
+         "PCIDeviceTests>",
          nullptr, "Intel NIC", true},
-        {"<PCIDeviceTests><Type><Name>NIC</Name><ExpressWidthSpeedTest>no</ExpressWidthSpeedTest></Type></PCIDeviceTests>",
+        {"<PCIDeviceTests><Type><Name>NIC</Name><ExpressWidthSpeedTest>no</ExpressWidthSpeedTest></Type></"
+         "PCIDeviceTests>",
          nullptr, "Intel NIC", true},
         {"<PCIDeviceTests><Type><Name>NIC</Name></Type></PCIDeviceTests>", nullptr, "Intel NIC", true},
         {"<PCIDeviceTests><Type><ExpressWidthSpeedTest>No</ExpressWidthSpeedTest></Type></PCIDeviceTests>", nullptr,
@@ -264,7 +269,8 @@ TEST_F(PciExpressCards, TheSkipFileAndTheSystemEntryLeaveTheWidthAndSpeedTestOut
         {"<PCIDeviceTests><Type><Name>NIC</Name><ExpressWidthSpeedTest>No</ExpressWidthSpeedTest></Type>"
          "<Type><Name>Intel</Name><ExpressWidthSpeedTest>Yes</ExpressWidthSpeedTest></Type></PCIDeviceTests>",
          nullptr, "Intel NIC", false},  // a later rule never switches it back on
-        {"<pcidevicetests><Type><Name>NIC</Name><ExpressWidthSpeedTest>No</ExpressWidthSpeedTest></Type></pcidevicetests>",
+        {"<pcidevicetests><Type><Name>NIC</Name><ExpressWidthSpeedTest>No</ExpressWidthSpeedTest></Type></"
+         "pcidevicetests>",
          nullptr, "Intel NIC", true},
     };
     for (const auto& c : cases) {
@@ -274,7 +280,8 @@ TEST_F(PciExpressCards, TheSkipFileAndTheSystemEntryLeaveTheWidthAndSpeedTestOut
         std::string apparatus;
         if (c.enable != nullptr)
             apparatus = FormatString("<APPARATUS name='ExpressWidthSpeedTest' enable='%s'/>", c.enable);
-        std::ofstream("sysconf.xml") << "<sysconf><SYSTEM key='" << system << "'>" << apparatus << "</SYSTEM></sysconf>";
+        std::ofstream("sysconf.xml") << "<sysconf><SYSTEM key='" << system << "'>" << apparatus
+                                     << "</SYSTEM></sysconf>";
         EXPECT_EQ(OffersWidthSpeedTest(c.caption), c.offered)
             << (c.skipFile != nullptr ? c.skipFile : "") << " enable=" << (c.enable != nullptr ? c.enable : "none");
     }
@@ -324,8 +331,8 @@ TEST(PciExpressLinkTexts, SlotTextsParseAndLinkValuesShow)
     const struct {
         const char* text;
         std::uint32_t width;  // 0: out of spec
-    } widths[] = {{"1x", 0x10}, {"8x", 0x80}, {"12x", 0xC0}, {"32x", 0x200}, {"8 bit", 0x80},
-                  {"64 bit", 0},  {"Other", 0}, {"Unknown", 0}, {"3x", 0},    {"", 0}};
+    } widths[] = {{"1x", 0x10},  {"8x", 0x80}, {"12x", 0xC0},  {"32x", 0x200}, {"8 bit", 0x80},
+                  {"64 bit", 0}, {"Other", 0}, {"Unknown", 0}, {"3x", 0},      {"", 0}};
     for (const auto& w : widths) {
         if (w.width != 0) {
             EXPECT_EQ(ExpressWidthSpeedTest::ParseSlotWidth(w.text), w.width) << w.text;
@@ -355,8 +362,8 @@ TEST(PciExpressLinkTexts, SlotTextsParseAndLinkValuesShow)
         }
     }
     const std::pair<std::uint32_t, const char*> widthTexts[] = {
-        {0, "Undefined"}, {0x10, "x1"}, {0x1F, "x1"}, {0x80, "x8"}, {0xC0, "x12"}, {0x200, "x32"},
-        {0x30, "Undefined"}, {0x20F, "x32"}, {0x210, "Undefined"}};
+        {0, "Undefined"}, {0x10, "x1"},        {0x1F, "x1"},   {0x80, "x8"},        {0xC0, "x12"},
+        {0x200, "x32"},   {0x30, "Undefined"}, {0x20F, "x32"}, {0x210, "Undefined"}};
     for (const auto& [width, text] : widthTexts)
         EXPECT_EQ(ExpressWidthSpeedTest::LinkWidthText(width), text) << width;
     const std::pair<std::uint32_t, const char*> speedTexts[] = {
@@ -368,15 +375,16 @@ TEST(PciExpressLinkTexts, SlotTextsParseAndLinkValuesShow)
 TEST(PciExpressLinkTexts, TheSlotRecordIsTheFirstExpressSlotOfTheNumber)
 {
     const auto slotRecord = [](int id, int type, const char* width, const char* speed) {
-        std::string text = FormatString("<structure name='slotInfo' type='9'><property name='slotType' value='x' "
-                                        "raw='%d'/><property name='slotDataBusWidth' value='%s'/>",
-                                        type, width);
+        std::string text = FormatString(
+            "<structure name='slotInfo' type='9'><property name='slotType' value='x' "
+            "raw='%d'/><property name='slotDataBusWidth' value='%s'/>",
+            type, width);
         if (speed != nullptr)
             text += FormatString("<property name='slotLinkSpeed' value='%s'/>", speed);
         return text + FormatString("<property name='SlotID' value='%d'/></structure>", id);
     };
     const std::string document =
-        "<structure name='SMBIOS'>" + slotRecord(4, 164, "4x", "2.5 GT/s") +  // not a PCI Express slot type
+        "<structure name='SMBIOS'>" + slotRecord(4, 164, "4x", "2.5 GT/s") +     // not a PCI Express slot type
         "<structure type='9'><property name='SlotID' value='4'/></structure>" +  // without a slot type
         "<record type='9'><property name='SlotID' value='4'/></record>" + slotRecord(4, 0xB5, "8x", "8.0 GT/s") +
         slotRecord(4, 0xA5, "1x", "2.5 GT/s") + slotRecord(7, 0xA6, "1x", nullptr) +
@@ -417,7 +425,8 @@ TEST_F(PciExpressCards, TheLinkTestsCompareTheLinkWithTheExpectedOne)
         {0x02, 4, true, 0, "", ""},  // without the capability everything is 0
         {0x0c, 4, true, 0, "", ""},  // x8 8.0 GT/s in x8 8.0 GT/s
         {0x0d, 6, true, 0, "PCI Express LinkWidth Mismatch",
-         "Expected LaneWidth: x8 and Actual LaneWidth: Undefined, Device: NIC PCILocation: 13:0.0  and PCI Slotnumber: 6"},
+         "Expected LaneWidth: x8 and Actual LaneWidth: Undefined, Device: NIC PCILocation: 13:0.0  and PCI Slotnumber: "
+         "6"},
         {0x01, 1, true, 0, "Type 9 details not found in smbios.xml file", ""},  // a 32-bit PCI slot
         {0x01, 2, true, 0, "Type 9 details not found in smbios.xml file", ""},  // no record
     };

@@ -86,14 +86,43 @@ void ExpectGolden(const std::string& name, const std::string& bytes)
 // Every class registered for the streams but the component, whose stream carries the
 // process's summary; the component files hold it.
 const char* const kRegisteredClasses[] = {
-    "XmlAttribute", "XmlObject", "BooleanParameter", "StringParameter", "ParameterList",
-    "EnumerationParameter", "EnumOption", "Interface", "SearchDevice", "IpmiController",
-    "TavrinController", "PciExpressCard", "OptionPciCard", "BurstReadCyclesTest", "BurstWriteCyclesTest",
-    "PCIHotplugSlotPowerTest", "PCIHotplugLEDTest", "PCIBus", "pcidevice", "hotplugslotdevice",
-    "pciexpanderslotdevice", "OptionCardVerTest", "RestorePciConfig", "QUORVEL", "PciExpanderCardSlotTest",
-    "PciExpressLaneSpeedTest", "ExpressWidthSpeedTest", "ReadTest", "CommandRegTest", "StatusRegTest",
-    "BISTTest", "HotPlugController", "PciRiserCard", "PCIHotplugTest", "HotplugLEDCountTest",
-    "PCIHotplugLEDRandomTest", "PushbuttonHotplugTest",
+    "XmlAttribute",
+    "XmlObject",
+    "BooleanParameter",
+    "StringParameter",
+    "ParameterList",
+    "EnumerationParameter",
+    "EnumOption",
+    "Interface",
+    "SearchDevice",
+    "IpmiController",
+    "TavrinController",
+    "PciExpressCard",
+    "OptionPciCard",
+    "BurstReadCyclesTest",
+    "BurstWriteCyclesTest",
+    "PCIHotplugSlotPowerTest",
+    "PCIHotplugLEDTest",
+    "PCIBus",
+    "pcidevice",
+    "hotplugslotdevice",
+    "pciexpanderslotdevice",
+    "OptionCardVerTest",
+    "RestorePciConfig",
+    "QUORVEL",
+    "PciExpanderCardSlotTest",
+    "PciExpressLaneSpeedTest",
+    "ExpressWidthSpeedTest",
+    "ReadTest",
+    "CommandRegTest",
+    "StatusRegTest",
+    "BISTTest",
+    "HotPlugController",
+    "PciRiserCard",
+    "PCIHotplugTest",
+    "HotplugLEDCountTest",
+    "PCIHotplugLEDRandomTest",
+    "PushbuttonHotplugTest",
 };
 
 Objects DefaultObjects()
@@ -163,9 +192,9 @@ TEST(PersistenceGolden, TheFactoryComponentHoldsADeviceOfEveryClass)
     std::set<std::string> classes;
     for (const Device* device : component->GetDevices())
         classes.insert(device->GetClassName());
-    EXPECT_EQ(classes, (std::set<std::string>{"HotPlugController", "OptionPciCard", "PCIBus", "PciExpressCard",
-                                              "PciRiserCard", "QUORVEL", "hotplugslotdevice",
-                                              "pciexpanderslotdevice"}));
+    EXPECT_EQ(classes,
+              (std::set<std::string>{"HotPlugController", "OptionPciCard", "PCIBus", "PciExpressCard", "PciRiserCard",
+                                     "QUORVEL", "hotplugslotdevice", "pciexpanderslotdevice"}));
     EXPECT_GT(std::distance(ProcessPciSummary().ChildrenBegin(), ProcessPciSummary().ChildrenEnd()), 10);
 }
 

@@ -1,10 +1,10 @@
 #include "processrunner.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "testpaths.h"
 
@@ -36,8 +36,7 @@ void Drain(int outFd, int errFd, ProcessResult& result)
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& directory,
-                         const std::map<std::string, std::string>& environment)
+                         const std::string& directory, const std::map<std::string, std::string>& environment)
 {
     int out[2], err[2];
     ProcessResult result;

@@ -13,8 +13,7 @@ struct ProcessResult {
 // Runs program with arguments in directory, its environment the test's own plus
 // `environment` (an empty value removes the variable).
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& directory,
-                         const std::map<std::string, std::string>& environment = {});
+                         const std::string& directory, const std::map<std::string, std::string>& environment = {});
 
 // The build's pcidiag and the source tree's test machines.
 std::string PcidiagPath();

@@ -18,7 +18,8 @@ using Names = std::vector<std::string>;
 
 class RiserExpanderE2E : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir_ = fs::temp_directory_path() / ("pcidiag-riser-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
@@ -28,34 +29,41 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    ProcessResult Run(std::vector<std::string> arguments) {
+    ProcessResult Run(std::vector<std::string> arguments)
+    {
         arguments.insert(arguments.begin(), {"--machine", MachinePath("expander.machine"), "--xml"});
         return RunProcess(PcidiagPath(), arguments, dir_.string(),
                           {{"JEXADIAGS_CD", ""}, {"CORVANE", ""}, {"JEXADIAGS_MACHINE", ""}});
     }
-    static XmlObject Reply(const ProcessResult& result, const std::string& root) {
+    static XmlObject Reply(const ProcessResult& result, const std::string& root)
+    {
         const std::size_t start = result.out.find("<" + root);
         EXPECT_NE(start, std::string::npos) << result.out << result.err;
         return start == std::string::npos ? XmlObject() : XmlObject(result.out.substr(start));
     }
-    Names TrumelLines(const std::string& prefix) const {
+    Names TrumelLines(const std::string& prefix) const
+    {
         std::ifstream in(dir_ / "trumel.txt");
         Names lines;
         for (std::string line; std::getline(in, line);)
-            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line);
         return lines;
     }
 
     fs::path dir_;
 };
 
-Names DeviceNames(const XmlObject& reply) {
+Names DeviceNames(const XmlObject& reply)
+{
     Names names;
-    for (const XmlObject* device : reply.ChildrenNamed("device")) names.push_back(device->GetAttribute("name"));
+    for (const XmlObject* device : reply.ChildrenNamed("device"))
+        names.push_back(device->GetAttribute("name"));
     return names;
 }
 
-TEST_F(RiserExpanderE2E, DiscoveryListsTheCardsAndOnlyTheInstalledExpanderSlot) {
+TEST_F(RiserExpanderE2E, DiscoveryListsTheCardsAndOnlyTheInstalledExpanderSlot)
+{
     const ProcessResult result = Run({"id"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const XmlObject reply = Reply(result, "idResult");
@@ -75,11 +83,14 @@ TEST_F(RiserExpanderE2E, DiscoveryListsTheCardsAndOnlyTheInstalledExpanderSlot) 
     EXPECT_NE(slot->SelectFirst("test[@name='PciExpanderCardSlotTest']"), nullptr);
     // Two initialisations per slot and id: the framework's and the description's own.
     EXPECT_EQ(TrumelLines("slot = ").size(), 6u);
-    EXPECT_EQ(TrumelLines("slot scan chain"), (Names{"slot scan chain = 1 result = 1", "slot scan chain = 1 result = 1"}));
-    EXPECT_EQ(TrumelLines("pair scan chain"), (Names{"pair scan chain = 80 result = 1", "pair scan chain = 80 result = 1"}));
+    EXPECT_EQ(TrumelLines("slot scan chain"),
+              (Names{"slot scan chain = 1 result = 1", "slot scan chain = 1 result = 1"}));
+    EXPECT_EQ(TrumelLines("pair scan chain"),
+              (Names{"pair scan chain = 80 result = 1", "pair scan chain = 80 result = 1"}));
 }
 
-TEST_F(RiserExpanderE2E, TheSlotTestChecksEachVerifyMode) {
+TEST_F(RiserExpanderE2E, TheSlotTestChecksEachVerifyMode)
+{
     const std::string persist = (dir_ / "component.dat").string();
     ASSERT_EQ(Run({"--persist", persist, "id"}).exitCode, 0);
     struct Case {
@@ -107,7 +118,8 @@ TEST_F(RiserExpanderE2E, TheSlotTestChecksEachVerifyMode) {
     EXPECT_EQ(TrumelLines("slot = 3 ").size(), 4u);
 }
 
-TEST_F(RiserExpanderE2E, TheFactoryCatalogOffersARiserAndAnExpanderEntry) {
+TEST_F(RiserExpanderE2E, TheFactoryCatalogOffersARiserAndAnExpanderEntry)
+{
     const XmlObject catalog = Reply(Run({"catalog"}), "catResult");
     const Names names = DeviceNames(catalog);
     ASSERT_GE(names.size(), 3u);

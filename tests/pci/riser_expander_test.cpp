@@ -9,14 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/foundation/pmrerror.h"
 #include "common/foundation/xmlobject.h"
+#include "common/system/sysconf.h"
+#include "common/testframework/parameter.h"
 #include "hotplug_fixture.h"
 #include "pci/pciexpanderslot.h"
 #include "pci/pciexpandertest.h"
 #include "pci/pcirisercard.h"
-#include "common/foundation/pmrerror.h"
-#include "common/system/sysconf.h"
-#include "common/testframework/parameter.h"
 #include "support/childprocess.h"
 
 namespace {
@@ -26,12 +26,14 @@ using Names = std::vector<std::string>;
 // The SMBIOS table whose server id record makes the machine id A2B3.
 const char* kSmbiosA2B3 =
     "memory 0xf0000 0x10000\n"
-    "memory-bytes 0xf0000 5f 53 4d 5f 00 1f 02 04 00 00 00 00 00 00 00 00 5f 44 4d 49 5f 00 1a 00 20 00 0f 00 02 00 00\n"
+    "memory-bytes 0xf0000 5f 53 4d 5f 00 1f 02 04 00 00 00 00 00 00 00 00 5f 44 4d 49 5f 00 1a 00 20 00 0f 00 02 00 "
+    "00\n"
     "memory-bytes 0xf0020 c3 05 00 00 01 24 30 53 59 53 30 30 30 30 41 32 42 33 00 00 7f 04 01 00 00 00\n";
 
 // A GPIO function 00:1f.0 whose register 18 (0x48) holds the I/O base 0x500, the level
 // register at 0x538 and the given status ports.
-std::string GpioMachine(std::uint32_t levels, const std::string& more = "") {
+std::string GpioMachine(std::uint32_t levels, const std::string& more = "")
+{
     std::ostringstream text;
     text << kSmbiosA2B3 << "function 00:1f.0\n  bytes 0x00 86 80 18 3a 01 00 00 00\n  bytes 0x48 01 05 00 00\nend\n"
          << "port 0x538 4 0x" << std::hex << levels << "\n"
@@ -41,7 +43,8 @@ std::string GpioMachine(std::uint32_t levels, const std::string& more = "") {
 
 const char* kGpio = R"(<APPARATUS name="GPIO" bus="0" device="31" function="0" gpiooffset="18"/>)";
 
-Names DiscoveredParts(const std::string& apparatus) {
+Names DiscoveredParts(const std::string& apparatus)
+{
     const XmlObject entry("<SYSTEM key='A2B3'>" + apparatus + "</SYSTEM>");
     Names parts;
     DiscoverRiserCards(entry, [&](std::unique_ptr<PciRiserCard> card) {
@@ -54,15 +57,18 @@ Names DiscoveredParts(const std::string& apparatus) {
 
 class RiserCards : public HotplugTest {};
 
-TEST_F(RiserCards, InputLevelsSelectTheFirstMatchingEntryOfEachPosition) {
+TEST_F(RiserCards, InputLevelsSelectTheFirstMatchingEntryOfEachPosition)
+{
     struct Case {
         const char* label;
         std::uint32_t levels;
         std::string apparatus;
         Names parts;
     };
-    const std::string a = R"(<APPARATUS type="risercard0" riser0_id0="1" riser0_id1="0" sys_id0="0" sys_id1="1" desc="A" partnumber="PA"/>)";
-    const std::string a2 = R"(<APPARATUS type="RiserCard0" riser0_id0="1" riser0_id1="0" sys_id0="0" sys_id1="1" desc="A2" partnumber="PA2"/>)";
+    const std::string a =
+        R"(<APPARATUS type="risercard0" riser0_id0="1" riser0_id1="0" sys_id0="0" sys_id1="1" desc="A" partnumber="PA"/>)";
+    const std::string a2 =
+        R"(<APPARATUS type="RiserCard0" riser0_id0="1" riser0_id1="0" sys_id0="0" sys_id1="1" desc="A2" partnumber="PA2"/>)";
     const std::string b = R"(<APPARATUS type="risercard1" riser1_id0="1" desc="B" partnumber="PB"/>)";
     const Case cases[] = {
         {"bits 14,15,13,12 = 1,0,0,1: the first match only", 0x5000, std::string(kGpio) + a + a2, {"PA/A"}},
@@ -71,22 +77,32 @@ TEST_F(RiserCards, InputLevelsSelectTheFirstMatchingEntryOfEachPosition) {
          0xD000,
          std::string(kGpio) + a + R"(<APPARATUS type="risercard0" riser0_id1="1" desc="C" partnumber="PC"/>)",
          {"PC/C"}},
-        {"only sys_id1 given, the rest 0", 0x1000,
-         std::string(kGpio) + R"(<APPARATUS type="risercard0" sys_id1="1" desc="D" partnumber="PD"/>)", {"PD/D"}},
+        {"only sys_id1 given, the rest 0",
+         0x1000,
+         std::string(kGpio) + R"(<APPARATUS type="risercard0" sys_id1="1" desc="D" partnumber="PD"/>)",
+         {"PD/D"}},
         {"bit 5 and a risercard1 entry: a second card", 0x5020, std::string(kGpio) + b + a, {"PA/A", "PB/B"}},
         {"bit 5 clear", 0x5000, std::string(kGpio) + b, {}},
-        {"a level other than 0 or 1 never matches", 0x20,
-         std::string(kGpio) + R"(<APPARATUS type="risercard1" riser1_id0="2" desc="E" partnumber="PE"/>)", {}},
-        {"a level whose low byte is 1 is not 1", 0x5020,
+        {"a level other than 0 or 1 never matches",
+         0x20,
+         std::string(kGpio) + R"(<APPARATUS type="risercard1" riser1_id0="2" desc="E" partnumber="PE"/>)",
+         {}},
+        {"a level whose low byte is 1 is not 1",
+         0x5020,
          std::string(kGpio) +
              R"(<APPARATUS type="risercard0" riser0_id0="257" riser0_id1="0" sys_id0="0" sys_id1="1" desc="F" partnumber="PF"/>)"
              R"(<APPARATUS type="risercard1" riser1_id0="-255" desc="G" partnumber="PG"/>)",
          {}},
-        {"nor is a level beyond 32 bits whose low bits are 0", 0x0,
-         std::string(kGpio) + R"(<APPARATUS type="risercard1" riser1_id0="4294967296" desc="H" partnumber="PH"/>)", {}},
+        {"nor is a level beyond 32 bits whose low bits are 0",
+         0x0,
+         std::string(kGpio) + R"(<APPARATUS type="risercard1" riser1_id0="4294967296" desc="H" partnumber="PH"/>)",
+         {}},
         {"bus 255", 0x5000, R"(<APPARATUS name="GPIO" bus="255" device="31" function="0" gpiooffset="18"/>)" + a, {}},
         {"no gpiooffset", 0x5000, R"(<APPARATUS name="GPIO" bus="0" device="31" function="0"/>)" + a, {}},
-        {"a bus that is no number", 0x5000, R"(<APPARATUS name="gpio" bus="zz" device="31" function="0" gpiooffset="18"/>)" + a, {}},
+        {"a bus that is no number",
+         0x5000,
+         R"(<APPARATUS name="gpio" bus="zz" device="31" function="0" gpiooffset="18"/>)" + a,
+         {}},
         {"no GPIO apparatus", 0x5000, a, {}},
     };
     for (const Case& c : cases) {
@@ -106,34 +122,41 @@ TEST_F(RiserCards, InputLevelsSelectTheFirstMatchingEntryOfEachPosition) {
 // (PCIEXSLOT, no number outside a component), its status bytes on ports 0x600 and 0x601.
 class ExpanderSlots : public HotplugTest {
 protected:
-    void Configure(const std::string& attributes, std::uint8_t slotByte, std::uint8_t pairByte) {
-        UseMachine(GpioMachine(0, "port 0x600 1 " + std::to_string(slotByte) + "\nport 0x601 1 " +
-                                      std::to_string(pairByte) + "\n"));
-        std::ofstream(dir / "sysconf.xml") << "<sysconf><SYSTEM key='a2b3'><APPARATUS name='PCIEXSLOT' type='X8EXPANDER' "
-                                              "slotNumber='3' slotPairNumber='4' errorByte='600' installedByte='601' "
-                                           << attributes << "/></SYSTEM></sysconf>";
+    void Configure(const std::string& attributes, std::uint8_t slotByte, std::uint8_t pairByte)
+    {
+        UseMachine(GpioMachine(
+            0, "port 0x600 1 " + std::to_string(slotByte) + "\nport 0x601 1 " + std::to_string(pairByte) + "\n"));
+        std::ofstream(dir / "sysconf.xml")
+            << "<sysconf><SYSTEM key='a2b3'><APPARATUS name='PCIEXSLOT' type='X8EXPANDER' "
+               "slotNumber='3' slotPairNumber='4' errorByte='600' installedByte='601' "
+            << attributes << "/></SYSTEM></sysconf>";
         std::filesystem::remove(dir / "trumel.txt");
     }
-    static std::string Verdict(pciexpanderslotdevice& slot, const char* mode) {
+    static std::string Verdict(pciexpanderslotdevice& slot, const char* mode)
+    {
         PciExpanderCardSlotTest test(&slot);
         test.DefineParameters();
         XmlObject command(std::string("<runTest verifymode='") + mode + "'/>");
         try {
-            for (Parameter* parameter : test.GetParameters()) parameter->SetValue(command.GetAttribute(parameter->GetName()));
+            for (Parameter* parameter : test.GetParameters())
+                parameter->SetValue(command.GetAttribute(parameter->GetName()));
             return test.Run(command) ? "passed" : "false";
         } catch (const PmrError& e) {
             return e.caption;
         }
     }
-    Names Trumel() const {
+    Names Trumel() const
+    {
         std::ifstream in(dir / "trumel.txt");
         Names lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
         return lines;
     }
 };
 
-TEST_F(ExpanderSlots, DecisionsAndVerdictsFollowTheMethodMasksAndInversion) {
+TEST_F(ExpanderSlots, DecisionsAndVerdictsFollowTheMethodMasksAndInversion)
+{
     struct Case {
         const char* attributes;
         std::uint8_t slotByte, pairByte;
@@ -169,7 +192,8 @@ TEST_F(ExpanderSlots, DecisionsAndVerdictsFollowTheMethodMasksAndInversion) {
     }
 }
 
-TEST_F(ExpanderSlots, ABadNumberKeepsTheEarlierSettingsAndDecidesNotInstalled) {
+TEST_F(ExpanderSlots, ABadNumberKeepsTheEarlierSettingsAndDecidesNotInstalled)
+{
     Configure("errorMask='zz' installedMask='1'", 0xff, 0xff);
     pciexpanderslotdevice slot("PCIEXSLOT");
     slot.Initialize();
@@ -182,7 +206,8 @@ TEST_F(ExpanderSlots, ABadNumberKeepsTheEarlierSettingsAndDecidesNotInstalled) {
     EXPECT_EQ(element.GetProperty("ExpanderCardInstalled"), "0");
 }
 
-TEST_F(ExpanderSlots, WithoutItsApparatusASlotIsNotInstalledAndTheFileGrowsPerInitialisation) {
+TEST_F(ExpanderSlots, WithoutItsApparatusASlotIsNotInstalledAndTheFileGrowsPerInitialisation)
+{
     Configure("errorMask='1' installedMask='1'", 1, 0);
     pciexpanderslotdevice other("PCIEXSLOT7");
     other.Initialize();  // "PCIEXSLOT" is the name outside a component: found
@@ -201,8 +226,10 @@ TEST_F(ExpanderSlots, WithoutItsApparatusASlotIsNotInstalledAndTheFileGrowsPerIn
 
 // In a shared (sticky, world-writable) directory, trumel.txt planted by another user as a
 // link takes none of the lines, and the file it names is left alone.
-TEST_F(ExpanderSlots, AnotherUsersLinkAsTheJournalInASharedDirectoryIsNotFollowed) {
-    if (geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+TEST_F(ExpanderSlots, AnotherUsersLinkAsTheJournalInASharedDirectoryIsNotFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     Configure("errorMask='1' installedMask='1'", 1, 0);
     const std::filesystem::path victim = dir / "victim.txt";
     std::ofstream(victim) << "keep\n";
@@ -216,7 +243,8 @@ TEST_F(ExpanderSlots, AnotherUsersLinkAsTheJournalInASharedDirectoryIsNotFollowe
     EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "trumel.txt")));
 }
 
-TEST_F(ExpanderSlots, ACopiedSlotKeepsItsDecision) {
+TEST_F(ExpanderSlots, ACopiedSlotKeepsItsDecision)
+{
     Configure("method='infer' errorMask='3' installedMask='1'", 3, 1);
     pciexpanderslotdevice slot("PCIEXSLOT");
     slot.Initialize();

@@ -145,8 +145,9 @@ TEST_F(TestCards, NoLibraryOrNoCardMakesNoDeviceAndNoError)
 
 TEST_F(TestCards, EveryCardThatOpensBecomesANumberedDeviceAndIsClosedAgain)
 {
-    TestCardModel& model = UseCards("card 0x11 3 0x100 0xfe900000\ncard 0x12 4 0x100 0xfea00000 no-open\n"
-                                    "card 0x13 5 0x100 0xfeb00000\n");
+    TestCardModel& model = UseCards(
+        "card 0x11 3 0x100 0xfe900000\ncard 0x12 4 0x100 0xfea00000 no-open\n"
+        "card 0x13 5 0x100 0xfeb00000\n");
     EXPECT_EQ(Discover(), (Names{"QUORVELTESTCARD0", "QUORVELTESTCARD1"}));
     const struct {
         const char* name;
@@ -353,18 +354,18 @@ TEST_F(BurstTests, EachRunChecksTheTransferAndTheCardMemory)
         {"a transfer of one byte", "1 0xfe000000", "", 14, 0},
         {"a byte beyond the transfer is never corrupted", "4 0xfe001000 corrupt 4", "", 14, 0},
         {"byte 5 corrupted at every cycle", "0x40 0xfe002000 corrupt 5", transferFailed, 2, 0},
-        {"card memory never written: four bytes differ at 0xFF", "0x40 0xfe003000 memory-unwritten", transferFailed,
-         2, 4},
+        {"card memory never written: four bytes differ at 0xFF", "0x40 0xfe003000 memory-unwritten", transferFailed, 2,
+         4},
         {"a size of 0 from a block that cannot be read", "0x40 0xfe004000 no-config",
          "Unable to allocate shared buffer.", 0, 0},
         {"a transfer of gigabytes", "0xfffffff0 0xfe005000", "Unable to allocate shared buffer.", 0, 0},
     };
     // A mismatch at position k: cycle 1 primes, position k is cycle k + 2.
     for (std::uint32_t k = 0; k < 13; ++k)
-        cases.push_back({"a mismatch at position k",
-                         "0x20 " + std::to_string(0xfe100000u + k * 0x1000u) + " corrupt 31 at-cycle " +
-                             std::to_string(k + 2),
-                         transferFailed, k + 2, 0});
+        cases.push_back(
+            {"a mismatch at position k",
+             "0x20 " + std::to_string(0xfe100000u + k * 0x1000u) + " corrupt 31 at-cycle " + std::to_string(k + 2),
+             transferFailed, k + 2, 0});
     std::string cards;
     for (const BurstCase& c : cases)
         cards += "card 1 1 " + c.card + "\n";

@@ -83,7 +83,9 @@ TEST_F(NamedSemaphoreTest, ObtainAndReleaseOnDemand)
 
 TEST_F(NamedSemaphoreTest, DestructorReleases)
 {
-    { WindowsNamedSemaphore held(name, 1, true); }
+    {
+        WindowsNamedSemaphore held(name, 1, true);
+    }
     FakeWaitClock clock{1000};
     const ScopedWaitClock scoped(&clock);
     WindowsNamedSemaphore again(name, 1, true);
@@ -138,7 +140,9 @@ TEST(NamedSemaphoreDirectory, LiesWhereNoOtherUserCanMakeItFirst)
                     setenv("XDG_RUNTIME_DIR", shared, 1);
                 else
                     unsetenv("XDG_RUNTIME_DIR");
-                { WindowsNamedSemaphore taken("directory_test", 1, true); }
+                {
+                    WindowsNamedSemaphore taken("directory_test", 1, true);
+                }
                 const std::string path = SemaphoreLockPath("directory_test");
                 const std::string directory = path.substr(0, path.rfind('/'));
                 const std::string parent = directory.substr(0, directory.rfind('/'));
@@ -159,7 +163,9 @@ TEST(NamedSemaphoreDirectory, LiesWhereNoOtherUserCanMakeItFirst)
 TEST_F(NamedSemaphoreTest, ALockFileThatIsNotTheUsersOwnIsRefusedAtOnce)
 {
     const std::string path = SemaphoreLockPath(sanitizeSemaphoreName(name));
-    { WindowsNamedSemaphore made(name, 1, false); }  // the directory exists from here on
+    {
+        WindowsNamedSemaphore made(name, 1, false);
+    }  // the directory exists from here on
     unlink(path.c_str());
     ASSERT_EQ(symlink("/etc/passwd", path.c_str()), 0);
     FakeWaitClock clock{1000};

@@ -70,8 +70,8 @@ TEST(SystemRegistry, EveryKeyMissingUnlessInstalled)
     const char kWinPe[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\WinPe";
     EXPECT_FALSE(CurrentSystemRegistry()->OpenKey(kWinPe));
 
-    SetSystemRegistry(std::make_shared<KeySetRegistry>(std::set<std::string>{
-        kWinPe, "SYSTEM\\CurrentControlSet\\Services\\jexadvmkd"}));
+    SetSystemRegistry(std::make_shared<KeySetRegistry>(
+        std::set<std::string>{kWinPe, "SYSTEM\\CurrentControlSet\\Services\\jexadvmkd"}));
     EXPECT_TRUE(CurrentSystemRegistry()->OpenKey("software\\microsoft\\windows nt\\currentversion\\winpe\\"));
     EXPECT_FALSE(CurrentSystemRegistry()->OpenKey("SOFTWARE\\Microsoft"));
     EXPECT_TRUE(CurrentSystemRegistry()->DeleteKey("SYSTEM\\CurrentControlSet\\Services", "JEXADVMKD"));

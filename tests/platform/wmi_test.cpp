@@ -168,7 +168,8 @@ protected:
         std::ifstream in(fs::path(TestDataDir("smbios")) / "SuperMicro-X9DBL.bin", std::ios::binary);
         dump.assign(std::istreambuf_iterator<char>(in), {});
         ASSERT_GT(dump.size(), 0x20u);
-        std::uint32_t address = dump[0x18] | dump[0x19] << 8 | dump[0x1A] << 16 | static_cast<std::uint32_t>(dump[0x1B]) << 24;
+        std::uint32_t address =
+            dump[0x18] | dump[0x19] << 8 | dump[0x1A] << 16 | static_cast<std::uint32_t>(dump[0x1B]) << 24;
         ASSERT_LT(address, dump.size());
         table.assign(dump.begin() + address, dump.end());
         dir = fs::temp_directory_path() / ("pcitest-dmi-" + std::to_string(getpid()));

@@ -48,8 +48,9 @@ TEST(PciSummary, ReadersFindFunctionsByTheirOwnQueries)
 
     // The forms the component's readers query with: "%04X" identifiers, "%X" function,
     // "%02Xh" revision, decimal bus/device/function in property predicates.
-    const char* byIds = "structure[$vendorID='1217' $deviceID='7120' $subVendorID='10CF' "
-                        "$subsystemID='1346' $function='2' $revisionID='0Ah']";
+    const char* byIds =
+        "structure[$vendorID='1217' $deviceID='7120' $subVendorID='10CF' "
+        "$subsystemID='1346' $function='2' $revisionID='0Ah']";
     const XmlObject* found = summary.SelectFirst(byIds);
     ASSERT_NE(found, nullptr);
     EXPECT_NE(summary.SelectFirst("structure[$bus='28' $device='3' $function='2']"), nullptr);
@@ -82,10 +83,11 @@ TEST(PciSummary, IsWrittenInTheElementModelsOwnForm)
     EXPECT_NE(text.find("description=\"\" caption=\"\">"), std::string::npos);
 
     const std::string one = WritePciSummary({Sample()});
-    const std::string head = "<pciSummary>\n"
-                             "  <structure name=\"pciDevice\" description=\"SD Host &lt;controller&gt; &amp; &quot;friends&quot;\" "
-                             "caption=\"SD Host &lt;controller&gt; &amp; &quot;friends&quot;\">\n"
-                             "    <property name=\"bus\" value=\"28\"/>\n";
+    const std::string head =
+        "<pciSummary>\n"
+        "  <structure name=\"pciDevice\" description=\"SD Host &lt;controller&gt; &amp; &quot;friends&quot;\" "
+        "caption=\"SD Host &lt;controller&gt; &amp; &quot;friends&quot;\">\n"
+        "    <property name=\"bus\" value=\"28\"/>\n";
     EXPECT_EQ(one.substr(0, head.size()), head);
     EXPECT_NE(one.find("    <property name=\"revisionID\" value=\"0Ah\"/>\n"
                        "    <property name=\"classCode\" value=\"08\"/>\n"),
@@ -99,8 +101,9 @@ TEST(PciSummary, IsWrittenInTheElementModelsOwnForm)
 
 TEST(PciSummary, CaptionsComeFromPciIdsWhenKnown)
 {
-    std::istringstream ids("# comment\n8086  Intel Corporation\n\t1237  440FX - 82441FX PMC\n"
-                           "\t\t1af4 1100  Qemu virtual machine\n1af4  Red Hat, Inc.\nC 00  Unclassified device\n");
+    std::istringstream ids(
+        "# comment\n8086  Intel Corporation\n\t1237  440FX - 82441FX PMC\n"
+        "\t\t1af4 1100  Qemu virtual machine\n1af4  Red Hat, Inc.\nC 00  Unclassified device\n");
     const PciIds names(ids);
     EXPECT_EQ(names.Caption(0x8086, 0x1237, 6, 0), "Intel Corporation 440FX - 82441FX PMC");
     EXPECT_EQ(names.Caption(0x1af4, 0x1000, 2, 0), "PCI device 1AF4:1000 (class 0200)");
@@ -117,8 +120,8 @@ std::map<std::string, std::string> DumpIdentifiers(const std::string& path)
     std::vector<std::string> bytes;
     auto finish = [&] {
         if (!current.empty() && bytes.size() >= 0x30)
-            ids[current] = bytes[1] + bytes[0] + bytes[3] + bytes[2] + bytes[0x2d] + bytes[0x2c] +
-                           bytes[0x2f] + bytes[0x2e];
+            ids[current] =
+                bytes[1] + bytes[0] + bytes[3] + bytes[2] + bytes[0x2d] + bytes[0x2c] + bytes[0x2f] + bytes[0x2e];
         current.clear();
         bytes.clear();
     };
@@ -212,10 +215,9 @@ TEST(PciSummary, RealMachineListsWhatSysfsShows)
         const std::string address = std::to_string(std::stoi(name.substr(5, 2), nullptr, 16)) + ":" +
                                     std::to_string(std::stoi(name.substr(8, 2), nullptr, 16)) + "." +
                                     name.substr(11, 1);
-        expected[address] = FormatString("%04lx%04lx%04lx%04lx", SysfsHex(entry.path() / "vendor"),
-                                         SysfsHex(entry.path() / "device"),
-                                         SysfsHex(entry.path() / "subsystem_vendor"),
-                                         SysfsHex(entry.path() / "subsystem_device"));
+        expected[address] =
+            FormatString("%04lx%04lx%04lx%04lx", SysfsHex(entry.path() / "vendor"), SysfsHex(entry.path() / "device"),
+                         SysfsHex(entry.path() / "subsystem_vendor"), SysfsHex(entry.path() / "subsystem_device"));
     }
     const XmlObject summary(WritePciSummary(ReadSysfsFunctions()));
     EXPECT_EQ(SummaryIdentifiers(summary), expected);

@@ -148,8 +148,7 @@ Accepted CpuidWord(const std::string& id, int first)
     unsigned b[8] = {};
     if (std::sscanf(id.c_str(), "%x %x %x %x %x %x %x %x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7]) != 8)
         return One("<unreadable " + id + ">");
-    return One(Hex(b[first + 3], 2) + Hex(b[first + 2], 2) + Hex(b[first + 1], 2) +
-               Hex(b[first], 2));
+    return One(Hex(b[first + 3], 2) + Hex(b[first + 2], 2) + Hex(b[first + 1], 2) + Hex(b[first], 2));
 }
 
 // "0x0005" as "0005h"; no property for a cache the processor does not have.
@@ -214,9 +213,9 @@ struct SlotType {
 SlotType ParseSlotType(const std::string& text)
 {
     static const std::map<std::string, std::string> kWidths = {
-        {"8-bit", "8 bit"}, {"16-bit", "16 bit"}, {"32-bit", "32 bit"}, {"64-bit", "64 bit"}, {"128-bit", "128 bit"},
-        {"x1", "1x"},       {"x2", "2x"},         {"x4", "4x"},         {"x8", "8x"},         {"x12", "12x"},
-        {"x16", "16x"},     {"x32", "32x"}};
+        {"8-bit", "8 bit"},     {"16-bit", "16 bit"}, {"32-bit", "32 bit"}, {"64-bit", "64 bit"},
+        {"128-bit", "128 bit"}, {"x1", "1x"},         {"x2", "2x"},         {"x4", "4x"},
+        {"x8", "8x"},           {"x12", "12x"},       {"x16", "16x"},       {"x32", "32x"}};
     SlotType slot{{"Other", "Unknown"}, text};
     const std::size_t blank = text.find(' ');
     if (blank != std::string::npos && kWidths.count(text.substr(0, blank))) {
@@ -244,10 +243,14 @@ SlotType ParseSlotType(const std::string& text)
 Accepted LinkSpeed(const std::string& text)
 {
     switch (ParseSlotType(text).generation) {
-    case 1: return One("2.5 GT/s");
-    case 2: return One("5.0 GT/s");
-    case 3: return One("8.0 GT/s");
-    default: return kAbsent;
+    case 1:
+        return One("2.5 GT/s");
+    case 2:
+        return One("5.0 GT/s");
+    case 3:
+        return One("8.0 GT/s");
+    default:
+        return kAbsent;
     }
 }
 
@@ -1205,8 +1208,8 @@ TEST(DmidecodeAgreement, EveryFieldOfEveryStructureOfTheMappedTypes)
     int structures = 0;
     for (const auto& [type, count] : tally.structures)
         structures += count;
-    std::cout << "compared " << structures << " structures, " << tally.fields << " fields; " << tally.notShownByReference
-              << " fields the reference does not show\n";
+    std::cout << "compared " << structures << " structures, " << tally.fields << " fields; "
+              << tally.notShownByReference << " fields the reference does not show\n";
     for (const auto& [type, count] : tally.structures)
         std::cout << "type " << type << ": " << count << " structures, " << tally.fieldsOfType[type]
                   << " fields shown by both\n";

@@ -85,9 +85,12 @@ const std::map<std::string, std::string> kCharacteristicLines = {
 
 // Where our names are worded differently from the reference's.
 const std::map<std::string, std::string> kOurWording = {
-    {"LAN Remote", "Remote LAN"},       {"Sub Notebook", "Sub-Notebook"},
-    {"Sub Chassis", "Sub-Chassis"},     {"Multi-system", "Multi-system Chassis"},
-    {"Blade Enclosing", "Blade Enclosure"}, {"Processor+I/O Module", "Processor/IO Module"},
+    {"LAN Remote", "Remote LAN"},
+    {"Sub Notebook", "Sub-Notebook"},
+    {"Sub Chassis", "Sub-Chassis"},
+    {"Multi-system", "Multi-system Chassis"},
+    {"Blade Enclosing", "Blade Enclosure"},
+    {"Processor+I/O Module", "Processor/IO Module"},
     {"Processor+Memory Module", "Processor/Memory Module"},
 };
 
@@ -221,7 +224,8 @@ TEST_P(DmidecodeComparison, EveryStructureHasTheReferenceHandleTypeAndLength)
     std::vector<std::string> ours;
     std::string reason;
     std::size_t offset = 0;
-    const std::span<const uint8_t> bounded = table_.first(std::min<std::size_t>(table_.size(), entryPoint_.tableLength));
+    const std::span<const uint8_t> bounded =
+        table_.first(std::min<std::size_t>(table_.size(), entryPoint_.tableLength));
     while (auto found = LocateSmbiosStruct(bounded, offset, reason)) {
         char text[64];
         std::snprintf(text, sizeof text, "%04X %u %u", found->record.Handle(), found->record.Type(),
@@ -263,19 +267,27 @@ TEST_P(DmidecodeComparison, BiosSystemBoardAndChassisFieldsMatchTheReference)
         const ReferenceStructure& ref = *recorded[i];
         const std::string what = GetParam() + " handle " + records[i]->GetAttribute("refnum");
         switch (ref.type) {
-        case 0: CompareBios(*records[i], ref, what); break;
-        case 1: CompareSystem(*records[i], ref, what); break;
-        case 2: CompareBaseBoard(*records[i], ref, what); break;
-        case 3: CompareChassis(*records[i], ref, what); break;
-        default: continue;
+        case 0:
+            CompareBios(*records[i], ref, what);
+            break;
+        case 1:
+            CompareSystem(*records[i], ref, what);
+            break;
+        case 2:
+            CompareBaseBoard(*records[i], ref, what);
+            break;
+        case 3:
+            CompareChassis(*records[i], ref, what);
+            break;
+        default:
+            continue;
         }
         compared.insert(ref.type);
     }
     EXPECT_EQ(compared, (std::set<unsigned>{0, 1, 2, 3}));
 }
 
-INSTANTIATE_TEST_SUITE_P(RealTables, DmidecodeComparison,
-                         ::testing::ValuesIn(RealTableNames()),
+INSTANTIATE_TEST_SUITE_P(RealTables, DmidecodeComparison, ::testing::ValuesIn(RealTableNames()),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                              std::string name = param.param;
                              std::replace(name.begin(), name.end(), '-', '_');

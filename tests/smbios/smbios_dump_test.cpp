@@ -22,12 +22,15 @@ TEST(SmbiosDump, LinesOfEightBytesPaddedWithDashes)
         std::vector<uint8_t> bytes;
         std::vector<std::pair<std::string, std::string>> lines;
     } cases[] = {
-        {"length 5, no strings", Structure(0xFA, 0x0102, {0x99}),
+        {"length 5, no strings",
+         Structure(0xFA, 0x0102, {0x99}),
          {{"SMBIOS Structure Data at offset 0x0:", "FA 05 02 01 99 00 00 -- "}}},
-        {"exactly 16 bytes", Structure(40, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
+        {"exactly 16 bytes",
+         Structure(40, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
          {{"SMBIOS Structure Data at offset 0x0:", "28 0E 01 00 01 02 03 04 "},
           {"SMBIOS Structure Data at offset 0x8:", "05 06 07 08 09 0A 00 00 "}}},
-        {"17 bytes through the strings", Structure(40, 1, {0, 0, 0, 0, 0, 0, 0}, {"ab", "c"}),
+        {"17 bytes through the strings",
+         Structure(40, 1, {0, 0, 0, 0, 0, 0, 0}, {"ab", "c"}),
          {{"SMBIOS Structure Data at offset 0x0:", "28 0B 01 00 00 00 00 00 "},
           {"SMBIOS Structure Data at offset 0x8:", "00 00 00 61 62 00 63 00 "},
           {"SMBIOS Structure Data at offset 0x10:", "00 -- -- -- -- -- -- -- "}}},
@@ -58,11 +61,18 @@ TEST(SmbiosDump, RecordOfATypeWithoutDecoderIsNamedByItsType)
 
 TEST(TranslatedNumberFormat, PlainAndGeneralPatternsAndOnesThatDoNotRead)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"offset 0x%X:", "offset 0x1AF:"}, {"offset 0x%x:", "offset 0x1af:"}, {"%d bytes", "431 bytes"},
-        {"%u", "431"},                     {"no number", "no number"},       {"%5d|", "  431|"},
-        {"%d%% of %d", "431% of "},        {"%s!", "431!"},                  {"100%", "100%"},
-        {"%", "%"},                        {"%d %d", "431 "},                 {"%1$d", "431"}};
+    const std::pair<const char*, const char*> cases[] = {{"offset 0x%X:", "offset 0x1AF:"},
+                                                         {"offset 0x%x:", "offset 0x1af:"},
+                                                         {"%d bytes", "431 bytes"},
+                                                         {"%u", "431"},
+                                                         {"no number", "no number"},
+                                                         {"%5d|", "  431|"},
+                                                         {"%d%% of %d", "431% of "},
+                                                         {"%s!", "431!"},
+                                                         {"100%", "100%"},
+                                                         {"%", "%"},
+                                                         {"%d %d", "431 "},
+                                                         {"%1$d", "431"}};
     for (const auto& [pattern, text] : cases) {
         TranslatedNumberFormat format(pattern);
         EXPECT_EQ(format(431), text) << pattern;

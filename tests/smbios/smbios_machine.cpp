@@ -50,7 +50,8 @@ void PlaceDump(SimMachine& machine, const std::vector<uint8_t>& dump, uint64_t t
     std::copy(entryPoint.begin(), entryPoint.end(), area.bytes.begin() + kEntryOffset);
     machine.memory.clear();
     if (tableAddress >= kBiosArea && tableAddress + table.size() <= kBiosArea + areaSize) {
-        std::copy(table.begin(), table.end(), area.bytes.begin() + static_cast<std::ptrdiff_t>(tableAddress - kBiosArea));
+        std::copy(table.begin(), table.end(),
+                  area.bytes.begin() + static_cast<std::ptrdiff_t>(tableAddress - kBiosArea));
     } else {
         SimMemoryRegion region;
         region.base = tableAddress;

@@ -24,8 +24,9 @@ TEST(PhysicalMemoryArray, FieldsInOrder)
 {
     const XmlObject record = MemoryArray(0x03, 0x02000000);
     EXPECT_EQ(record.GetAttribute("name"), "memArray002D");
-    EXPECT_EQ(PropertyNames(record), (std::vector<std::string>{"location", "use", "memoryErrorCorrection", "maxCapacity",
-                                                               "memoryErrorInfoHandle", "numberOfMemoryDevices"}));
+    EXPECT_EQ(PropertyNames(record),
+              (std::vector<std::string>{"location", "use", "memoryErrorCorrection", "maxCapacity",
+                                        "memoryErrorInfoHandle", "numberOfMemoryDevices"}));
     EXPECT_EQ(Value(record, "location"), "System Board or motherboard");
     EXPECT_EQ(Value(record, "location", "raw"), "3");
     EXPECT_EQ(Value(record, "use"), "System Memory");
@@ -38,21 +39,27 @@ TEST(PhysicalMemoryArray, FieldsInOrder)
 
 TEST(PhysicalMemoryArray, LocationsAndCapacities)
 {
-    const std::tuple<uint8_t, const char*, const char*> locations[] = {
-        {0xA0, "PC-98/C20 add-on card", "160"}, {0xA3, "PC-98/Local Bus add-on card", "163"},
-        {0x0A, "NuBus", "10"},                  {0x0B, "Not available", "11"},
-        {0x9F, "Not available", "159"},         {0xA4, "Undetermined", "164"},
-        {0x00, "Not available", "0"},           {0xFF, "Undetermined", "255"}};
+    const std::tuple<uint8_t, const char*, const char*> locations[] = {{0xA0, "PC-98/C20 add-on card", "160"},
+                                                                       {0xA3, "PC-98/Local Bus add-on card", "163"},
+                                                                       {0x0A, "NuBus", "10"},
+                                                                       {0x0B, "Not available", "11"},
+                                                                       {0x9F, "Not available", "159"},
+                                                                       {0xA4, "Undetermined", "164"},
+                                                                       {0x00, "Not available", "0"},
+                                                                       {0xFF, "Undetermined", "255"}};
     for (const auto& [code, text, raw] : locations) {
         const XmlObject record = MemoryArray(code, 0);
         EXPECT_EQ(Value(record, "location"), text) << int{code};
         EXPECT_EQ(Value(record, "location", "raw"), raw) << int{code};
     }
-    const std::tuple<uint32_t, const char*, const char*> capacities[] = {
-        {0x00000200, "512 KB", "512"},         {0x00100000, "1 GB", "1048576"},
-        {0x00180000, "1 GB", "1572864"},       {0x00000600, "1 MB", "1536"},
-        {0x00000000, "0 KB", "0"},             {0x000003FF, "1023 KB", "1023"},
-        {0xFFFFFFFF, "4095 GB", "4294967295"}, {0x80000000, "Unknown", "Not available"}};
+    const std::tuple<uint32_t, const char*, const char*> capacities[] = {{0x00000200, "512 KB", "512"},
+                                                                         {0x00100000, "1 GB", "1048576"},
+                                                                         {0x00180000, "1 GB", "1572864"},
+                                                                         {0x00000600, "1 MB", "1536"},
+                                                                         {0x00000000, "0 KB", "0"},
+                                                                         {0x000003FF, "1023 KB", "1023"},
+                                                                         {0xFFFFFFFF, "4095 GB", "4294967295"},
+                                                                         {0x80000000, "Unknown", "Not available"}};
     for (const auto& [capacity, text, raw] : capacities) {
         const XmlObject record = MemoryArray(3, capacity);
         EXPECT_EQ(Value(record, "maxCapacity"), text) << capacity;
@@ -141,8 +148,8 @@ TEST(MemoryDevice, RecordAttributesAndEveryField)
 TEST(MemoryDevice, SizeWords)
 {
     const std::tuple<uint16_t, const char*, const char*> cases[] = {
-        {0x0400, "1024 Mbytes", "0400h"},  {0x8200, "512 Kilobytes", "8200h"}, {0x0000, "Not Installed", "0000h"},
-        {0xFFFF, "Unknown", "FFFFh"},      {0x7FFF, "32767 Mbytes", "7FFFh"},  {0x8000, "0 Kilobytes", "8000h"},
+        {0x0400, "1024 Mbytes", "0400h"},    {0x8200, "512 Kilobytes", "8200h"}, {0x0000, "Not Installed", "0000h"},
+        {0xFFFF, "Unknown", "FFFFh"},        {0x7FFF, "32767 Mbytes", "7FFFh"},  {0x8000, "0 Kilobytes", "8000h"},
         {0xFFFE, "32766 Kilobytes", "FFFEh"}};
     for (const auto& [word, text, raw] : cases) {
         const XmlObject record = Device(FullDeviceFields(word));
@@ -154,21 +161,18 @@ TEST(MemoryDevice, SizeWords)
 
 TEST(MemoryDevice, LengthDecidesTheGroups)
 {
-    const std::pair<std::size_t, const char*> cases[] = {
-        {0x15, "typeDetail"}, {0x1B, "partNumber"}, {0x20, "partNumber"}, {0x22, "cfgMemClockSpeed"},
-        {0x27, "cfgMemClockSpeed"}, {0x28, "cfgVoltage"}};
+    const std::pair<std::size_t, const char*> cases[] = {{0x15, "typeDetail"},       {0x1B, "partNumber"},
+                                                         {0x20, "partNumber"},       {0x22, "cfgMemClockSpeed"},
+                                                         {0x27, "cfgMemClockSpeed"}, {0x28, "cfgVoltage"}};
     for (const auto& [length, last] : cases)
         EXPECT_EQ(LastOf(PropertyNames(Device(DeviceFields(length, 0x0400)))), last) << length;
 }
 
 TEST(MemoryDevice, TypesAndWidths)
 {
-    const std::tuple<uint8_t, const char*, const char*> types[] = {{0x18, "DDR3", "24"},
-                                                                   {0x1A, "DDR4", "26"},
-                                                                   {0x14, "DDR2-FBD", "20"},
-                                                                   {0x19, "Not available", "25"},
-                                                                   {0x1B, "Undetermined", "27"},
-                                                                   {0x00, "Not available", "0"}};
+    const std::tuple<uint8_t, const char*, const char*> types[] = {
+        {0x18, "DDR3", "24"},          {0x1A, "DDR4", "26"},         {0x14, "DDR2-FBD", "20"},
+        {0x19, "Not available", "25"}, {0x1B, "Undetermined", "27"}, {0x00, "Not available", "0"}};
     for (const auto& [code, text, raw] : types) {
         std::vector<uint8_t> f = DeviceFields(0x15, 0x0400);
         Put(f, 0x12, code);
@@ -210,12 +214,10 @@ TEST(MemoryArrayMappedAddress, RangesAndExtendedAddresses)
         const char* range;
         bool extended;
     };
-    const Case cases[] = {{0x0F, 0x00000000, 0x00FFFFFF, "16.000000", false},
-                          {0x0F, 0x00000000, 0x003FFFFF, "4.000000", false},
-                          {0x1F, 0xFFFFFFFF, 0xFFFFFFFF, "14.000000", true},
-                          {0x0F, 0xFFFFFFFF, 0xFFFFFFFF, "0.000001", false},
-                          {0x1F, 0x00001000, 0x00001000, "0.000001", false},
-                          {0x1F, 0x00000000, 0xFFFFFFFF, "0.000000", false}};
+    const Case cases[] = {
+        {0x0F, 0x00000000, 0x00FFFFFF, "16.000000", false}, {0x0F, 0x00000000, 0x003FFFFF, "4.000000", false},
+        {0x1F, 0xFFFFFFFF, 0xFFFFFFFF, "14.000000", true},  {0x0F, 0xFFFFFFFF, 0xFFFFFFFF, "0.000001", false},
+        {0x1F, 0x00001000, 0x00001000, "0.000001", false},  {0x1F, 0x00000000, 0xFFFFFFFF, "0.000000", false}};
     for (const Case& c : cases) {
         const XmlObject record = DecodeRecord(Structure(19, 0x2E, ArrayMappingFields(c.length, c.start, c.end)));
         EXPECT_EQ(Value(record, "memoryRange"), std::string(c.range) + " Gbytes") << c.range;
@@ -249,9 +251,8 @@ TEST(MemoryDeviceMappedAddress, SevenFieldsTheLastThreeDescribed)
     const XmlObject record = DecodeRecord(Structure(20, 0x30, f));
     EXPECT_EQ(record.GetAttribute("name"), "MemDeviceMapAddr0030");
     const std::tuple<const char*, const char*, bool> expected[] = {
-        {"StartAddr", "00100000h", false},     {"EndAddr", "001FFFFFh", false},
-        {"MemDeviceHandle", "002Fh", false},   {"MemArrayHandle", "002Eh", false},
-        {"PartitionRowPosition", "1", true},   {"InterleavePosition", "255", true},
+        {"StartAddr", "00100000h", false},  {"EndAddr", "001FFFFFh", false},     {"MemDeviceHandle", "002Fh", false},
+        {"MemArrayHandle", "002Eh", false}, {"PartitionRowPosition", "1", true}, {"InterleavePosition", "255", true},
         {"InterleaveDataDepth", "2", true}};
     std::vector<std::string> names;
     for (const auto& [name, value, described] : expected) {

@@ -53,19 +53,22 @@ TEST(ProcessorInformation, AllFieldsInOrder)
     EXPECT_EQ(record.GetAttribute("name"), "procInfo0004");
     EXPECT_EQ(record.GetAttribute("caption"), "Processor Information - Type 4");
     EXPECT_EQ(PropertyNames(record),
-              (std::vector<std::string>{"socket", "family", "manufacturer", "processorVersion", "cpuvoltage",
-                                        "externalClock", "maximumSpeed", "currentSpeed", "socketPopulated",
-                                        "cpuidStdLv1eax", "cpuidStdLv1edx", "l1cache", "l3cache",
-                                        "cpuSerialNumber", "cpuAssetTag", "cpuPartNumber", "cpuCoreCount",
-                                        "cpuCoreEnabled", "cpuThreadCount", "cpu64BitEnabled"}));
+              (std::vector<std::string>{"socket",          "family",          "manufacturer",   "processorVersion",
+                                        "cpuvoltage",      "externalClock",   "maximumSpeed",   "currentSpeed",
+                                        "socketPopulated", "cpuidStdLv1eax",  "cpuidStdLv1edx", "l1cache",
+                                        "l3cache",         "cpuSerialNumber", "cpuAssetTag",    "cpuPartNumber",
+                                        "cpuCoreCount",    "cpuCoreEnabled",  "cpuThreadCount", "cpu64BitEnabled"}));
     const std::pair<const char*, const char*> expected[] = {
-        {"socket", "SOCKET 0"},          {"family", "Intel(R) Xeon(R)"}, {"manufacturer", "Intel"},
-        {"processorVersion", "Xeon E5"}, {"cpuvoltage", "1.2 V"},        {"externalClock", "100 MHz"},
-        {"maximumSpeed", "4000 MHz"},    {"currentSpeed", "2400 MHz"},   {"socketPopulated", "true"},
-        {"cpuidStdLv1eax", "000306C3"},  {"cpuidStdLv1edx", "BFEBFBFF"}, {"l1cache", "0005h"},
-        {"l3cache", "0007h"},            {"cpuSerialNumber", "SN1"},     {"cpuAssetTag", "TAG1"},
-        {"cpuPartNumber", "Not available"}, {"cpuCoreCount", "8"},       {"cpuCoreEnabled", "6"},
-        {"cpuThreadCount", "16"},        {"cpu64BitEnabled", "Yes"}};
+        {"socket", "SOCKET 0"},         {"family", "Intel(R) Xeon(R)"},
+        {"manufacturer", "Intel"},      {"processorVersion", "Xeon E5"},
+        {"cpuvoltage", "1.2 V"},        {"externalClock", "100 MHz"},
+        {"maximumSpeed", "4000 MHz"},   {"currentSpeed", "2400 MHz"},
+        {"socketPopulated", "true"},    {"cpuidStdLv1eax", "000306C3"},
+        {"cpuidStdLv1edx", "BFEBFBFF"}, {"l1cache", "0005h"},
+        {"l3cache", "0007h"},           {"cpuSerialNumber", "SN1"},
+        {"cpuAssetTag", "TAG1"},        {"cpuPartNumber", "Not available"},
+        {"cpuCoreCount", "8"},          {"cpuCoreEnabled", "6"},
+        {"cpuThreadCount", "16"},       {"cpu64BitEnabled", "Yes"}};
     for (const auto& [name, value] : expected) {
         EXPECT_EQ(Value(record, name), value) << name;
         EXPECT_EQ(Value(record, name, "raw"), "Not available") << name;
@@ -78,24 +81,43 @@ TEST(ProcessorInformation, AllFieldsInOrder)
 
 TEST(ProcessorInformation, FamilyNames)
 {
-    const std::pair<uint8_t, const char*> cases[] = {
-        {0xB3, "Intel(R) Xeon(R)"}, {0x02, "Unknown"},      {0x01, "Other (01h)"},
-        {0x00, "Other (00h)"},      {0xB4, "Other (B4h)"},  {0xFE, "Other (FEh)"},
-        {0xFF, "Other (FFh)"},      {0x03, "8086"},         {0x13, "M2"},
-        {0x14, "Other (14h)"},      {0x1D, "AMD Athlon"},   {0x82, "Intel(R) Itanium"},
-        {0x88, "AMD Athlon 64 X2 Dual-Core"}, {0xBE, "Other (BEh)"}, {0xC6, "Intel(R) Core i7"},
-        {0xCE, "Intel(R) Core i3"}, {0xD9, "Other (D9h)"},  {0xE0, "Multi-Core Intel(R) Xeon(R) 3400 Series"},
-        {0xEF, "AMD Sempron M"},    {0xF0, "Other (F0h)"}};
+    const std::pair<uint8_t, const char*> cases[] = {{0xB3, "Intel(R) Xeon(R)"},
+                                                     {0x02, "Unknown"},
+                                                     {0x01, "Other (01h)"},
+                                                     {0x00, "Other (00h)"},
+                                                     {0xB4, "Other (B4h)"},
+                                                     {0xFE, "Other (FEh)"},
+                                                     {0xFF, "Other (FFh)"},
+                                                     {0x03, "8086"},
+                                                     {0x13, "M2"},
+                                                     {0x14, "Other (14h)"},
+                                                     {0x1D, "AMD Athlon"},
+                                                     {0x82, "Intel(R) Itanium"},
+                                                     {0x88, "AMD Athlon 64 X2 Dual-Core"},
+                                                     {0xBE, "Other (BEh)"},
+                                                     {0xC6, "Intel(R) Core i7"},
+                                                     {0xCE, "Intel(R) Core i3"},
+                                                     {0xD9, "Other (D9h)"},
+                                                     {0xE0, "Multi-Core Intel(R) Xeon(R) 3400 Series"},
+                                                     {0xEF, "AMD Sempron M"},
+                                                     {0xF0, "Other (F0h)"}};
     for (const auto& [code, name] : cases)
         EXPECT_EQ(GetProcessorFamilyName(code), name) << int{code};
 }
 
 TEST(ProcessorInformation, VoltageSpeedAndStatusForms)
 {
-    const std::pair<uint8_t, const char*> voltages[] = {
-        {0x01, "5 V"},   {0x02, "3.3 V"},   {0x04, "2.9 V"},    {0x03, "Configurable Voltage"},
-        {0x07, "Configurable Voltage"},     {0x00, "Unknown"},  {0x09, "Unknown"},
-        {0x80, "0.0 V"}, {0xA1, "3.3 V"},   {0xFF, "12.7 V"},   {0x8C, "1.2 V"}};
+    const std::pair<uint8_t, const char*> voltages[] = {{0x01, "5 V"},
+                                                        {0x02, "3.3 V"},
+                                                        {0x04, "2.9 V"},
+                                                        {0x03, "Configurable Voltage"},
+                                                        {0x07, "Configurable Voltage"},
+                                                        {0x00, "Unknown"},
+                                                        {0x09, "Unknown"},
+                                                        {0x80, "0.0 V"},
+                                                        {0xA1, "3.3 V"},
+                                                        {0xFF, "12.7 V"},
+                                                        {0x8C, "1.2 V"}};
     for (const auto& [code, text] : voltages) {
         std::vector<uint8_t> f = ProcessorFields(0x1A);
         Put(f, 0x11, code);
@@ -112,8 +134,8 @@ TEST(ProcessorInformation, VoltageSpeedAndStatusForms)
 TEST(ProcessorInformation, LengthAndVersionDecideTheLaterFields)
 {
     EXPECT_EQ(LastOf(PropertyNames(Processor(ProcessorFields(0x19)))), "cpuidStdLv1edx");
-    for (auto [major, minor, count] : {std::tuple{2, 4, 0u}, std::tuple{2, 5, 1u}, std::tuple{2, 8, 1u},
-                                       std::tuple{3, 0, 1u}}) {
+    for (auto [major, minor, count] :
+         {std::tuple{2, 4, 0u}, std::tuple{2, 5, 1u}, std::tuple{2, 8, 1u}, std::tuple{3, 0, 1u}}) {
         const XmlObject record =
             Processor(FullProcessorFields(), static_cast<uint8_t>(major), static_cast<uint8_t>(minor));
         EXPECT_EQ(Properties(record, "cpuCoreCount").size(), count) << major << "." << minor;
@@ -224,10 +246,10 @@ TEST(CacheInformation, ConfigurationWords)
 
 TEST(CacheInformation, SizeWordsIncludingTheExtremes)
 {
-    const std::pair<uint16_t, const char*> cases[] = {
-        {0x0000, "0.0KB"}, {0x0001, "1.0KB"}, {0x0100, "256KB"}, {0x03E8, "1000KB"}, {0x0400, "1.0MB"},
-        {0x0600, "1.5MB"}, {0x0800, "2MB"},   {0x8040, "4MB"},   {0x81E0, "31MB"},   {0x7FFF, "33MB"},
-        {0x8000, "0.0KB"}, {0xFFFF, "2097MB"}};
+    const std::pair<uint16_t, const char*> cases[] = {{0x0000, "0.0KB"},  {0x0001, "1.0KB"}, {0x0100, "256KB"},
+                                                      {0x03E8, "1000KB"}, {0x0400, "1.0MB"}, {0x0600, "1.5MB"},
+                                                      {0x0800, "2MB"},    {0x8040, "4MB"},   {0x81E0, "31MB"},
+                                                      {0x7FFF, "33MB"},   {0x8000, "0.0KB"}, {0xFFFF, "2097MB"}};
     for (const auto& [word, text] : cases) {
         EXPECT_EQ(FormatCacheSize(static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)), text) << word;
         EXPECT_EQ(Value(Cache(CacheFields(0x0F, 0x0180, word)), "maxCacheSize"), text) << word;
@@ -242,8 +264,13 @@ TEST(CacheInformation, SizeWordsIncludingTheExtremes)
 TEST(CacheInformation, SramTypes)
 {
     const std::pair<uint8_t, const char*> cases[] = {
-        {0x20, "Synchronous"}, {0x48, "Burst Asynchronous"}, {0x88, "Burst "}, {0x03, "Other Unknown"},
-        {0x7F, "Other Unknown Non-Burst Burst Pipeline Burst Synchronous Asynchronous"}, {0x00, ""}, {0x80, ""}};
+        {0x20, "Synchronous"},
+        {0x48, "Burst Asynchronous"},
+        {0x88, "Burst "},
+        {0x03, "Other Unknown"},
+        {0x7F, "Other Unknown Non-Burst Burst Pipeline Burst Synchronous Asynchronous"},
+        {0x00, ""},
+        {0x80, ""}};
     for (const auto& [byte, text] : cases)
         EXPECT_EQ(FormatSramTypes(byte), text) << int{byte};
     for (uint8_t blank : {0x00, 0x80}) {

@@ -10,8 +10,8 @@ struct ReferenceStructure {
     unsigned handle = 0;
     unsigned type = 0;
     unsigned length = 0;
-    std::map<std::string, std::string> fields;              // "\tKey: value"
-    std::map<std::string, std::vector<std::string>> lists;  // "\tKey:" then "\t\titem" lines, in order
+    std::map<std::string, std::string> fields;                 // "\tKey: value"
+    std::map<std::string, std::vector<std::string>> lists;     // "\tKey:" then "\t\titem" lines, in order
     std::map<std::string, std::vector<std::string>> repeated;  // every "\tKey: value" of a key, in order
 
     // The field's text, or nullptr when the section does not show it.

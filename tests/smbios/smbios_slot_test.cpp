@@ -27,10 +27,14 @@ TEST(PortConnector, StringsAndPortTypes)
               (std::vector<std::string>{"internalReferenceDesignator", "externalReferenceDesignator", "portType"}));
     EXPECT_EQ(Value(record, "internalReferenceDesignator"), "J1A1");
     EXPECT_EQ(Value(record, "externalReferenceDesignator"), "USB1");
-    const std::pair<uint8_t, const char*> cases[] = {{0x10, "USB"},           {0x00, "None"},
-                                                     {0x21, "SAS"},           {0x22, "Not available"},
-                                                     {0x9F, "Not available"}, {0xA0, "8251 Compatible"},
-                                                     {0xA1, "8251 FIFO Compatible"}, {0xA2, "Not available"},
+    const std::pair<uint8_t, const char*> cases[] = {{0x10, "USB"},
+                                                     {0x00, "None"},
+                                                     {0x21, "SAS"},
+                                                     {0x22, "Not available"},
+                                                     {0x9F, "Not available"},
+                                                     {0xA0, "8251 Compatible"},
+                                                     {0xA1, "8251 FIFO Compatible"},
+                                                     {0xA2, "Not available"},
                                                      {0xFF, "Other"}};
     for (const auto& [code, text] : cases) {
         const XmlObject port = Port(code);
@@ -101,31 +105,33 @@ TEST(SystemSlot, PropertyOrderWithAndWithoutLinkSpeed)
 TEST(SystemSlot, WidthUsageAndSlotId)
 {
     const std::tuple<uint8_t, const char*, const char*> widths[] = {
-        {0x0D, "16x", "13"}, {0x08, "1x", "8"}, {0x0E, "32x", "14"}, {0x05, "32 bit", "5"},
+        {0x0D, "16x", "13"},          {0x08, "1x", "8"},           {0x0E, "32x", "14"}, {0x05, "32 bit", "5"},
         {0x00, "Not available", "0"}, {0x0F, "Undetermined", "15"}};
     for (const auto& [code, text, raw] : widths) {
         const XmlObject record = Slot(0xA5, code);
         EXPECT_EQ(Value(record, "slotDataBusWidth"), text) << int{code};
         EXPECT_EQ(Value(record, "slotDataBusWidth", "raw"), raw) << int{code};
     }
-    const std::tuple<uint8_t, const char*, const char*> usages[] = {
-        {0x03, "Available", "3"}, {0x04, "In Use", "4"}, {0x00, "Unknown", "0"}, {0x05, "Unknown", "5"},
-        {0xFF, "Unknown", "255"}};
+    const std::tuple<uint8_t, const char*, const char*> usages[] = {{0x03, "Available", "3"},
+                                                                    {0x04, "In Use", "4"},
+                                                                    {0x00, "Unknown", "0"},
+                                                                    {0x05, "Unknown", "5"},
+                                                                    {0xFF, "Unknown", "255"}};
     for (const auto& [code, text, raw] : usages) {
         const XmlObject record = Slot(0xA5, 0x0D, code);
         EXPECT_EQ(Value(record, "CurrentUsage"), text) << int{code};
         EXPECT_EQ(Value(record, "CurrentUsage", "raw"), raw) << int{code};
     }
-    for (const auto& [id, text] : {std::pair<uint16_t, const char*>{0x0001, "1"}, {0x0100, "256"}, {0x1234, "4660"},
-                                   {0xFFFF, "65535"}})
+    for (const auto& [id, text] :
+         {std::pair<uint16_t, const char*>{0x0001, "1"}, {0x0100, "256"}, {0x1234, "4660"}, {0xFFFF, "65535"}})
         EXPECT_EQ(Value(Slot(0xA5, 0x0D, 4, id), "SlotID"), text) << id;
 }
 
 TEST(SystemSlot, PciAddressFromVersion26UnlessAllOnes)
 {
     for (auto [major, minor] : {std::pair{2, 6}, std::pair{2, 8}, std::pair{3, 0}}) {
-        const XmlObject record = Slot(0xA5, 0x0D, 4, 1, 0x1F, 0x1F, static_cast<uint8_t>(major),
-                                      static_cast<uint8_t>(minor));
+        const XmlObject record =
+            Slot(0xA5, 0x0D, 4, 1, 0x1F, 0x1F, static_cast<uint8_t>(major), static_cast<uint8_t>(minor));
         EXPECT_EQ(Value(record, "PCIBus"), "31") << major << "." << minor;
         EXPECT_EQ(Value(record, "PCIDev"), "3");
         EXPECT_EQ(Value(record, "PCIFun"), "7");

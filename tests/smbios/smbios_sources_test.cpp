@@ -127,7 +127,6 @@ TEST_F(TableSources, AFailedPhysicalWayFallsBackToTheProvider)
     PlaceDump(machine_, ReadFile(TestDataDir() + "/Lenovo-ThinkPad-T480.bin"), 0x7FF00000);
     std::fill_n(machine_.memory.back().bytes.begin() + 0x8A0 + 0x0C, 4, 0xFF);  // 3.x table of 4 GB
     EXPECT_EQ(Layout(Load()), fromWmi) << "damaged table length";
-
 }
 
 TEST_F(TableSources, WithoutTheBiosAreaTheDocumentHasNoChildrenAndTheProviderIsNotAsked)
@@ -176,8 +175,8 @@ TEST_F(TableSources, TheProviderGivesRecordsThenTheTwoVersionProperties)
     WmiOverride wmi(Answer(WmiTable(data, static_cast<uint32_t>(data.size()), 3, 2)));
     XmlObject root;
     LoadSmbiosFromWmi(root);
-    EXPECT_EQ(Layout(root), (std::vector<std::string>{"sysInfo0010", "SMBSTRUCT0011", "()", "majorVersion",
-                                                      "minorVersion"}));
+    EXPECT_EQ(Layout(root),
+              (std::vector<std::string>{"sysInfo0010", "SMBSTRUCT0011", "()", "majorVersion", "minorVersion"}));
     EXPECT_EQ(root.ChildrenBegin()->GetProperty("productName"), "Box");
     EXPECT_EQ(GetSmbiosVersion().major, 3);
     EXPECT_EQ(GetSmbiosVersion().minor, 2);
@@ -195,11 +194,14 @@ TEST_F(TableSources, TheProviderTableStaysWithinItsSize)
         std::vector<std::string> layout;
     } cases[] = {
         {"empty table", 0, {"()", "majorVersion", "minorVersion"}},
-        {"size cuts the end-of-table record's string set", static_cast<uint32_t>(data.size() - 1),
+        {"size cuts the end-of-table record's string set",
+         static_cast<uint32_t>(data.size() - 1),
          {"sysInfo0010", "SMBSTRUCT0011", "()", "majorVersion", "minorVersion"}},
-        {"size cuts the end-of-table record's header", static_cast<uint32_t>(data.size() - 3),
+        {"size cuts the end-of-table record's header",
+         static_cast<uint32_t>(data.size() - 3),
          {"sysInfo0010", "()", "majorVersion", "minorVersion"}},
-        {"data shorter than size", static_cast<uint32_t>(data.size() + 100),
+        {"data shorter than size",
+         static_cast<uint32_t>(data.size() + 100),
          {"sysInfo0010", "SMBSTRUCT0011", "()", "majorVersion", "minorVersion"}},
         {"a size no table has", 0xFFFFFFFFu, {}},
     };

@@ -157,9 +157,8 @@ TEST(BaseBoardInformation, PropertiesAndBoardTypes)
 {
     const XmlObject record = DecodeRecord(Board(0x0A));
     EXPECT_EQ(record.GetAttribute("name"), "BOARDINFO0007");
-    EXPECT_EQ(PropertyNames(record),
-              (std::vector<std::string>{"manufacturer", "product", "version", "serialNumber", "assetTagNumber",
-                                        "chassisLocation", "baseBoardType"}));
+    EXPECT_EQ(PropertyNames(record), (std::vector<std::string>{"manufacturer", "product", "version", "serialNumber",
+                                                               "assetTagNumber", "chassisLocation", "baseBoardType"}));
     EXPECT_EQ(Value(record, "product"), "P");
     EXPECT_EQ(Value(record, "chassisLocation"), "Loc");
     EXPECT_EQ(Value(record, "baseBoardType"), "Motherboard");

@@ -90,8 +90,7 @@ std::string Value(const XmlObject& element, const std::string& name, const std::
     return found[0]->GetAttribute(attribute, "<no attribute>");
 }
 
-std::vector<std::string> PropertyValues(const XmlObject& element, const std::string& name,
-                                        const std::string& attribute)
+std::vector<std::string> PropertyValues(const XmlObject& element, const std::string& name, const std::string& attribute)
 {
     std::vector<std::string> values;
     for (const XmlObject* p : Properties(element, name))
@@ -122,8 +121,7 @@ void ExpectPropertyValues(const PropertyCase& c)
 
 void EnterScratchDirectory(const std::string& name)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);

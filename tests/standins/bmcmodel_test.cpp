@@ -12,9 +12,9 @@
 #include "interfaces/imbentrypoints.h"
 #include "interfaces/ipmipassthrough.h"
 #include "machinefixture.h"
-#include "standins/sim/descriptionline.h"
 #include "standins/devicebackends.h"
 #include "standins/linux/imbexchange.h"
+#include "standins/sim/descriptionline.h"
 #include "standins/sim/models/bmc.h"
 
 namespace {
@@ -55,7 +55,8 @@ uint32_t PassThrough(SimMachine& machine, std::uint8_t netFunction, std::uint8_t
     auto machinePtr = std::shared_ptr<SimMachine>(&machine, [](SimMachine*) {});
     uint32_t error = 0;
     auto health = SimDeviceBackend(machinePtr).Open(kHealthDriverDevice, error);
-    if (!health) return error;
+    if (!health)
+        return error;
     IpmiPassThroughBlock block;
     block.Set<IpmiPassThroughBlock::DataLength>(static_cast<std::uint16_t>(data.size()));
     block.Set<IpmiPassThroughBlock::NetFunction>(netFunction);
@@ -75,8 +76,9 @@ Bytes RomRead(const char* name, std::uint16_t asked)
 
 TEST(BmcModel, TheHealthDriversWriteIsWhatTheControllerReads)
 {
-    auto machine = Machine("health-driver\n  rom-variable ZWHSTS bytes 01 02\nend\n"
-                           "device bmc\n  rom-variable ZWSBKT bytes 0a 0b 0c\nend\n");
+    auto machine = Machine(
+        "health-driver\n  rom-variable ZWHSTS bytes 01 02\nend\n"
+        "device bmc\n  rom-variable ZWSBKT bytes 0a 0b 0c\nend\n");
     // The block's variable is the machine's: the health driver sees it.
     ASSERT_EQ(machine->health.romVariables.count("ZWSBKT"), 1u);
     IpmiPassThroughBlock reply;
@@ -97,9 +99,9 @@ TEST(BmcModel, TheHealthDriversWriteIsWhatTheControllerReads)
     write[0] = 1;  // value length
     std::memcpy(write.data() + 4, "ZWHSTS", 6);
     write[260] = 0x77;
-    ASSERT_EQ(health->Control(kHealthEnvWriteCode, write.data(), static_cast<uint32_t>(write.size()), nullptr, 0,
-                              returned),
-              0u);
+    ASSERT_EQ(
+        health->Control(kHealthEnvWriteCode, write.data(), static_cast<uint32_t>(write.size()), nullptr, 0, returned),
+        0u);
     ASSERT_EQ(PassThrough(*machine, 0x36, 0x02, RomRead("ZWHSTS", 16), reply, returned), 0u);
     EXPECT_EQ(Bytes(reply.Data(), reply.Data() + 5), (Bytes{4, 0, 1, 0, 0x77}));
 
@@ -179,8 +181,8 @@ TEST(BmcModel, TheImbDeviceAnswersAsTheKernelsIpmiDevice)
     length = sizeof answer;
     EXPECT_EQ(ExchangeImbRequest(*imb, silent, 400, answer, &length, &code), imb::kTimedOut);
     EXPECT_EQ(ReadLines(journal.path()),
-              (std::vector<std::string>{"open /dev/Imb ok", "bmc 0x6 0x1 = 0x7 0x0 20 81", "bmc 0x6 0x1 = 0x7 0x0 20 81",
-                                        "bmc 0x6 0x2 silent"}));
+              (std::vector<std::string>{"open /dev/Imb ok", "bmc 0x6 0x1 = 0x7 0x0 20 81",
+                                        "bmc 0x6 0x1 = 0x7 0x0 20 81", "bmc 0x6 0x2 silent"}));
 
     auto absent = Machine("device bmc\n  imb absent\nend\n");
     EXPECT_FALSE(SimDeviceBackend(absent).Open(kImbDevice, error));

@@ -92,7 +92,8 @@ TEST(ImbExchange, GetDeviceIdIsTheKernelRequestAndItsAnswer)
     std::uint8_t completion = 0xEE;
     ASSERT_EQ(ExchangeImbRequest(device, request, 400, answer, &length, &completion), imb::kOk);
 
-    EXPECT_EQ(device.codes, (std::vector<std::uint32_t>{IPMICTL_SEND_COMMAND, kIpmiWaitCode, IPMICTL_RECEIVE_MSG_TRUNC}));
+    EXPECT_EQ(device.codes,
+              (std::vector<std::uint32_t>{IPMICTL_SEND_COMMAND, kIpmiWaitCode, IPMICTL_RECEIVE_MSG_TRUNC}));
     ASSERT_EQ(device.sentBlock.size(), sizeof(ipmi_req));
     ipmi_req sent;
     std::memcpy(&sent, device.sentBlock.data(), sizeof sent);
@@ -142,7 +143,8 @@ TEST(ImbExchange, RequestDataGoOutAsGivenAndTheAnswerIsCutToTheCapacity)
     EXPECT_EQ(device.sentData, std::vector<std::uint8_t>(data, data + 4));
     EXPECT_EQ(completion, 0xC1);
     EXPECT_EQ(length, 3);
-    EXPECT_EQ(std::vector<std::uint8_t>(answer, answer + 8), (std::vector<std::uint8_t>{1, 2, 3, 0x55, 0x55, 0x55, 0x55, 0x55}));
+    EXPECT_EQ(std::vector<std::uint8_t>(answer, answer + 8),
+              (std::vector<std::uint8_t>{1, 2, 3, 0x55, 0x55, 0x55, 0x55, 0x55}));
 }
 
 TEST(ImbExchange, FailuresAreNeverSuccess)
@@ -184,11 +186,16 @@ TEST(ImbExchange, BadArgumentsReachNoDevice)
     std::uint8_t completion = 0;
     int length = 4, negative = -1;
     const std::uint8_t data[1] = {};
-    EXPECT_EQ(ExchangeImbRequest(device, {1, 0x20, 0, 6, 0, nullptr, 3}, 400, answer, &length, &completion), imb::kInvalid);
-    EXPECT_EQ(ExchangeImbRequest(device, {1, 0x20, 0, 6, 0, data, 273}, 400, answer, &length, &completion), imb::kInvalid);
-    EXPECT_EQ(ExchangeImbRequest(device, {1, 0x20, 0, 6, 0, data, -1}, 400, answer, &length, &completion), imb::kInvalid);
-    EXPECT_EQ(ExchangeImbRequest(device, {1, 0x20, 0, 6, 0, data, 1}, 400, answer, &negative, &completion), imb::kInvalid);
-    EXPECT_EQ(ExchangeImbRequest(device, {1, 0x20, 0, 6, 0, data, 1}, 400, answer, nullptr, &completion), imb::kInvalid);
+    EXPECT_EQ(ExchangeImbRequest(device, {1, 0x20, 0, 6, 0, nullptr, 3}, 400, answer, &length, &completion),
+              imb::kInvalid);
+    EXPECT_EQ(ExchangeImbRequest(device, {1, 0x20, 0, 6, 0, data, 273}, 400, answer, &length, &completion),
+              imb::kInvalid);
+    EXPECT_EQ(ExchangeImbRequest(device, {1, 0x20, 0, 6, 0, data, -1}, 400, answer, &length, &completion),
+              imb::kInvalid);
+    EXPECT_EQ(ExchangeImbRequest(device, {1, 0x20, 0, 6, 0, data, 1}, 400, answer, &negative, &completion),
+              imb::kInvalid);
+    EXPECT_EQ(ExchangeImbRequest(device, {1, 0x20, 0, 6, 0, data, 1}, 400, answer, nullptr, &completion),
+              imb::kInvalid);
     EXPECT_EQ(ExchangeImbRequest(device, {1, 0x20, 0, 6, 0, data, 1}, 400, answer, &length, nullptr), imb::kInvalid);
     EXPECT_TRUE(device.codes.empty());
 }

@@ -18,18 +18,21 @@ namespace {
 // A sysfs device tree of our own, where a test decides what each config file holds.
 class FakeSysfs {
 public:
-    FakeSysfs() {
+    FakeSysfs()
+    {
         char pattern[] = "/tmp/pcitest-sysfs-XXXXXX";
         root_ = mkdtemp(pattern);
     }
     ~FakeSysfs() { fs::remove_all(root_); }
-    void AddFunction(const std::string& name, std::vector<uint8_t> config) {
+    void AddFunction(const std::string& name, std::vector<uint8_t> config)
+    {
         fs::create_directories(root_ / name);
         std::ofstream(root_ / name / "config", std::ios::binary)
             .write(reinterpret_cast<const char*>(config.data()), static_cast<std::streamsize>(config.size()));
     }
     std::string root() const { return root_.string(); }
-    std::vector<uint8_t> Config(const std::string& name) const {
+    std::vector<uint8_t> Config(const std::string& name) const
+    {
         std::ifstream in(root_ / name / "config", std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
@@ -38,7 +41,8 @@ private:
     fs::path root_;
 };
 
-TEST(LinuxHardwareTest, SysfsConfigSpaceReadsWritesAndMissingFunctions) {
+TEST(LinuxHardwareTest, SysfsConfigSpaceReadsWritesAndMissingFunctions)
+{
     FakeSysfs sysfs;
     std::vector<uint8_t> config(256, 0);
     config[0] = 0x86, config[1] = 0x80, config[2] = 0x16, config[3] = 0x29;
@@ -64,17 +68,20 @@ TEST(LinuxHardwareTest, SysfsConfigSpaceReadsWritesAndMissingFunctions) {
     write.Data()[0] = 0x07;
     write.Data()[1] = 0x01;
     uint32_t returned = 0;
-    ASSERT_EQ(channel.Control(IOCTL_SET_PCI_SPACE, write.data(), write.size(), write.data(), write.size(), returned), 0u);
+    ASSERT_EQ(channel.Control(IOCTL_SET_PCI_SPACE, write.data(), write.size(), write.data(), write.size(), returned),
+              0u);
     std::vector<uint8_t> after = sysfs.Config("0000:00:1f.0");
     EXPECT_EQ(after[4], 0x07);
     EXPECT_EQ(after[5], 0x01);
     // Writes to an absent function go nowhere.
     write.Set<PciSpaceBlock::Device>(0x1e);
-    EXPECT_EQ(channel.Control(IOCTL_SET_PCI_SPACE, write.data(), write.size(), write.data(), write.size(), returned), 0u);
+    EXPECT_EQ(channel.Control(IOCTL_SET_PCI_SPACE, write.data(), write.size(), write.data(), write.size(), returned),
+              0u);
     EXPECT_FALSE(fs::exists(sysfs.root() + "/0000:00:1e.0"));
 }
 
-TEST(LinuxHardwareTest, MissingMemoryDeviceRefusesPhysicalAccess) {
+TEST(LinuxHardwareTest, MissingMemoryDeviceRefusesPhysicalAccess)
+{
     LinuxHardware hw("/nonexistent/sysfs", "/nonexistent/mem");
     uint8_t byte = 0x33;
     EXPECT_EQ(hw.MemoryRead(0xf0000, &byte, 1), static_cast<uint32_t>(ENOENT));
@@ -84,7 +91,8 @@ TEST(LinuxHardwareTest, MissingMemoryDeviceRefusesPhysicalAccess) {
     EXPECT_EQ(hw.UnmapMemory(0x1234, 16), static_cast<uint32_t>(EINVAL));
 }
 
-TEST(LinuxHardwareTest, LinuxBackendHasTheKernelDriverOnly) {
+TEST(LinuxHardwareTest, LinuxBackendHasTheKernelDriverOnly)
+{
     LinuxDeviceBackend backend;
     uint32_t error = 0;
     EXPECT_TRUE(backend.Open(kKernelDriverDevice, error));
@@ -94,13 +102,16 @@ TEST(LinuxHardwareTest, LinuxBackendHasTheKernelDriverOnly) {
 
 // This machine's own PCI functions, found through the stand-in driver's domain-0 view,
 // are exactly the ones sysfs lists.
-TEST(LinuxHardwareTest, FindsExactlyTheFunctionsOfThisMachine) {
+TEST(LinuxHardwareTest, FindsExactlyTheFunctionsOfThisMachine)
+{
     const fs::path devices = "/sys/bus/pci/devices";
-    if (!fs::exists(devices)) GTEST_SKIP() << "no sysfs PCI tree here";
+    if (!fs::exists(devices))
+        GTEST_SKIP() << "no sysfs PCI tree here";
     std::set<std::string> listed;
     for (const auto& entry : fs::directory_iterator(devices)) {
         std::string name = entry.path().filename().string();
-        if (name.rfind("0000:", 0) == 0) listed.insert(name);
+        if (name.rfind("0000:", 0) == 0)
+            listed.insert(name);
     }
     KernelDriverChannel channel(std::make_shared<LinuxHardware>());
     std::set<std::string> found;
@@ -109,9 +120,10 @@ TEST(LinuxHardwareTest, FindsExactlyTheFunctionsOfThisMachine) {
             for (unsigned function = 0; function < 8; ++function) {
                 uint32_t id = 0;
                 ASSERT_EQ(ReadConfigDword(channel, static_cast<uint8_t>(bus), static_cast<uint8_t>(device),
-                                    static_cast<uint8_t>(function), 0, id),
+                                          static_cast<uint8_t>(function), 0, id),
                           0u);
-                if (id == 0xFFFFFFFFu) continue;
+                if (id == 0xFFFFFFFFu)
+                    continue;
                 char name[16];
                 std::snprintf(name, sizeof name, "0000:%02x:%02x.%x", bus, device, function);
                 found.insert(name);

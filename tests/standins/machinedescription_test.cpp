@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "machinefixture.h"
 #include "interfaces/packedblock.h"
+#include "machinefixture.h"
 #include "standins/sim/descriptionline.h"
 
 namespace {
@@ -21,7 +21,8 @@ struct BadDescription {
     const char* message;  // expected in the error, with its line
 };
 
-TEST(MachineDescription, RejectsFaultsWithTheirLine) {
+TEST(MachineDescription, RejectsFaultsWithTheirLine)
+{
     const BadDescription cases[] = {
         {"colour blue\n", "test.machine:1: not a machine description"},
         {"kernel-driver present\ncolour blue\n", "test.machine:2: unknown key 'colour'"},
@@ -43,7 +44,8 @@ TEST(MachineDescription, RejectsFaultsWithTheirLine) {
         {"health-driver\n table 70000 * * 00\nend\n", "test.machine:2: '70000' is above 65535"},
         {"health-driver\n sdr-info\nend\n", "test.machine:2: 'sdr-info' needs at least one byte"},
         {"health-driver\n rom-variable\nend\n", "test.machine:2: 'rom-variable' takes a name"},
-        {"health-driver\n rom-variable ABCDEFGHIJKLMNOP\nend\n", "test.machine:2: a variable name has 1 to 15 characters"},
+        {"health-driver\n rom-variable ABCDEFGHIJKLMNOP\nend\n",
+         "test.machine:2: a variable name has 1 to 15 characters"},
         {"event-log\n entry 1 3 1\nend\n", "test.machine:2: 'entry' takes an id, a class, a code and a severity"},
         {"event-log\n entry 1 3 1 2 first 2026-13-01/00:00\nend\n", "test.machine:2: '2026-13-01/00:00' is not a time"},
         {"event-log\n entry 1 3 1 2\n entry 1 3 1 2\nend\n", "test.machine:3: entry 1 given twice"},
@@ -81,7 +83,8 @@ TEST(MachineDescription, RejectsFaultsWithTheirLine) {
 
 // Error texts may reach other users (a log, a terminal): they show a short prefix of a
 // word, never a whole line of whatever file was named.
-TEST(MachineDescription, ErrorTextsQuoteOnlyAShortPrefixOfAWord) {
+TEST(MachineDescription, ErrorTextsQuoteOnlyAShortPrefixOfAWord)
+{
     const BadDescription cases[] = {
         {"kernel-driver present\nroot:$6$saltsalt$hashhashhash:19000:0:99999:7:::\n",
          "test.machine:2: unknown key 'root:$6$saltsalt...'"},
@@ -94,7 +97,8 @@ TEST(MachineDescription, ErrorTextsQuoteOnlyAShortPrefixOfAWord) {
          "test.machine:2: not a function address: '0123456789abcdef...'"},
         {"device test-card\n 0123456789abcdefhash 0 1 64 0x10000\nend\n",
          "test.machine:2: unknown key '0123456789abcdef...' in a test-card block"},
-        {"device test-card\n card 0 1 64 0x10000 bad\xc3\xa9\nend\n", "test.machine:2: unknown test-card fault 'bad?\?'"},
+        {"device test-card\n card 0 1 64 0x10000 bad\xc3\xa9\nend\n",
+         "test.machine:2: unknown test-card fault 'bad?\?'"},
         {"device test-card\n card 0 1 64 0x10000 0123456789abcdefhash\nend\n",
          "test.machine:2: unknown test-card fault '0123456789abcdef...'"},
         {"health-driver\n rom-variable NAME 0123456789abcdefhash\nend\n",
@@ -115,7 +119,8 @@ TEST(MachineDescription, ErrorTextsQuoteOnlyAShortPrefixOfAWord) {
 }
 
 // A file named by mistake (or through a link on purpose) shows nothing of itself.
-TEST(MachineDescription, FilesThatAreNoDescriptionAreNamedNotQuoted) {
+TEST(MachineDescription, FilesThatAreNoDescriptionAreNamedNotQuoted)
+{
     TempPath secret("shadow");
     TempPath link("m.machine");
     {
@@ -123,7 +128,9 @@ TEST(MachineDescription, FilesThatAreNoDescriptionAreNamedNotQuoted) {
         out << "root:$y$j9T$SecretSalt$SecretHash:19000:0:99999:7:::\ndaemon:*:19000:0:99999:7:::\n";
     }
     ASSERT_EQ(symlink(secret.path().c_str(), link.path().c_str()), 0);
-    static const char kBinary[] = "\x7f" "ELF\x02\x01\x01\0\0Secret";
+    static const char kBinary[] =
+        "\x7f"
+        "ELF\x02\x01\x01\0\0Secret";
     const std::string binary(kBinary, sizeof kBinary - 1);
     for (const std::string& text : {std::string(), binary}) {
         if (!text.empty()) {
@@ -144,9 +151,11 @@ TEST(MachineDescription, FilesThatAreNoDescriptionAreNamedNotQuoted) {
 
 // Each region is bounded; so are their sum and number, the number of functions and of
 // lines, so no description makes the process grow beyond a few hundred megabytes.
-TEST(MachineDescription, BoundsWhatADescriptionAllocates) {
+TEST(MachineDescription, BoundsWhatADescriptionAllocates)
+{
     std::string regions;
-    for (int i = 0; i <= 4096; ++i) regions += "memory " + std::to_string(i * 16) + " 16\n";
+    for (int i = 0; i <= 4096; ++i)
+        regions += "memory " + std::to_string(i * 16) + " 16\n";
     std::string functions = "kernel-driver present\n";
     for (int i = 0; i <= 65536; ++i) {
         char address[32];
@@ -174,16 +183,19 @@ TEST(MachineDescription, BoundsWhatADescriptionAllocates) {
 // One budget bounds everything a description makes, each part charged before it is
 // allocated: test cards' memory (4 KB a card), EEPROM images kept per address and the
 // words of the lines, however the description spreads them.
-TEST(MachineDescription, OneBudgetBoundsAllItMakes) {
+TEST(MachineDescription, OneBudgetBoundsAllItMakes)
+{
     TempPath image("image.bin");
     std::ofstream(image.path(), std::ios::binary) << std::string(64 * 1024, '\x5a');
     std::string cards = "device test-card\n";
-    for (int i = 0; i < 70000; ++i) cards += " card 0 1 64 0x10000\n";
+    for (int i = 0; i < 70000; ++i)
+        cards += " card 0 1 64 0x10000\n";
     std::string eeproms = "device management-processor\n";
     for (int i = 0; i < 5000; ++i)
         eeproms += " i2c-eeprom " + std::to_string(i / 256) + " " + std::to_string(i % 256) + " " + image.path() + "\n";
     std::string words = "function 00:00.0\n reads 0";
-    for (int i = 0; i < 10000000; ++i) words += " 1";
+    for (int i = 0; i < 10000000; ++i)
+        words += " 1";
     const std::string cases[] = {cards + "end\n", eeproms + "end\n", words + "\nend\n"};
     for (const std::string& text : cases) {
         try {
@@ -196,14 +208,16 @@ TEST(MachineDescription, OneBudgetBoundsAllItMakes) {
         }
     }
     // Up to the budget all is made: regions of 128 MB and a card beside them.
-    const auto m = Machine("memory 0 0x4000000\nmemory 0x4000000 0x4000000\ndevice test-card\n card 0 1 64 0x10000000\nend\n");
+    const auto m =
+        Machine("memory 0 0x4000000\nmemory 0x4000000 0x4000000\ndevice test-card\n card 0 1 64 0x10000000\nend\n");
     EXPECT_EQ(m->memory.size(), 2u);
 }
 
 // An image named again is not read again: here it is a pipe whose writer gives its bytes
 // once, so a second reading would wait for a writer (one that brings nothing, after ten
 // seconds, so that the test ends).
-TEST(MachineDescription, AnImageNamedAgainIsReadOnce) {
+TEST(MachineDescription, AnImageNamedAgainIsReadOnce)
+{
     TempPath fifo("image.fifo");
     ASSERT_EQ(mkfifo(fifo.path().c_str(), 0600), 0);
     std::thread writer([&] {
@@ -214,7 +228,8 @@ TEST(MachineDescription, AnImageNamedAgainIsReadOnce) {
         close(fd);
     });
     std::string text = "device management-processor\n";
-    for (int i = 0; i < 3; ++i) text += " i2c-eeprom 1 0x50 " + fifo.path() + "\n i2c-eeprom 1 0x51 " + fifo.path() + "\n";
+    for (int i = 0; i < 3; ++i)
+        text += " i2c-eeprom 1 0x50 " + fifo.path() + "\n i2c-eeprom 1 0x51 " + fifo.path() + "\n";
     auto parse = std::async(std::launch::async, [&] {
         try {
             Machine(text + "end\n");
@@ -226,14 +241,16 @@ TEST(MachineDescription, AnImageNamedAgainIsReadOnce) {
     writer.join();
     if (parse.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         const int unblock = open(fifo.path().c_str(), O_WRONLY | O_NONBLOCK);
-        if (unblock >= 0) close(unblock);
+        if (unblock >= 0)
+            close(unblock);
     }
     EXPECT_EQ(parse.get(), "");
 }
 
 // Every dump file named is read whole: however many lines name them, the reading stays
 // bounded (a line naming a large file again would cost its whole length each time).
-TEST(MachineDescription, BoundsWhatItsDumpFilesTogetherHold) {
+TEST(MachineDescription, BoundsWhatItsDumpFilesTogetherHold)
+{
     TempPath filler("filler.lspci");
     {
         std::ofstream out(filler.path(), std::ios::binary);
@@ -251,7 +268,8 @@ TEST(MachineDescription, BoundsWhatItsDumpFilesTogetherHold) {
     }
 }
 
-TEST(MachineDescription, ReadsEveryKindOfStatement) {
+TEST(MachineDescription, ReadsEveryKindOfStatement)
+{
     auto m = Machine(R"(# a small machine
 kernel-driver present
 pci-dump
@@ -301,18 +319,21 @@ registry-key "SOFTWARE\Microsoft\Windows NT\CurrentVersion\WinPe"
 
 // An inline dump ends as every block does, whatever blanks or comment follow its "end";
 // what comes after it is read as statements again.
-TEST(MachineDescription, AnInlineDumpEndsLikeEveryOtherBlock) {
+TEST(MachineDescription, AnInlineDumpEndsLikeEveryOtherBlock)
+{
     for (const std::string end : {"end", "  end\t", "end  # the dump ends here", "end#"}) {
-        auto m = Machine("pci-dump\n  00:1f.0 ISA bridge: Root Port #1\n"
-                         "  00: 86 80 16 29 07 00 10 02 02 00 01 06 00 00 80 00\n" +
-                         end + "\nport 0x80 1 0x12\n");
+        auto m = Machine(
+            "pci-dump\n  00:1f.0 ISA bridge: Root Port #1\n"
+            "  00: 86 80 16 29 07 00 10 02 02 00 01 06 00 00 80 00\n" +
+            end + "\nport 0x80 1 0x12\n");
         ASSERT_EQ(m->functions.count(PciAddress{0, 0, 0x1f, 0}), 1u) << end;
         EXPECT_EQ(m->functions.at(PciAddress{0, 0, 0x1f, 0}).config[0], 0x86) << end;
         EXPECT_EQ(m->ports.at(0x80), 0x12) << end;
     }
 }
 
-TEST(MachineDescription, LoadsRealDumpsFromFiles) {
+TEST(MachineDescription, LoadsRealDumpsFromFiles)
+{
     auto m = Machine("pci-dump ../data/pci/tree-fujitsu-p8010.lspci\npci-dump ../data/pci/cap-vendor-virtio.lspci\n");
     // 22 functions of one machine and 2 of the other (its decoded lines passed over).
     EXPECT_EQ(m->functions.size(), 24u);
@@ -325,7 +346,8 @@ TEST(MachineDescription, LoadsRealDumpsFromFiles) {
     EXPECT_EQ(host.config[0x1c0], 0x00);
 }
 
-TEST(MachineDescription, LoadsFromAFile) {
+TEST(MachineDescription, LoadsFromAFile)
+{
     TempPath file("m.machine");
     {
         std::ofstream out(file.path());
@@ -337,7 +359,8 @@ TEST(MachineDescription, LoadsFromAFile) {
 }
 
 // A file that opens but cannot be read (a directory) is no empty description.
-TEST(MachineDescription, RefusesFilesThatDoNotRead) {
+TEST(MachineDescription, RefusesFilesThatDoNotRead)
+{
     TempPath file("m.machine");
     const std::string directory = file.path().substr(0, file.path().rfind('/'));
     EXPECT_THROW(LoadMachineDescription(directory), MachineFormatError);

@@ -5,35 +5,41 @@
 #include <string>
 #include <vector>
 
-#include "interfaces/driverrequests.h"
 #include "common/platform/devicechannel.h"
+#include "interfaces/driverrequests.h"
 #include "standins/sim/simmachine.h"
 #include "testpaths.h"
 
 // Machines for tests: descriptions given as text, their files named from tests/machines.
-inline std::string MachinesDir() {
+inline std::string MachinesDir()
+{
     return TestSourceDir() + "/tests/machines";
 }
 
-inline std::shared_ptr<SimMachine> Machine(const std::string& text) {
+inline std::shared_ptr<SimMachine> Machine(const std::string& text)
+{
     return ParseMachineDescription("test.machine", text, MachinesDir());
 }
 
-inline std::vector<std::string> ReadLines(const std::string& path) {
+inline std::vector<std::string> ReadLines(const std::string& path)
+{
     std::ifstream in(path);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
 // A temporary file path, removed with the object.
 class TempPath {
 public:
-    explicit TempPath(const std::string& stem) {
+    explicit TempPath(const std::string& stem)
+    {
         char pattern[] = "/tmp/pcitest-XXXXXX";
         path_ = std::string(mkdtemp(pattern)) + "/" + stem;
     }
-    ~TempPath() {
+    ~TempPath()
+    {
         std::remove(path_.c_str());
         std::remove(path_.substr(0, path_.rfind('/')).c_str());
     }
@@ -44,8 +50,9 @@ private:
 };
 
 // One configuration dword through a kernel-driver channel, as the driver's callers ask.
-inline uint32_t ReadConfigDword(DeviceChannel& channel, uint8_t bus, uint8_t device, uint8_t function,
-                                uint8_t offset, uint32_t& value) {
+inline uint32_t ReadConfigDword(DeviceChannel& channel, uint8_t bus, uint8_t device, uint8_t function, uint8_t offset,
+                                uint32_t& value)
+{
     PciConfigDwordBlock b;
     b.Set<PciConfigDwordBlock::Bus>(bus);
     b.Set<PciConfigDwordBlock::Device>(device);

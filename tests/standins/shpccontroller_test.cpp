@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "interfaces/packedblock.h"
 #include "common/platform/waitclock.h"
+#include "interfaces/packedblock.h"
 #include "machinefixture.h"
 #include "standins/sim/descriptionline.h"
 #include "standins/sim/models/shpccontroller.h"
@@ -44,7 +44,8 @@ void Write16(SimMachine& machine, uint64_t address, uint16_t value)
 TEST(ShpcController, DescriptionsWithAFaultAreRefusedWithTheirLine)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"device shpc\n  function 03:00.0\nend\n", "test.machine:1: a shpc device needs its function and its registers"},
+        {"device shpc\n  function 03:00.0\nend\n",
+         "test.machine:1: a shpc device needs its function and its registers"},
         {Controller("  registers 0xfe8ff010\n"), "test.machine:4: the register block starts on a 256-byte boundary"},
         {Controller("  bar 48\n"), "test.machine:4: '64' or '32' expected"},
         {Controller("  slot full\n"), "test.machine:4: 'empty' or 'occupied' expected"},
@@ -94,8 +95,9 @@ TEST(ShpcController, TheBridgeShowsTheIdentifiersAndWhereItsRegistersAre)
 
 TEST(ShpcController, CommandsChangeTheTargetSlotAndReportTheirErrors)
 {
-    auto machine = Machine(Controller("  first-slot 300\n  numbering down\n  busy-reads 1 2\n  slot occupied\n"
-                                      "  slot empty mrl-open\n  slot empty power-fault\n"));
+    auto machine =
+        Machine(Controller("  first-slot 300\n  numbering down\n  busy-reads 1 2\n  slot occupied\n"
+                           "  slot empty mrl-open\n  slot empty power-fault\n"));
     EXPECT_EQ(Read32(*machine, kBase + 0x0C), 3u | 1u << 8 | 300u << 16 | 3u << 30);
     EXPECT_EQ(Read32(*machine, kBase + 0x24) & 0xFFF, 0x036u);  // enabled, power on, attention off
     EXPECT_EQ(Read32(*machine, kBase + 0x28) & 0xFFF, 0xD3Fu);  // empty, disabled, dark, MRL open
@@ -104,16 +106,16 @@ TEST(ShpcController, CommandsChangeTheTargetSlotAndReportTheirErrors)
 
     struct Step {
         uint16_t command;
-        uint16_t status;   // after the busy reads
-        uint32_t slot;     // from 1
-        uint32_t low;      // the slot register's bits 11:0 afterwards
+        uint16_t status;  // after the busy reads
+        uint32_t slot;    // from 1
+        uint32_t low;     // the slot register's bits 11:0 afterwards
     } steps[] = {
-        {0x0110, 0, 1, 0x016},   // attention on
-        {0x013C, 0, 1, 0x03E},   // both off
-        {0x0201, 2, 2, 0xD3F},   // MRL open: refused
-        {0x0302, 0, 3, 0xC7F},   // power fault: disabled, fault set
-        {0x0401, 4, 1, 0x03E},   // no slot 4
-        {0x0181, 4, 1, 0x03E},   // not a slot operation
+        {0x0110, 0, 1, 0x016},  // attention on
+        {0x013C, 0, 1, 0x03E},  // both off
+        {0x0201, 2, 2, 0xD3F},  // MRL open: refused
+        {0x0302, 0, 3, 0xC7F},  // power fault: disabled, fault set
+        {0x0401, 4, 1, 0x03E},  // no slot 4
+        {0x0181, 4, 1, 0x03E},  // not a slot operation
     };
     for (const Step& step : steps) {
         Write16(*machine, kBase + 0x14, step.command);
@@ -133,7 +135,7 @@ TEST(ShpcController, CommandsChangeTheTargetSlotAndReportTheirErrors)
 
     uint8_t bytes[4];
     EXPECT_EQ(machine->MemoryRead(kBase + 0x9E, bytes, 4), static_cast<uint32_t>(EFAULT));  // beyond the block
-    EXPECT_EQ(Read32(*machine, kBase + 0x30), 0u);  // no fourth slot
+    EXPECT_EQ(Read32(*machine, kBase + 0x30), 0u);                                          // no fourth slot
 }
 
 TEST(ShpcController, APressHoldsTheButtonAndLatchesItsEventOnce)

@@ -5,8 +5,8 @@
 
 #include "interfaces/driverrequests.h"
 #include "machinefixture.h"
-#include "standins/sim/descriptionline.h"
 #include "standins/devicebackends.h"
+#include "standins/sim/descriptionline.h"
 #include "standins/sim/lspcidump.h"
 
 namespace {
@@ -15,25 +15,34 @@ namespace {
 // reads, and a device node of its own.
 class CounterModel : public SimDeviceModel {
 public:
-    void ParseLine(const DescriptionLine& line) override {
-        if (line.words[0] != "at") line.Fail("unknown key '" + line.words[0] + "' in a counter block");
+    void ParseLine(const DescriptionLine& line) override
+    {
+        if (line.words[0] != "at")
+            line.Fail("unknown key '" + line.words[0] + "' in a counter block");
         line.ExpectWords(2, 2);
-        if (!ParsePciAddress(line.words[1], at_)) line.Fail("bad address");
+        if (!ParsePciAddress(line.words[1], at_))
+            line.Fail("bad address");
         placed_ = true;
     }
-    void Finish(const DescriptionLine& start) override {
-        if (!placed_) start.Fail("counter needs 'at'");
+    void Finish(const DescriptionLine& start) override
+    {
+        if (!placed_)
+            start.Fail("counter needs 'at'");
     }
     bool ConfigRead(SimMachine&, const PciAddress& at, uint32_t offset, uint8_t* out, uint32_t length,
-                    uint32_t& error) override {
-        if (at != at_ || offset != 0x80 || length != 4) return false;
+                    uint32_t& error) override
+    {
+        if (at != at_ || offset != 0x80 || length != 4)
+            return false;
         StoreLittleEndian<uint32_t>(out, ++reads_);
         error = 0;
         return true;
     }
-    std::unique_ptr<DeviceChannel> Open(SimMachine&, const std::string& name) override {
+    std::unique_ptr<DeviceChannel> Open(SimMachine&, const std::string& name) override
+    {
         struct Node : DeviceChannel {
-            uint32_t Control(uint32_t, const void*, uint32_t, void*, uint32_t, uint32_t& returned) override {
+            uint32_t Control(uint32_t, const void*, uint32_t, void*, uint32_t, uint32_t& returned) override
+            {
                 returned = 0;
                 return 0;
             }
@@ -47,7 +56,8 @@ private:
     uint32_t reads_ = 0;
 };
 
-TEST(SimDeviceModelTest, ModelsRegisteredByKindClaimTheirAccesses) {
+TEST(SimDeviceModelTest, ModelsRegisteredByKindClaimTheirAccesses)
+{
     RegisterSimDeviceModel("counter", [](const DescriptionLine&) { return std::make_unique<CounterModel>(); });
     auto machine = Machine("function 00:05.0\n bytes 0x84 aa\nend\ndevice counter\n  at 00:05.0\nend\n");
     uint8_t bytes[4];
@@ -72,7 +82,8 @@ TEST(SimDeviceModelTest, ModelsRegisteredByKindClaimTheirAccesses) {
 // The scan-chain block as docs/machine-format.md shows it gives the entries as the text
 // there says: one per read of the register, index above data, from 0 again after a 0 is
 // written; the rest of a wider read is the function's own bytes.
-TEST(SimDeviceModelTest, TheDocumentedScanChainBlockReadsAsDocumented) {
+TEST(SimDeviceModelTest, TheDocumentedScanChainBlockReadsAsDocumented)
+{
     std::ifstream in(TestSourceDir() + "/docs/machine-format.md");
     std::stringstream doc;
     doc << in.rdbuf();

@@ -36,7 +36,8 @@ refuse kernel-driver 0x220010 1
 
 class SimMachineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         machine_ = Machine(kMachine);
         machine_->SetTrace(trace_.path());
         backend_ = std::make_shared<SimDeviceBackend>(machine_);
@@ -49,16 +50,19 @@ protected:
 
     // Sends a block both ways, as the driver's callers do.
     template <typename Block>
-    uint32_t Send(DeviceChannel& channel, uint32_t code, Block& block) {
+    uint32_t Send(DeviceChannel& channel, uint32_t code, Block& block)
+    {
         uint32_t returned = 0;
         return channel.Control(code, block.data(), block.size(), block.data(), block.size(), returned);
     }
 
-    uint32_t ConfigDword(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset, uint32_t& value) {
+    uint32_t ConfigDword(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset, uint32_t& value)
+    {
         return ReadConfigDword(*kernel_, bus, device, function, offset, value);
     }
 
-    uint32_t WriteConfig(uint8_t offset, std::vector<uint8_t> bytes) {
+    uint32_t WriteConfig(uint8_t offset, std::vector<uint8_t> bytes)
+    {
         PciSpaceBlock b;
         b.Set<PciSpaceBlock::Device>(0x1f);
         b.Set<PciSpaceBlock::Offset>(offset);
@@ -67,7 +71,8 @@ protected:
         return Send(*kernel_, IOCTL_SET_PCI_SPACE, b);
     }
 
-    uint32_t Dword(uint8_t offset) {
+    uint32_t Dword(uint8_t offset)
+    {
         uint32_t value = 0;
         EXPECT_EQ(ConfigDword(0, 0x1f, 0, offset, value), 0u);
         return value;
@@ -79,7 +84,8 @@ protected:
     std::unique_ptr<DeviceChannel> kernel_, health_;
 };
 
-TEST_F(SimMachineTest, ConfigSpaceKeepsReadOnlyAndWriteOneToClearBytes) {
+TEST_F(SimMachineTest, ConfigSpaceKeepsReadOnlyAndWriteOneToClearBytes)
+{
     EXPECT_EQ(Dword(0), 0x29168086u);
     // Vendor and device ids stay; the command register takes the write; status bits
     // bits clear only where ones are written (0x02 of byte 7, not 0x10 of byte 6).
@@ -88,7 +94,8 @@ TEST_F(SimMachineTest, ConfigSpaceKeepsReadOnlyAndWriteOneToClearBytes) {
     EXPECT_EQ(Dword(4), 0x00000100u | (0x10u << 16));
 }
 
-TEST_F(SimMachineTest, BytesBeyondTheDumpReadZeroUntilWritten) {
+TEST_F(SimMachineTest, BytesBeyondTheDumpReadZeroUntilWritten)
+{
     const PciAddress at{0, 0, 0x1f, 0};
     std::array<uint8_t, 8> across{};  // the last bytes of the dump's line and four beyond it
     ASSERT_EQ(machine_->RawConfigRead(at, 12, across.data(), 8), 0u);
@@ -102,14 +109,16 @@ TEST_F(SimMachineTest, BytesBeyondTheDumpReadZeroUntilWritten) {
     EXPECT_EQ(Dword(0xfc), 0u);
 }
 
-TEST_F(SimMachineTest, ReadSequencesGiveTheirValuesInTurnAndKeepTheLast) {
+TEST_F(SimMachineTest, ReadSequencesGiveTheirValuesInTurnAndKeepTheLast)
+{
     EXPECT_EQ(Dword(0x40), 0x11111111u);
     EXPECT_EQ(Dword(0x40), 0x22222222u);
     EXPECT_EQ(Dword(0x40), 0x22222222u);
     EXPECT_EQ(Dword(0x44), 0u);  // a neighbour does not advance it
 }
 
-TEST_F(SimMachineTest, AbsentFunctionsReadAllOnesAndRefusingOnesFail) {
+TEST_F(SimMachineTest, AbsentFunctionsReadAllOnesAndRefusingOnesFail)
+{
     uint32_t value = 0;
     EXPECT_EQ(ConfigDword(3, 0, 0, 0, value), 0u);
     EXPECT_EQ(value, 0xFFFFFFFFu);
@@ -119,7 +128,8 @@ TEST_F(SimMachineTest, AbsentFunctionsReadAllOnesAndRefusingOnesFail) {
     EXPECT_EQ(value, 0x11111111u);
 }
 
-TEST_F(SimMachineTest, PciSpaceRequestsStayInsideConventionalSpace) {
+TEST_F(SimMachineTest, PciSpaceRequestsStayInsideConventionalSpace)
+{
     PciSpaceBlock b;
     b.Set<PciSpaceBlock::Device>(0x1f);
     b.Set<PciSpaceBlock::Offset>(0xf0);
@@ -132,7 +142,8 @@ TEST_F(SimMachineTest, PciSpaceRequestsStayInsideConventionalSpace) {
     EXPECT_EQ(b.Data()[0x0b], 0x06);
 }
 
-TEST_F(SimMachineTest, PortsAndPhysicalMemory) {
+TEST_F(SimMachineTest, PortsAndPhysicalMemory)
+{
     PortIoBlock port;
     port.Set<PortIoBlock::Port>(0x80);
     port.Set<PortIoBlock::Width>(2);
@@ -156,7 +167,8 @@ TEST_F(SimMachineTest, PortsAndPhysicalMemory) {
     EXPECT_EQ(Send(*kernel_, IOCTL_SET_PHYSICAL_MEMORY, mem), static_cast<uint32_t>(EACCES));
 }
 
-TEST_F(SimMachineTest, MappedMemoryShowsTheRegionUntilUnmapped) {
+TEST_F(SimMachineTest, MappedMemoryShowsTheRegionUntilUnmapped)
+{
     PhysicalMapBlock map;
     map.Set<PhysicalMapBlock::Address>(0xf0010);
     map.Set<PhysicalMapBlock::Length>(0x20);
@@ -171,7 +183,8 @@ TEST_F(SimMachineTest, MappedMemoryShowsTheRegionUntilUnmapped) {
     EXPECT_EQ(Send(*kernel_, IOCTL_MAP_PHYSICAL_MEMORY, map), static_cast<uint32_t>(EFAULT));
 }
 
-TEST_F(SimMachineTest, HealthDriverAnswersVersionSlotsPortsAndPhysicalReads) {
+TEST_F(SimMachineTest, HealthDriverAnswersVersionSlotsPortsAndPhysicalReads)
+{
     HealthVersionBlock version;
     ASSERT_EQ(Send(*health_, kHealthVersionCode, version), 0u);
     EXPECT_EQ(version.Get<HealthVersionBlock::Minor>(), 10);
@@ -199,12 +212,14 @@ TEST_F(SimMachineTest, HealthDriverAnswersVersionSlotsPortsAndPhysicalReads) {
     ASSERT_EQ(health_->Control(kHealthReadPhysicalCode, address, 4, out, sizeof out, returned), 0u);
     EXPECT_EQ(returned, sizeof out);
     EXPECT_EQ(out[0x7f], 0x5a);
-    EXPECT_EQ(health_->Control(kHealthReadPhysicalCode, address, 4, out, 0x81, returned), static_cast<uint32_t>(EFAULT));
+    EXPECT_EQ(health_->Control(kHealthReadPhysicalCode, address, 4, out, 0x81, returned),
+              static_cast<uint32_t>(EFAULT));
     EXPECT_EQ(health_->Control(kHealthSdrInfoCode, nullptr, 0, out, sizeof out, returned),
               static_cast<uint32_t>(EOPNOTSUPP));
 }
 
-TEST_F(SimMachineTest, JournalRecordsEveryAccess) {
+TEST_F(SimMachineTest, JournalRecordsEveryAccess)
+{
     uint32_t value = 0;
     Dword(0);
     ConfigDword(0, 2, 0, 0, value);
@@ -228,7 +243,8 @@ TEST_F(SimMachineTest, JournalRecordsEveryAccess) {
                                         }));
 }
 
-TEST(SimDeviceBackendTest, DriversOpenOnlyWhenTheMachineHasThem) {
+TEST(SimDeviceBackendTest, DriversOpenOnlyWhenTheMachineHasThem)
+{
     auto backend = std::make_shared<SimDeviceBackend>(Machine("kernel-driver absent\nhealth-driver absent\n"));
     uint32_t error = 0;
     EXPECT_FALSE(backend->Open(kKernelDriverDevice, error));
@@ -236,7 +252,8 @@ TEST(SimDeviceBackendTest, DriversOpenOnlyWhenTheMachineHasThem) {
     EXPECT_FALSE(backend->Open(kHealthDriverDevice, error));
 }
 
-TEST(MachineSelectionTest, ABrokenDescriptionOpensNothingAndSaysWhy) {
+TEST(MachineSelectionTest, ABrokenDescriptionOpensNothingAndSaysWhy)
+{
     TempPath file("broken.machine");
     {
         std::ofstream out(file.path());

@@ -16,9 +16,11 @@ inline constexpr uid_t kNobody = 65534;
 // Runs body in a child process and answers whether it returned true. When this process
 // is root and user is given, the child runs as that user (same-numbered group, no
 // others); a child still running after `seconds` is ended by SIGALRM.
-inline bool InChildProcess(const std::function<bool()>& body, int user = -1, unsigned seconds = 30) {
+inline bool InChildProcess(const std::function<bool()>& body, int user = -1, unsigned seconds = 30)
+{
     const pid_t child = fork();
-    if (child < 0) return false;
+    if (child < 0)
+        return false;
     if (child == 0) {
         alarm(seconds);
         if (user >= 0 && geteuid() == 0 &&

@@ -17,8 +17,7 @@ class ForwardedChannel : public DeviceChannel {
 public:
     ForwardedChannel(std::shared_ptr<SimMachine> machine, std::unique_ptr<DeviceChannel> channel)
         : machine_(std::move(machine)), channel_(std::move(channel))
-    {
-    }
+    {}
 
     uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
                      uint32_t& returned) override

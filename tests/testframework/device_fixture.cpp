@@ -1,11 +1,11 @@
 #include "device_fixture.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "common/foundation/classregistry.h"
 #include "common/foundation/pmrerror.h"
@@ -146,13 +146,20 @@ bool ScriptedTest::Run(XmlObject& command)
         during(*this, runs);
     const Outcome outcome = script[std::min<std::size_t>(runs - 1, script.size() - 1)];
     switch (outcome) {
-    case Outcome::Pass: return true;
-    case Outcome::Fail: return false;
-    case Outcome::ThrowPmr: throw PmrError("Try failed", "try " + std::to_string(runs), "");
-    case Outcome::ThrowFrontend: throw FrontendError("Bad request", "try " + std::to_string(runs));
-    case Outcome::ThrowStd: throw std::runtime_error("boom");
-    case Outcome::ThrowCString: throw "plain text";
-    case Outcome::ThrowInt: throw 7;
+    case Outcome::Pass:
+        return true;
+    case Outcome::Fail:
+        return false;
+    case Outcome::ThrowPmr:
+        throw PmrError("Try failed", "try " + std::to_string(runs), "");
+    case Outcome::ThrowFrontend:
+        throw FrontendError("Bad request", "try " + std::to_string(runs));
+    case Outcome::ThrowStd:
+        throw std::runtime_error("boom");
+    case Outcome::ThrowCString:
+        throw "plain text";
+    case Outcome::ThrowInt:
+        throw 7;
     }
     return false;
 }

@@ -41,14 +41,12 @@ TEST_P(UniqueNaming, StripsDigitsAndTakesTheSmallestFreeNumber)
     EXPECT_EQ(device.GetName(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, UniqueNaming,
-    ::testing::Values(NamingCase{{}, "pcibus5", "pcibus0"},
-                      NamingCase{{"pcibus0", "pcibus1"}, "pcibus", "pcibus2"},
-                      NamingCase{{"pcibus1"}, "pcibus", "pcibus0"},
-                      NamingCase{{}, "123", "1230"},
-                      NamingCase{{}, "", "0"},
-                      NamingCase{{"card0", "card01x"}, "card7", "card1"}));
+INSTANTIATE_TEST_SUITE_P(Names, UniqueNaming,
+                         ::testing::Values(NamingCase{{}, "pcibus5", "pcibus0"},
+                                           NamingCase{{"pcibus0", "pcibus1"}, "pcibus", "pcibus2"},
+                                           NamingCase{{"pcibus1"}, "pcibus", "pcibus0"}, NamingCase{{}, "123", "1230"},
+                                           NamingCase{{}, "", "0"},
+                                           NamingCase{{"card0", "card01x"}, "card7", "card1"}));
 
 TEST(DeviceNaming, WithoutComponentOnlyStripsAndWithoutFlagKeepsTheName)
 {
@@ -75,8 +73,12 @@ TEST(DeviceNaming, LogsTheChangeOnlyWhenTheNameChanges)
 {
     const bool wasOn = ExchangeDebugEnabled(1);
     testing::internal::CaptureStderr();
-    { ScriptedDevice renamed("pcibus5", true); }
-    { ScriptedDevice same("pcibus", true); }
+    {
+        ScriptedDevice renamed("pcibus5", true);
+    }
+    {
+        ScriptedDevice same("pcibus", true);
+    }
     const std::string log = testing::internal::GetCapturedStderr();
     ExchangeDebugEnabled(wasOn);
     EXPECT_EQ(log, "Device name changed from pcibus5 to pcibus\n");
@@ -183,8 +185,8 @@ TEST(DeviceDescription, AttributesChildrenAndTheDiscoveredEvent)
     device.AddInterface("odd", "Odd", "", 3);
     const XmlObject element = Describe(device, false);
     EXPECT_EQ(element.GetName(), "device");
-    EXPECT_EQ(fixture::AttributeNames(element), (std::vector<std::string>{
-                  "name", "class", "caption", "description", "described", "diagnosable"}));
+    EXPECT_EQ(fixture::AttributeNames(element),
+              (std::vector<std::string>{"name", "class", "caption", "description", "described", "diagnosable"}));
     EXPECT_EQ(element.GetAttribute("class"), "PCI");
     EXPECT_EQ(element.GetAttribute("described"), "discovery");
     EXPECT_EQ(element.GetAttribute("diagnosable"), "0");

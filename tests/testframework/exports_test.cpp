@@ -16,8 +16,8 @@
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/testcomponent.h"
 #include "component/hostrecorder.h"
-#include "component/scratchfiles.h"
 #include "component/loadedcomponent.h"
+#include "component/scratchfiles.h"
 #include "support/childprocess.h"
 
 namespace {
@@ -106,12 +106,18 @@ TEST_F(Exports, CommandsAreMatchedIgnoringCase)
         const char* command;
         const char* answerName;  // "" for the empty text
     } cases[] = {
-        {"<catalog/>", "catResult"},      {"<CATALOG/>", "catResult"},
-        {"<Catalog/>", "catResult"},      {"<id/>", "idResult"},
-        {"<ID/>", "idResult"},            {"<getDiagVersion/>", "diagVersion"},
-        {"<GETDIAGVERSION/>", "diagVersion"}, {"<deviceAction device=\"none\"/>", ""},
-        {"<DEVICEACTION/>", ""},          {"<diagRunBegin/>", ""},
-        {"<diagRunEnd><diagRun/></diagRunEnd>", ""}, {"<diagRun/>", "error"},
+        {"<catalog/>", "catResult"},
+        {"<CATALOG/>", "catResult"},
+        {"<Catalog/>", "catResult"},
+        {"<id/>", "idResult"},
+        {"<ID/>", "idResult"},
+        {"<getDiagVersion/>", "diagVersion"},
+        {"<GETDIAGVERSION/>", "diagVersion"},
+        {"<deviceAction device=\"none\"/>", ""},
+        {"<DEVICEACTION/>", ""},
+        {"<diagRunBegin/>", ""},
+        {"<diagRunEnd><diagRun/></diagRunEnd>", ""},
+        {"<diagRun/>", "error"},
         {"<runTest device=\"fixture0\" test=\"pass\"/>", "testResult"},
         {"<RUNTEST device=\"fixture0\" test=\"pass\"/>", "testResult"},
         {"<cancelTest device=\"fixture0\" test=\"pass\"/>", "diagOutput"},
@@ -226,8 +232,8 @@ TEST_F(Exports, PromptsReachTheHostAndTheAnswerDecides)
 {
     Start();
     lib.Command("<id/>");
-    for (const auto& [answer, state] : {std::pair{"<reply value=\"0\"/>", "passed"},
-                                        std::pair{"<reply value=\"1\"/>", "failed"}}) {
+    for (const auto& [answer, state] :
+         {std::pair{"<reply value=\"0\"/>", "passed"}, std::pair{"<reply value=\"1\"/>", "failed"}}) {
         HostRecorder::Instance().Reset(answer);
         const XmlObject result(lib.Command("<runTest device=\"fixture0\" test=\"prompt\"/>"));
         EXPECT_EQ(result.GetAttribute("currentState"), state) << answer;
@@ -495,7 +501,8 @@ TEST_F(Exports, APersistenceFileThatCannotBeReadFailsInitializeAndIsKept)
         ASSERT_EQ(chown(c.file.c_str(), kNobody, kNobody), 0);
         ASSERT_EQ(chmod(c.file.c_str(), c.mode), 0);
         const std::string settings = Settings(c.file);
-        const std::string expected = "the persistence file " + c.file.string() + " could not be read: Permission denied";
+        const std::string expected =
+            "the persistence file " + c.file.string() + " could not be read: Permission denied";
         EXPECT_TRUE(InChildProcess(
             [&] {
                 lib.initialize(settings.c_str());
@@ -522,8 +529,12 @@ TEST_F(Exports, DamagedPersistenceFilesLeaveNoComponent)
     const std::string bytes = ReadFile(good);
     ASSERT_GT(bytes.size(), 40U);
 
-    std::vector<std::string> damaged = {"", "\x04", "\x03", std::string(bytes.size(), '\xff'),
-                                        bytes.substr(0, 1), bytes.substr(0, bytes.size() / 2),
+    std::vector<std::string> damaged = {"",
+                                        "\x04",
+                                        "\x03",
+                                        std::string(bytes.size(), '\xff'),
+                                        bytes.substr(0, 1),
+                                        bytes.substr(0, bytes.size() / 2),
                                         bytes.substr(0, bytes.size() - 1)};
     // Tag, index, class name ("FixtureComponent"), version, then the device count.
     const std::size_t nameStart = 1 + 4 + 4;

@@ -20,14 +20,50 @@ struct Evaluation {
 TEST(IntegerExpression, EvaluatesTheOperatorLanguage)
 {
     const Evaluation cases[] = {
-        {"30", 30}, {"0", 0}, {"00", 0}, {"0x0", 0}, {"0*5", 0}, {"MIN", 0}, {"MAX", 60},
-        {"max", 0}, {"2*3+4", 10}, {"4+2*3", 10}, {"(2+3)*4", 20}, {"((1+2)*(3+1))", 12},
-        {"10/3", 3}, {"20/3*3", 18}, {"8-2+1", 5}, {"8-2-1", 7}, {"-5", 5}, {"5*-3", 2},
-        {"1 2", 12}, {" 4 * 5 ", 20}, {"0x3C", 60}, {"0X1F", 0}, {"1K", 1024}, {"2M", 2 << 20},
-        {"1G", 1 << 30}, {"2G", INT_MIN}, {"4G", 0}, {"1k", 1}, {"12abc", 12}, {"", 0},
-        {"+-*/", 0}, {"5+", 5}, {"()", 0}, {"(7)", 7}, {"-(2)*3", 6}, {"2147483647", INT_MAX},
-        {"2147483648", 0}, {"0xFFFFFFFF", 0}, {"0x7FFFFFFF", INT_MAX}, {"2147483647+1", INT_MIN},
-        {"65536*65536", 0}, {"1-2147483647*2", 3}, {"0-7/2", -3}, {"-7/2", 3},
+        {"30", 30},
+        {"0", 0},
+        {"00", 0},
+        {"0x0", 0},
+        {"0*5", 0},
+        {"MIN", 0},
+        {"MAX", 60},
+        {"max", 0},
+        {"2*3+4", 10},
+        {"4+2*3", 10},
+        {"(2+3)*4", 20},
+        {"((1+2)*(3+1))", 12},
+        {"10/3", 3},
+        {"20/3*3", 18},
+        {"8-2+1", 5},
+        {"8-2-1", 7},
+        {"-5", 5},
+        {"5*-3", 2},
+        {"1 2", 12},
+        {" 4 * 5 ", 20},
+        {"0x3C", 60},
+        {"0X1F", 0},
+        {"1K", 1024},
+        {"2M", 2 << 20},
+        {"1G", 1 << 30},
+        {"2G", INT_MIN},
+        {"4G", 0},
+        {"1k", 1},
+        {"12abc", 12},
+        {"", 0},
+        {"+-*/", 0},
+        {"5+", 5},
+        {"()", 0},
+        {"(7)", 7},
+        {"-(2)*3", 6},
+        {"2147483647", INT_MAX},
+        {"2147483648", 0},
+        {"0xFFFFFFFF", 0},
+        {"0x7FFFFFFF", INT_MAX},
+        {"2147483647+1", INT_MIN},
+        {"65536*65536", 0},
+        {"1-2147483647*2", 3},
+        {"0-7/2", -3},
+        {"-7/2", 3},
     };
     const IntegerExpression expression(0, 60);
     for (const Evaluation& c : cases) {
@@ -105,8 +141,8 @@ TEST(NumericParameter, AcceptsValuesInRangeAndTheDefaultForAnEmptyText)
 
 TEST(NumericParameter, RefusesOutOfRangeAndZeroFromAnythingButTheLiteral)
 {
-    const Evaluation cases[] = {{"61", 61}, {"00", 0}, {"0x0", 0}, {"0*5", 0}, {"MIN", 0},
-                                {"max", 0}, {"1K", 1024}, {"abc", 0}};
+    const Evaluation cases[] = {{"61", 61}, {"00", 0},  {"0x0", 0},   {"0*5", 0},
+                                {"MIN", 0}, {"max", 0}, {"1K", 1024}, {"abc", 0}};
     for (const Evaluation& c : cases) {
         NumericParameter<int> p = Bounded(0, 60);
         try {
@@ -114,8 +150,7 @@ TEST(NumericParameter, RefusesOutOfRangeAndZeroFromAnythingButTheLiteral)
             ADD_FAILURE() << c.text << " was accepted";
         } catch (const FrontendError& e) {
             EXPECT_EQ(e.caption, kRangeCaption);
-            EXPECT_EQ(e.text, std::string("You entered ") + c.text +
-                                  ", please enter a value between 0 and 60");
+            EXPECT_EQ(e.text, std::string("You entered ") + c.text + ", please enter a value between 0 and 60");
         }
         EXPECT_EQ(p.GetValue(), c.value) << "the refused number stays: " << c.text;
     }

@@ -68,8 +68,8 @@ TEST_F(FreshLibrary, FailureMarkerOnlyInFactoryModeOnTheDiagnosticsCd)
         const char* name;
         LoadedComponent* lib;
         bool diagsCd;
-        const char* existing;    // content already there, or null
-        const char* fileName;    // the marker expected, or null for none
+        const char* existing;  // content already there, or null
+        const char* fileName;  // the marker expected, or null for none
     } cases[] = {
         {"libfix.so", factory.get(), true, nullptr, "libfix.so.failure.version"},
         {"x.so.1", factory.get(), true, nullptr, "x.so.1.failure.version"},
@@ -154,7 +154,9 @@ TEST_F(FreshLibrary, TheTranslatorLoadsItsThreeDomainsInOrder)
     catalog("pralt", entry("Error", "Fehler (pralt)") + entry("Success", "Erfolg"));
     const WorkingDirectory here(dir);
     lib->initialize("<settings/>");
-    const auto status = [&] { return XmlObject(lib->RegisterCallback(&HostRecorder::Callback)).GetAttribute("status"); };
+    const auto status = [&] {
+        return XmlObject(lib->RegisterCallback(&HostRecorder::Callback)).GetAttribute("status");
+    };
     lib->initializeTranslator(nullptr);
     EXPECT_EQ(status(), "Success") << "no locale: no translation";
 
@@ -187,7 +189,9 @@ TEST_F(FreshLibrary, LocalesAsLinuxNamesThemLoadAndADamagedCatalogIsPassedOver)
     std::ofstream(dir / "qrn.fr.xml") << "<catalog><entry><key>Error</key><val";  // cut short
     const WorkingDirectory here(dir);
     lib->initialize("<settings/>");
-    const auto status = [&] { return XmlObject(lib->RegisterCallback(&HostRecorder::Callback)).GetAttribute("status"); };
+    const auto status = [&] {
+        return XmlObject(lib->RegisterCallback(&HostRecorder::Callback)).GetAttribute("status");
+    };
     lib->initializeTranslator("de");
     ASSERT_EQ(status(), "Erfolg");
     lib->initializeTranslator("de_DE.UTF-8");

@@ -43,8 +43,8 @@ TEST(BooleanParameter, TakesExactlyZeroOrOne)
 
     for (const char* text : {"true", "yes", "01", " 1", "1 "}) {
         p.SetValue("0");
-        EXPECT_EQ(Refusal(p, text), std::string("You entered ") + text +
-                                        ", please enter either true(1) or false(0).\n");
+        EXPECT_EQ(Refusal(p, text),
+                  std::string("You entered ") + text + ", please enter either true(1) or false(0).\n");
         EXPECT_FALSE(p.GetValue()) << "a refusal keeps the value";
     }
     EXPECT_EQ(p.GetDefaultText(), "1");
@@ -71,8 +71,8 @@ TEST(EnumerationParameter, MatchesOptionNamesExactly)
     p.SetValue("verifyinstalled");
     EXPECT_EQ(p.GetValue(), "verifyinstalled");
     for (const char* text : {"Verifyinstalled", "Verify installed", "verify"}) {
-        EXPECT_EQ(Refusal(p, text), std::string("You entered '") + text +
-                                        "', please enter a value from the list instead.\n");
+        EXPECT_EQ(Refusal(p, text),
+                  std::string("You entered '") + text + "', please enter a value from the list instead.\n");
         EXPECT_EQ(p.GetValue(), "verifyinstalled");
     }
     p.SetValue("");
@@ -131,8 +131,7 @@ TEST(ParameterList, SetsEntriesInOrderUntilTheFirstRefusal)
     EXPECT_EQ(second.GetValue(), 7);
     EXPECT_EQ(third.GetValue(), "x");
 
-    EXPECT_THROW(list.SetFromCommand(XmlObject(R"(<runTest first="0" second="11" third="y"/>)")),
-                 FrontendError);
+    EXPECT_THROW(list.SetFromCommand(XmlObject(R"(<runTest first="0" second="11" third="y"/>)")), FrontendError);
     EXPECT_FALSE(first.GetValue()) << "entries before the refusal keep their new values";
     EXPECT_EQ(third.GetValue(), "x") << "entries after it keep their old ones";
 

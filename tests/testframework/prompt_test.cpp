@@ -23,9 +23,8 @@ namespace {
 // Answers every prompt with the reply text given (empty: no reply at all).
 void AnswerPrompts(const std::string& reply)
 {
-    Host::Instance().SetResponder([reply](const XmlObject& sent) {
-        return sent.GetName() == "diagPrompt" ? reply : std::string();
-    });
+    Host::Instance().SetResponder(
+        [reply](const XmlObject& sent) { return sent.GetName() == "diagPrompt" ? reply : std::string(); });
 }
 
 class Prompts : public ::testing::Test {
@@ -108,8 +107,8 @@ TEST_F(Prompts, PromptElementEventAndState)
     EXPECT_EQ(stateWhileAsked, "waitingForPrompt");
     EXPECT_EQ(test_->GetState(), "running");
     const XmlObject prompt = LastPrompt();
-    EXPECT_EQ(fixture::AttributeNames(prompt), (std::vector<std::string>{
-                  "test", "device", "type", "width", "height", "loop", "recordNum", "imageLocation"}));
+    EXPECT_EQ(fixture::AttributeNames(prompt), (std::vector<std::string>{"test", "device", "type", "width", "height",
+                                                                         "loop", "recordNum", "imageLocation"}));
     EXPECT_EQ(prompt.GetAttribute("type"), "button");
     EXPECT_EQ(prompt.GetAttribute("width"), "500");
     EXPECT_EQ(prompt.GetAttribute("height"), "200");
@@ -128,9 +127,7 @@ TEST_F(Prompts, LaterTriesMarkTheQuestion)
 {
     AnswerPrompts(R"(<reply value="3"/>)");
     test_->script = {Outcome::Fail};
-    test_->during = [](ScriptedTest& test, int) {
-        test.PromptValue("How many?", {}, "edit", "300", "100", "pic.bmp");
-    };
+    test_->during = [](ScriptedTest& test, int) { test.PromptValue("How many?", {}, "edit", "300", "100", "pic.bmp"); };
     XmlObject command = fixture::Command(R"(<runTest test="leds" retries="1" loop="2"/>)");
     test_->Execute(command);
     const auto prompts = Host::Instance().SentNamed("diagPrompt");

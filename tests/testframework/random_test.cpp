@@ -36,8 +36,7 @@ TEST(RandomNumber, SequencesMatchTheTableForEverySeedForm)
         // that the bit shifted into word 0 is bit 1 of word 54.
         {193, 193, 0xb76dea77, 0x8c2e2815, 0xd50edf1e, 0xf727dba2, 0x0c1fc1b6},
         {1759, 1759, 0x81d596fa, 0x88026d7c, 0x3b61ed8c, 0x2e63edc0, 0xf9d28822},
-        {-7, static_cast<std::uint32_t>(-7) % 1760, 0xa8b6447f, 0x56586641, 0xfb3b7aa4,
-         0xb5a1a5ac, 0x7e53a635},
+        {-7, static_cast<std::uint32_t>(-7) % 1760, 0xa8b6447f, 0x56586641, 0xfb3b7aa4, 0xb5a1a5ac, 0x7e53a635},
     };
     for (const KnownSequence& c : cases) {
         SCOPED_TRACE(c.seed);

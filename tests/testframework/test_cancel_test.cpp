@@ -38,7 +38,8 @@ TEST(CancelFromSecondThread, StopsTheRunBeforeItsNextTry)
             std::this_thread::yield();
         cancelReply = ExecuteXMLCommand(R"(<cancelTest device="card" test="long"/>)");
     });
-    const XmlObject result(std::string(ExecuteXMLCommand(R"(<runTest device="card" test="long" retries="5" loop="9"/>)")));
+    const XmlObject result(
+        std::string(ExecuteXMLCommand(R"(<runTest device="card" test="long" retries="5" loop="9"/>)")));
     canceler.join();
     FreeLastExecuteXMLCommandResult();
     FreeLastExecuteXMLCommandResult();

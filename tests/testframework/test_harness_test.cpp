@@ -61,15 +61,13 @@ TEST_P(HarnessRetries, TriesUpToRetriesPlusOne)
     EXPECT_EQ(command_.GetAttribute("currentTry"), std::to_string(GetParam().expectedTries));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, HarnessRetries,
-                         ::testing::Values(RetriesCase{"", 2, false}, RetriesCase{"retries=\"0\"", 1, false},
-                                           RetriesCase{"retries=\"5\"", 6, false},
-                                           RetriesCase{"retries=\"\"", 2, false},
-                                           RetriesCase{"retries=\"x3\"", 2, false},
-                                           RetriesCase{"retries=\"-1\"", 2, false},
-                                           RetriesCase{"retries=\" 4\"", 2, false},
-                                           RetriesCase{"retries=\"3x\"", 4, false},
-                                           RetriesCase{"retries=\"9\"", 1, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, HarnessRetries,
+    ::testing::Values(RetriesCase{"", 2, false}, RetriesCase{"retries=\"0\"", 1, false},
+                      RetriesCase{"retries=\"5\"", 6, false}, RetriesCase{"retries=\"\"", 2, false},
+                      RetriesCase{"retries=\"x3\"", 2, false}, RetriesCase{"retries=\"-1\"", 2, false},
+                      RetriesCase{"retries=\" 4\"", 2, false}, RetriesCase{"retries=\"3x\"", 4, false},
+                      RetriesCase{"retries=\"9\"", 1, true}));
 
 TEST_F(Harness, RetriesOutOfRangeFailWithoutATry)
 {
@@ -120,21 +118,32 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{{Outcome::Fail, Outcome::Pass}, "passed", 2, "", "", true},
         OutcomeCase{{Outcome::ThrowPmr}, "failed", 2, "Try failed", "Slot 2 card, try 2", false},
         OutcomeCase{{Outcome::Pass, Outcome::Pass}, "passed", 1, "", "", true},
-        OutcomeCase{{Outcome::Fail, Outcome::ThrowFrontend}, "failed", 2, "Bad request",
-                    "Slot 2 card, try 2", false},
-        OutcomeCase{{Outcome::ThrowStd}, "failed", 1, "Zephra Diagnostics internal error",
-                    "Slot 2 card, card, alpha, boom", false},
-        OutcomeCase{{Outcome::ThrowCString}, "failed", 1, "Zephra Diagnostics internal error",
-                    "Slot 2 card, card, alpha, plain text", false},
-        OutcomeCase{{Outcome::ThrowInt}, "failed", 1, "Zephra Diagnostics internal error",
-                    "Slot 2 card, card, alpha, ", false}));
+        OutcomeCase{{Outcome::Fail, Outcome::ThrowFrontend}, "failed", 2, "Bad request", "Slot 2 card, try 2", false},
+        OutcomeCase{{Outcome::ThrowStd},
+                    "failed",
+                    1,
+                    "Zephra Diagnostics internal error",
+                    "Slot 2 card, card, alpha, boom",
+                    false},
+        OutcomeCase{{Outcome::ThrowCString},
+                    "failed",
+                    1,
+                    "Zephra Diagnostics internal error",
+                    "Slot 2 card, card, alpha, plain text",
+                    false},
+        OutcomeCase{{Outcome::ThrowInt},
+                    "failed",
+                    1,
+                    "Zephra Diagnostics internal error",
+                    "Slot 2 card, card, alpha, ",
+                    false}));
 
 TEST_F(Harness, ResultElementCarriesStatusAttributesInOrder)
 {
     const XmlObject result = Run("loop=\"3\" recordNum=\"7\"");
-    EXPECT_EQ(fixture::AttributeNames(result), (std::vector<std::string>{
-                  "device", "test", "percentComplete", "currentState", "loop", "recordNum",
-                  "OperationCaption", "testTime"}));
+    EXPECT_EQ(fixture::AttributeNames(result),
+              (std::vector<std::string>{"device", "test", "percentComplete", "currentState", "loop", "recordNum",
+                                        "OperationCaption", "testTime"}));
     EXPECT_EQ(result.GetAttribute("percentComplete"), "100");
     EXPECT_EQ(result.GetAttribute("loop"), "3");
     EXPECT_EQ(result.GetAttribute("recordNum"), "7");
@@ -262,11 +271,11 @@ TEST_F(Harness, CatalogElementFlagsAndRetriesParameter)
 {
     test_->SetCatalogFields("no card", 30, true);
     const XmlObject element(test_->ToXml());
-    EXPECT_EQ(fixture::AttributeNames(element), (std::vector<std::string>{
-                  "name", "caption", "description", "interactive", "requiresMedia",
-                  "requiresEquipment", "quick", "complete", "requiresWindow", "localOnly",
-                  "singleThread", "destructive", "romTest", "fieldtest", "runMeNow",
-                  "disableUITime", "unavailable"}));
+    EXPECT_EQ(
+        fixture::AttributeNames(element),
+        (std::vector<std::string>{"name", "caption", "description", "interactive", "requiresMedia", "requiresEquipment",
+                                  "quick", "complete", "requiresWindow", "localOnly", "singleThread", "destructive",
+                                  "romTest", "fieldtest", "runMeNow", "disableUITime", "unavailable"}));
     const auto parameters = element.Select("parameter");
     ASSERT_EQ(parameters.size(), 2u);
     EXPECT_EQ(parameters[0]->GetAttribute("name"), "retries");

@@ -109,10 +109,14 @@ TEST_F(TestComponentTest, WaitUntilReadyTriesOncePerStartedThreeSeconds)
         std::size_t tries;
         const char* outcome;  // "" for no update at all
     } cases[] = {
-        {10, -1, 4, "Initialization timeout"}, {0, -1, 0, "Initialization timeout"},
-        {3, -1, 1, "Initialization timeout"},  {4, -1, 2, "Initialization timeout"},
-        {-5, -1, 0, "Initialization timeout"}, {10, 0, 0, ""},
-        {10, 2, 1, "running"},                 {10, 4, 3, "running"},
+        {10, -1, 4, "Initialization timeout"},
+        {0, -1, 0, "Initialization timeout"},
+        {3, -1, 1, "Initialization timeout"},
+        {4, -1, 2, "Initialization timeout"},
+        {-5, -1, 0, "Initialization timeout"},
+        {10, 0, 0, ""},
+        {10, 2, 1, "running"},
+        {10, 4, 3, "running"},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -19,8 +19,9 @@ class WriteDirectory : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("writedir-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("writedir-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override
@@ -39,8 +40,8 @@ TEST_F(WriteDirectory, ComesFromTheEnvironmentWhenTheDirectoryExists)
         std::string expected;
     } cases[] = {
         {dir, dir},
-        {dir + "/", dir},            // one trailing separator is dropped
-        {dir + "/missing", "."},     // a missing directory is not used
+        {dir + "/", dir},         // one trailing separator is dropped
+        {dir + "/missing", "."},  // a missing directory is not used
         {dir + "/missing/", "."},
         {"", "."},
         {"/", "/"},

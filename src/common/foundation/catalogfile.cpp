@@ -5,7 +5,8 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/xmlobject.h"
 
-bool LoadCatalogFile(XmlObject& root, const std::string& fileName) {
+bool LoadCatalogFile(XmlObject& root, const std::string& fileName)
+{
     try {
         return root.Load(fileName, false, false, -1);
     } catch (const std::runtime_error& e) {

@@ -11,7 +11,7 @@ std::map<std::string, ClassRecord>& Records()
     return records;
 }
 
-} // namespace
+}  // namespace
 
 void ClassRegistry::Register(const ClassRecord& record)
 {

@@ -32,7 +32,7 @@ public:
 };
 
 // In the class's .cpp file, at namespace scope: PCITEST_REGISTER_CLASS(XmlObject);
-#define PCITEST_REGISTER_CLASS(T) \
-    namespace { \
+#define PCITEST_REGISTER_CLASS(T)               \
+    namespace {                                 \
     const ClassRegistrar<T> classRegistrar_##T; \
     }

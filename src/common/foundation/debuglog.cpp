@@ -11,7 +11,7 @@ namespace {
 std::atomic<bool> debugEnabled{false};
 std::atomic<DebuggerOutputSink> debuggerOutput{nullptr};
 
-} // namespace
+}  // namespace
 
 void SetDebugEnabled(int flag)
 {

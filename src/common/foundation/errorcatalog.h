@@ -30,7 +30,7 @@ struct CatalogDeviceRecord {
 // The text an entry yields: empty when absent, else its value, else its key.
 std::string CatalogEntryText(const TranslationEntry* entry);
 
-void ResetErrorCatalog();  // empties the catalog and makes it ready (InitTranslator)
+void ResetErrorCatalog();                          // empties the catalog and makes it ready (InitTranslator)
 void LoadErrorCatalog(const std::string& domain);  // "<domain>.err.xml"
 
 const TranslationEntry* AddRepair(const std::string& name, const std::string& text);

@@ -18,36 +18,44 @@ struct Allowance {
     int pausesLeft = 0;  // of the current allowance
 };
 
-Allowance& CurrentAllowance() {
+Allowance& CurrentAllowance()
+{
     static Allowance allowance;
     return allowance;
 }
 
 // Whether a held lock may be waited for once more.
-bool TakePause() {
+bool TakePause()
+{
     Allowance& allowance = CurrentAllowance();
     const std::lock_guard<std::mutex> guard(allowance.mutex);
-    if (allowance.scopes == 0) return true;
-    if (allowance.pausesLeft == 0) return false;
+    if (allowance.scopes == 0)
+        return true;
+    if (allowance.pausesLeft == 0)
+        return false;
     --allowance.pausesLeft;
     return true;
 }
 
 }  // namespace
 
-CommandLockWaits::CommandLockWaits() {
+CommandLockWaits::CommandLockWaits()
+{
     Allowance& allowance = CurrentAllowance();
     const std::lock_guard<std::mutex> guard(allowance.mutex);
-    if (allowance.scopes++ == 0) allowance.pausesLeft = kLockAttempts - 1;
+    if (allowance.scopes++ == 0)
+        allowance.pausesLeft = kLockAttempts - 1;
 }
 
-CommandLockWaits::~CommandLockWaits() {
+CommandLockWaits::~CommandLockWaits()
+{
     Allowance& allowance = CurrentAllowance();
     const std::lock_guard<std::mutex> guard(allowance.mutex);
     --allowance.scopes;
 }
 
-bool tryLockWholeFile(int fd) {
+bool tryLockWholeFile(int fd)
+{
     int rc;
     do {
         rc = flock(fd, LOCK_EX | LOCK_NB);
@@ -55,15 +63,20 @@ bool tryLockWholeFile(int fd) {
     return rc == 0;
 }
 
-bool lockWholeFile(int fd) {
+bool lockWholeFile(int fd)
+{
     for (int attempt = 1;; ++attempt) {
-        if (tryLockWholeFile(fd)) return true;
-        if (errno != EWOULDBLOCK) return false;  // not lockable at all: go on without
-        if (attempt == kLockAttempts || !TakePause()) return false;
+        if (tryLockWholeFile(fd))
+            return true;
+        if (errno != EWOULDBLOCK)
+            return false;  // not lockable at all: go on without
+        if (attempt == kLockAttempts || !TakePause())
+            return false;
         SleepMs(kLockRetryMs);
     }
 }
 
-void unlockWholeFile(int fd) {
+void unlockWholeFile(int fd)
+{
     flock(fd, LOCK_UN);
 }

@@ -10,21 +10,20 @@
 struct iptstream::Entry : indexed_pointer {
     Entry(Persistent* object, std::uint32_t index, std::size_t position, std::uint64_t record, bool isCreated)
         : indexed_pointer(object, index), order(position), registeredAt(record), created(isCreated), owned(!isCreated)
-    {
-    }
+    {}
 
-    std::size_t order;            // position in m_order
-    std::size_t lastInBody = 0;   // last m_order position registered while its body was read
-    std::uint64_t registeredAt;   // record counts, to tell references made after the body
+    std::size_t order;           // position in m_order
+    std::size_t lastInBody = 0;  // last m_order position registered while its body was read
+    std::uint64_t registeredAt;  // record counts, to tell references made after the body
     std::uint64_t bodyEnd = 0;
     std::uint64_t lastReference = 0;
-    std::uint64_t claimedAt = 0;  // when an owning pointer took it
-    bool created;                 // made from a pointer record of this stream
-    bool owned;                   // held by value or claimed by an owning pointer
-    bool madeUntracked = false;   // made for a holder the stream does not track
-    std::uint64_t lastHandedOut = 0; // when last given to a holder the stream does not track
-    bool reading = false;         // its body is being read
-    bool stale = false;           // lived inside a replaced object
+    std::uint64_t claimedAt = 0;      // when an owning pointer took it
+    bool created;                     // made from a pointer record of this stream
+    bool owned;                       // held by value or claimed by an owning pointer
+    bool madeUntracked = false;       // made for a holder the stream does not track
+    std::uint64_t lastHandedOut = 0;  // when last given to a holder the stream does not track
+    bool reading = false;             // its body is being read
+    bool stale = false;               // lived inside a replaced object
 };
 
 namespace {
@@ -41,7 +40,7 @@ std::unique_ptr<std::istream> OpenSource(const std::string& source, StreamSource
     return std::make_unique<std::ifstream>(source, std::ios::binary | std::ios::in);
 }
 
-} // namespace
+}  // namespace
 
 iptstream::iptstream(const std::string& source, StreamSource kind) : m_in(OpenSource(source, kind))
 {
@@ -100,15 +99,42 @@ iptstream& iptstream::ReadValue(T& value)
     return *this;
 }
 
-iptstream& iptstream::operator>>(char& value) { return ReadValue(value); }
-iptstream& iptstream::operator>>(signed char& value) { return ReadValue(value); }
-iptstream& iptstream::operator>>(unsigned char& value) { return ReadValue(value); }
-iptstream& iptstream::operator>>(std::int16_t& value) { return ReadValue(value); }
-iptstream& iptstream::operator>>(std::uint16_t& value) { return ReadValue(value); }
-iptstream& iptstream::operator>>(std::int32_t& value) { return ReadValue(value); }
-iptstream& iptstream::operator>>(std::uint32_t& value) { return ReadValue(value); }
-iptstream& iptstream::operator>>(std::int64_t& value) { return ReadValue(value); }
-iptstream& iptstream::operator>>(std::uint64_t& value) { return ReadValue(value); }
+iptstream& iptstream::operator>>(char& value)
+{
+    return ReadValue(value);
+}
+iptstream& iptstream::operator>>(signed char& value)
+{
+    return ReadValue(value);
+}
+iptstream& iptstream::operator>>(unsigned char& value)
+{
+    return ReadValue(value);
+}
+iptstream& iptstream::operator>>(std::int16_t& value)
+{
+    return ReadValue(value);
+}
+iptstream& iptstream::operator>>(std::uint16_t& value)
+{
+    return ReadValue(value);
+}
+iptstream& iptstream::operator>>(std::int32_t& value)
+{
+    return ReadValue(value);
+}
+iptstream& iptstream::operator>>(std::uint32_t& value)
+{
+    return ReadValue(value);
+}
+iptstream& iptstream::operator>>(std::int64_t& value)
+{
+    return ReadValue(value);
+}
+iptstream& iptstream::operator>>(std::uint64_t& value)
+{
+    return ReadValue(value);
+}
 
 iptstream& iptstream::operator>>(bool& value)
 {

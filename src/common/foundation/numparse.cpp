@@ -39,14 +39,15 @@ std::uint32_t Narrow32(const std::string& text, unsigned long value, bool outOfR
     return static_cast<std::uint32_t>(value);
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t parselong(std::string text, int base)
 {
     if (text.empty())
         Fail<std::invalid_argument>("parselong string to parse has size 0");
     bool whole = false;
-    const long value = ConvertWhole<long>(text, [base](const char* s, char** e) { return std::strtol(s, e, base); }, whole);
+    const long value = ConvertWhole<long>(
+        text, [base](const char* s, char** e) { return std::strtol(s, e, base); }, whole);
     if (!whole)
         Fail<std::invalid_argument>("parselong invalid argument " + text);
     // strtol is 64-bit here; the limits are those of a 32-bit long, which it clamps to.
@@ -62,8 +63,8 @@ std::uint32_t parseulong(std::string text, int base)
     if (text.empty())
         Fail<std::invalid_argument>("parseulong string size 0");
     bool whole = false;
-    const unsigned long value =
-        ConvertWhole<unsigned long>(text, [base](const char* s, char** e) { return std::strtoul(s, e, base); }, whole);
+    const unsigned long value = ConvertWhole<unsigned long>(
+        text, [base](const char* s, char** e) { return std::strtoul(s, e, base); }, whole);
     if (!whole)
         Fail<std::invalid_argument>("parseulong invalid argument " + text);
     return Narrow32(text, value, errno == ERANGE);

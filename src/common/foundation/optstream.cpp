@@ -11,12 +11,11 @@ const void* IdentityOf(const Persistent& object)
     return dynamic_cast<const void*>(&object);
 }
 
-} // namespace
+}  // namespace
 
 optstream::optstream(const std::string& fileName)
     : m_out(std::make_unique<std::ofstream>(fileName, std::ios::binary | std::ios::out | std::ios::trunc))
-{
-}
+{}
 
 optstream::optstream() : m_out(std::make_unique<std::ostringstream>(std::ios::binary | std::ios::out)) {}
 
@@ -53,16 +52,46 @@ optstream& optstream::WriteValue(T value)
     return *this;
 }
 
-optstream& optstream::operator<<(char value) { return WriteValue(value); }
-optstream& optstream::operator<<(signed char value) { return WriteValue(value); }
-optstream& optstream::operator<<(unsigned char value) { return WriteValue(value); }
-optstream& optstream::operator<<(bool value) { return WriteValue<std::uint8_t>(value ? 1 : 0); }
-optstream& optstream::operator<<(std::int16_t value) { return WriteValue(value); }
-optstream& optstream::operator<<(std::uint16_t value) { return WriteValue(value); }
-optstream& optstream::operator<<(std::int32_t value) { return WriteValue(value); }
-optstream& optstream::operator<<(std::uint32_t value) { return WriteValue(value); }
-optstream& optstream::operator<<(std::int64_t value) { return WriteValue(value); }
-optstream& optstream::operator<<(std::uint64_t value) { return WriteValue(value); }
+optstream& optstream::operator<<(char value)
+{
+    return WriteValue(value);
+}
+optstream& optstream::operator<<(signed char value)
+{
+    return WriteValue(value);
+}
+optstream& optstream::operator<<(unsigned char value)
+{
+    return WriteValue(value);
+}
+optstream& optstream::operator<<(bool value)
+{
+    return WriteValue<std::uint8_t>(value ? 1 : 0);
+}
+optstream& optstream::operator<<(std::int16_t value)
+{
+    return WriteValue(value);
+}
+optstream& optstream::operator<<(std::uint16_t value)
+{
+    return WriteValue(value);
+}
+optstream& optstream::operator<<(std::int32_t value)
+{
+    return WriteValue(value);
+}
+optstream& optstream::operator<<(std::uint32_t value)
+{
+    return WriteValue(value);
+}
+optstream& optstream::operator<<(std::int64_t value)
+{
+    return WriteValue(value);
+}
+optstream& optstream::operator<<(std::uint64_t value)
+{
+    return WriteValue(value);
+}
 
 optstream& optstream::operator<<(const std::string& value)
 {

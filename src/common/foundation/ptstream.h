@@ -161,7 +161,7 @@ private:
     struct Entry;
     struct Record {
         Persistent* object;
-        bool created; // made by this very read
+        bool created;  // made by this very read
     };
 
     void ReadRaw(void* bytes, std::size_t count);
@@ -202,8 +202,8 @@ private:
     std::uint64_t m_position = 0;
     std::uint64_t m_records = 0;
     std::map<std::uint32_t, std::unique_ptr<Entry>> m_read;
-    std::vector<Entry*> m_order; // registration order: a body's objects follow its own
-    std::set<Persistent*> m_adopted; // made through typed links, not yet claimed by an owner
+    std::vector<Entry*> m_order;      // registration order: a body's objects follow its own
+    std::set<Persistent*> m_adopted;  // made through typed links, not yet claimed by an owner
     int m_depth = 0;
     bool m_lastCreated = false;
 };

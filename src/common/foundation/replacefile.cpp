@@ -17,26 +17,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, const std::string& bytes)
+{
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = EIO;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-void SyncDirectory(const fs::path& dir) {
+void SyncDirectory(const fs::path& dir)
+{
     Descriptor d(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (d.get() >= 0) fsync(d.get());
+    if (d.get() >= 0)
+        fsync(d.get());
 }
 
 // The directory (or its sticky bit) refuses this user a new file or the rename, while
 // the target itself may still be writable.
-bool DirectoryRefuses(int error) {
+bool DirectoryRefuses(int error)
+{
     return error == EACCES || error == EPERM;
 }
 
@@ -44,11 +51,13 @@ enum class Outcome { kWritten, kFailed, kDirectoryRefused };
 
 // The atomic way: a temporary file beside the target, written completely and durably,
 // renamed over it.
-Outcome ReplaceThroughTemporary(const fs::path& target, const std::string& bytes, mode_t mode) {
+Outcome ReplaceThroughTemporary(const fs::path& target, const std::string& bytes, mode_t mode)
+{
     TempSibling temp(target);
-    if (temp.Fd() < 0) return DirectoryRefuses(errno) ? Outcome::kDirectoryRefused : Outcome::kFailed;
-    const bool filled = WriteAll(temp.Fd(), bytes) && fchmod(temp.Fd(), mode) == 0 && fsync(temp.Fd()) == 0 &&
-                        temp.Close();
+    if (temp.Fd() < 0)
+        return DirectoryRefuses(errno) ? Outcome::kDirectoryRefused : Outcome::kFailed;
+    const bool filled =
+        WriteAll(temp.Fd(), bytes) && fchmod(temp.Fd(), mode) == 0 && fsync(temp.Fd()) == 0 && temp.Close();
     if (filled && rename(temp.Path().c_str(), target.c_str()) == 0) {
         SyncDirectory(target.has_parent_path() ? target.parent_path() : fs::path("."));
         return Outcome::kWritten;
@@ -62,9 +71,11 @@ Outcome ReplaceThroughTemporary(const fs::path& target, const std::string& bytes
 // The existing regular file overwritten where it is. Its space is reserved first, so
 // that a full disk is found before the old content is touched wherever the file
 // system can reserve; every write is still checked.
-bool WriteInPlace(const fs::path& target, const std::string& bytes) {
+bool WriteInPlace(const fs::path& target, const std::string& bytes)
+{
     Descriptor out(OpenForWriting(target, O_WRONLY));
-    if (out.get() < 0) return false;
+    if (out.get() < 0)
+        return false;
     const auto size = static_cast<off_t>(bytes.size());
     if (const int error = size > 0 ? posix_fallocate(out.get(), 0, size) : 0; error != 0) {
         errno = error;
@@ -75,12 +86,14 @@ bool WriteInPlace(const fs::path& target, const std::string& bytes) {
 
 // A character device or a FIFO takes the bytes as written, as opening the path for
 // writing would give them; a FIFO without a reader is refused rather than waited on.
-bool WriteToDevice(const fs::path& target, const std::string& bytes) {
+bool WriteToDevice(const fs::path& target, const std::string& bytes)
+{
     Descriptor out(OpenForWriting(target, O_WRONLY));
     return out.get() >= 0 && WriteAll(out.get(), bytes) && out.Close();
 }
 
-bool ReplaceRegularFile(const fs::path& target, const std::string& bytes, bool exists, mode_t mode) {
+bool ReplaceRegularFile(const fs::path& target, const std::string& bytes, bool exists, mode_t mode)
+{
     RemoveLeftoverTemporaries(target);
     // Other processes that lock the target wait until the new content is in place.
     Descriptor lock(exists ? open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
@@ -89,21 +102,26 @@ bool ReplaceRegularFile(const fs::path& target, const std::string& bytes, bool e
     const bool ok = outcome == Outcome::kWritten ||
                     (outcome == Outcome::kDirectoryRefused && exists && WriteInPlace(target, bytes));
     const int error = errno;
-    if (locked) unlockWholeFile(lock.get());
+    if (locked)
+        unlockWholeFile(lock.get());
     errno = error;
     return ok;
 }
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+bool ReplaceFileContents(const std::string& path, const std::string& bytes)
+{
     const std::optional<std::string> resolved = ResolveForWriting(path);
-    if (!resolved) return false;
+    if (!resolved)
+        return false;
     const fs::path target = *resolved;
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && access(target.c_str(), W_OK) != 0) return false;
-    if (exists && (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode))) return WriteToDevice(target, bytes);
+    if (exists && access(target.c_str(), W_OK) != 0)
+        return false;
+    if (exists && (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode)))
+        return WriteToDevice(target, bytes);
     // A directory or a socket cannot be opened for writing; a block device would have
     // its first bytes overwritten, which is never what a save means.
     if (exists && !S_ISREG(existing.st_mode)) {

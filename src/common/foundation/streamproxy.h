@@ -18,7 +18,7 @@ public:
     Persistent* Clone() const override { return new StreamProxy(); }
 
 private:
-    Persistent* m_owner; // not owned
+    Persistent* m_owner;  // not owned
 };
 
 // Base of objects streamed by proxy. Each object owns one proxy whose owner is the object

@@ -15,7 +15,7 @@ void RealSleep(std::int16_t ms)
 
 std::atomic<SleepFunction> sleepFunction{&RealSleep};
 
-} // namespace
+}  // namespace
 
 void SleepMs(std::int16_t ms)
 {

@@ -76,7 +76,7 @@ int CompareDigitRuns(const char* a, const char* b)
     return (order > 0) - (order < 0);
 }
 
-} // namespace
+}  // namespace
 
 int CompareNoCase(const char* a, const char* b, unsigned n)
 {

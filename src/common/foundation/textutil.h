@@ -25,8 +25,14 @@ int NaturalCompare(const std::string& a, const std::string& b);
 // Tab, line feed, carriage return and space.
 bool IsBlank(char c);
 // Letter case of ASCII only: every other byte, those above 127 included, stays.
-constexpr char toUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
-constexpr char toLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+constexpr char toUpperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+constexpr char toLowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 // The text with ASCII letters folded to lower case; every other byte as it stands.
 std::string AsciiLower(std::string text);
 // The value of an ASCII digit or letter as a digit (letters of either case count from
@@ -39,7 +45,10 @@ constexpr int DigitValue(char c)
     return lower >= 'a' && lower <= 'z' ? lower - 'a' + 10 : -1;
 }
 // The value of a hexadecimal digit of either case, or -1 for any other byte.
-constexpr int HexDigitValue(char c) { return DigitValue(c) < 16 ? DigitValue(c) : -1; }
+constexpr int HexDigitValue(char c)
+{
+    return DigitValue(c) < 16 ? DigitValue(c) : -1;
+}
 // The first `length` characters of text (all of it when 0 or longer than the text),
 // without leading and trailing blanks.
 std::string Trim(const std::string& text, std::size_t length = 0);

@@ -20,29 +20,34 @@ struct Translator {
     std::map<std::string, TranslationEntry> pending;
 };
 
-Translator& TheTranslator() {
+Translator& TheTranslator()
+{
     static Translator translator;
     return translator;
 }
 
 // The locale becomes part of a catalog's file name: nothing in it may lead elsewhere.
-bool CanNameCatalogFile(const std::string& locale) {
-    return locale.find_first_of(std::string("/\0", 2)) == std::string::npos &&
-           locale.find("..") == std::string::npos;
+bool CanNameCatalogFile(const std::string& locale)
+{
+    return locale.find_first_of(std::string("/\0", 2)) == std::string::npos && locale.find("..") == std::string::npos;
 }
 
-void AddTranslation(Translator& t, const std::string& key, const std::string& value) {
+void AddTranslation(Translator& t, const std::string& key, const std::string& value)
+{
     const auto [it, inserted] = t.messages.try_emplace(key, TranslationEntry{key, value});
-    if (!inserted) return;  // the first translation of a key wins
+    if (!inserted)
+        return;  // the first translation of a key wins
     const auto waiting = t.pending.find(key);
-    if (waiting == t.pending.end()) return;
+    if (waiting == t.pending.end())
+        return;
     RetargetCatalogEntry(&it->second, &waiting->second);
     t.pending.erase(waiting);
 }
 
 }  // namespace
 
-bool InitTranslator(const std::string& locale, bool convert) {
+bool InitTranslator(const std::string& locale, bool convert)
+{
     Translator& t = TheTranslator();
     t.pending.clear();
     t.messages.clear();
@@ -51,58 +56,71 @@ bool InitTranslator(const std::string& locale, bool convert) {
     t.initialised = true;
     ResetErrorCatalog();
     if (!CanNameCatalogFile(locale)) {
-        LogMessage("The locale \"%s\" cannot name a message catalog: its texts stay untranslated\n",
-                   locale.c_str());
+        LogMessage("The locale \"%s\" cannot name a message catalog: its texts stay untranslated\n", locale.c_str());
         return false;
     }
     return true;
 }
 
-void LoadMessageDomain(const std::string& domain) {
+void LoadMessageDomain(const std::string& domain)
+{
     LoadMessageCatalog(domain);
     LoadErrorCatalog(domain);
 }
 
-void LoadMessageCatalog(const std::string& domain) {
+void LoadMessageCatalog(const std::string& domain)
+{
     Translator& t = TheTranslator();
-    if (!t.initialised || !CanNameCatalogFile(t.locale)) return;
+    if (!t.initialised || !CanNameCatalogFile(t.locale))
+        return;
     XmlObject catalog;
-    if (!LoadCatalogFile(catalog, domain + "." + t.locale + ".xml")) return;
+    if (!LoadCatalogFile(catalog, domain + "." + t.locale + ".xml"))
+        return;
     for (auto child = catalog.ChildrenBegin(); child != catalog.ChildrenEnd(); ++child) {
         const std::string key = child->GetValue("key", "", false);
         std::string value = child->GetValue("value", "", false);
-        if (t.convert) value = Utf8ToShiftJis(value);
-        if (key.empty() || value.empty()) continue;
+        if (t.convert)
+            value = Utf8ToShiftJis(value);
+        if (key.empty() || value.empty())
+            continue;
         AddTranslation(t, key, value);
     }
 }
 
-std::string Translate(const std::string& key) {
+std::string Translate(const std::string& key)
+{
     const Translator& t = TheTranslator();
-    if (!t.initialised) return key;
+    if (!t.initialised)
+        return key;
     const auto found = t.messages.find(key);
     std::string text = found == t.messages.end() ? key : found->second.value;
     std::replace(text.begin(), text.end(), '\'', '`');
     return text;
 }
 
-const TranslationEntry* FindTranslation(const std::string& key) {
+const TranslationEntry* FindTranslation(const std::string& key)
+{
     const Translator& t = TheTranslator();
-    if (!t.initialised) return nullptr;
+    if (!t.initialised)
+        return nullptr;
     const auto found = t.messages.find(key);
     return found == t.messages.end() ? nullptr : &found->second;
 }
 
-const TranslationEntry* FindOrAddPending(const std::string& key) {
+const TranslationEntry* FindOrAddPending(const std::string& key)
+{
     Translator& t = TheTranslator();
-    if (!t.initialised) return nullptr;
+    if (!t.initialised)
+        return nullptr;
     return &t.pending.try_emplace(key, TranslationEntry{key, ""}).first->second;
 }
 
-std::string GetLocale() {
+std::string GetLocale()
+{
     return TheTranslator().locale;
 }
 
-bool IsTranslatorInitialized() {
+bool IsTranslatorInitialized()
+{
     return TheTranslator().initialised;
 }

@@ -24,7 +24,7 @@ void LoadMessageCatalog(const std::string& domain);
 // the result is replaced by a backquote; before that the key comes back unchanged.
 std::string Translate(const std::string& key);
 
-const TranslationEntry* FindTranslation(const std::string& key);  // null when none
+const TranslationEntry* FindTranslation(const std::string& key);   // null when none
 const TranslationEntry* FindOrAddPending(const std::string& key);  // null before init
 std::string GetLocale();
 bool IsTranslatorInitialized();

@@ -35,7 +35,7 @@ struct Entity {
 };
 
 constexpr Entity kEntities[] = {
-    {"&lt;", '<'},  {"&gt;", '>'},   {"&amp;", '&'},  {"&apos;", '\''},
+    {"&lt;", '<'},   {"&gt;", '>'},   {"&amp;", '&'},  {"&apos;", '\''},
     {"&quot;", '"'}, {"&#10;", '\n'}, {"&#13;", '\r'}, {"&#09;", '\t'},
 };
 
@@ -61,7 +61,8 @@ void AppendEscaped(std::string& out, std::string_view text, bool attributeValue)
 {
     // Most text needs no escape; it is appended as it is, without room for the worst case.
     const auto& escapes = attributeValue ? kEscapes.attribute : kEscapes.text;
-    if (std::all_of(text.begin(), text.end(), [&escapes](char c) { return escapes[static_cast<unsigned char>(c)].empty(); })) {
+    if (std::all_of(text.begin(), text.end(),
+                    [&escapes](char c) { return escapes[static_cast<unsigned char>(c)].empty(); })) {
         out += text;
         return;
     }

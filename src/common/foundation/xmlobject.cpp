@@ -346,9 +346,7 @@ XmlObject::ConstXmlObjectList XmlObject::ChildrenNamed(const std::string& name) 
 void XmlObject::SetDepth(int depth)
 {
     depth_ = depth;
-    xmltree::ForEachChild(*this, [](XmlObject& container, XmlObject& child) {
-        child.depth_ = container.depth_ + 1;
-    });
+    xmltree::ForEachChild(*this, [](XmlObject& container, XmlObject& child) { child.depth_ = container.depth_ + 1; });
 }
 
 void XmlObject::FixParents()

@@ -36,9 +36,9 @@ public:
 
     // Kinds of XmlObject::AddProperty / SetKindFlag.
     static constexpr int kPlainProperty = 0;
-    static constexpr int kLogicalProperty = 1;   // logical="1"
+    static constexpr int kLogicalProperty = 1;     // logical="1"
     static constexpr int kTechDetailProperty = 3;  // techDetail="1"
-    static constexpr int kHexDataProperty = 4;   // hexData="1"
+    static constexpr int kHexDataProperty = 4;     // hexData="1"
 
     XmlObject();
     XmlObject(const XmlObject& other);
@@ -108,8 +108,7 @@ public:
     XmlAttribute& SetDeclarationAttribute(const std::string& name, const std::string& value);
     XmlAttribute* FindDeclarationAttribute(const std::string& name);
     const XmlAttribute* FindDeclarationAttribute(const std::string& name) const;
-    std::string GetDeclarationAttribute(const std::string& name,
-                                        const std::string& defaultValue = "") const;
+    std::string GetDeclarationAttribute(const std::string& name, const std::string& defaultValue = "") const;
     void RemoveDeclarationAttribute(const std::string& name);
     AttributeList GetDeclarationAttributes() const { return Declaration(); }
 
@@ -147,28 +146,27 @@ public:
 
     // Properties: "property" children with name, caption and value attributes in this
     // order, followed by the kind's flag attribute.
-    ChildIterator AddProperty(const std::string& name, const std::string& caption,
-                              const std::string& value, int kind = kPlainProperty);
+    ChildIterator AddProperty(const std::string& name, const std::string& caption, const std::string& value,
+                              int kind = kPlainProperty);
     ChildIterator AddProperty(const std::string& name, const std::string& caption, int value,
                               int kind = kPlainProperty);
-    ChildIterator AddProperty(const std::string& name, const std::string& caption,
-                              unsigned char value, int kind = kPlainProperty);
-    ChildIterator AddProperty(const std::string& name, const std::string& caption,
-                              unsigned int value, int kind = kPlainProperty);
-    ChildIterator AddProperty(const std::string& name, const std::string& caption,
-                              unsigned long value, int kind = kPlainProperty);
-    ChildIterator AddProperty(const std::string& name, const std::string& caption,
-                              unsigned long long value, int kind = kPlainProperty);
+    ChildIterator AddProperty(const std::string& name, const std::string& caption, unsigned char value,
+                              int kind = kPlainProperty);
+    ChildIterator AddProperty(const std::string& name, const std::string& caption, unsigned int value,
+                              int kind = kPlainProperty);
+    ChildIterator AddProperty(const std::string& name, const std::string& caption, unsigned long value,
+                              int kind = kPlainProperty);
+    ChildIterator AddProperty(const std::string& name, const std::string& caption, unsigned long long value,
+                              int kind = kPlainProperty);
     ChildIterator AddProperty(const std::string& name, const std::string& caption, float value,
                               int kind = kPlainProperty);
     // value formatted by a printf-style pattern (Boost.Format) as an unsigned number;
     // a pattern that does not take exactly one value throws boost::io::format_error.
-    ChildIterator AddFormattedProperty(const char* name, const std::string& caption,
-                                       const char* pattern, std::uint16_t value, int kind);
-    // As above with a "class" attribute between name and caption when cls is not empty.
-    ChildIterator AddFormattedProperty(const std::string& name, const std::string& cls,
-                                       const std::string& caption, const char* pattern,
+    ChildIterator AddFormattedProperty(const char* name, const std::string& caption, const char* pattern,
                                        std::uint16_t value, int kind);
+    // As above with a "class" attribute between name and caption when cls is not empty.
+    ChildIterator AddFormattedProperty(const std::string& name, const std::string& cls, const std::string& caption,
+                                       const char* pattern, std::uint16_t value, int kind);
     // 1: logical="1", 3: techDetail="1", 4: hexData="1"; other kinds set nothing.
     void SetKindFlag(int kind);
     // Value of the first property of that name with a non-empty value, else "".
@@ -183,8 +181,7 @@ public:
     // in another element's. noNameTest skips the attribute-name test; skip reads only
     // the name, attributes, declaration and instructions of the top element and
     // passes over its content. Errors throw std::runtime_error with line and position.
-    const char* Parse(const char* pos, XmlObject* parent = nullptr, bool noNameTest = false,
-                      bool skip = false);
+    const char* Parse(const char* pos, XmlObject* parent = nullptr, bool noNameTest = false, bool skip = false);
     // The element with its instructions and subtree as indented text. Never changes
     // the element (a root's "version" declaration attribute is written first).
     static std::ostream& Write(std::ostream& out, const XmlObject& element);
@@ -198,14 +195,12 @@ public:
     bool Matches(const std::string& predicate) const;
     // The attribute (".../@name") or child text the path names, else defaultValue;
     // useLibxml2 answers the attribute form through libxml2 XPath.
-    std::string GetValue(const std::string& path, const std::string& defaultValue = "",
-                         bool useLibxml2 = false) const;
+    std::string GetValue(const std::string& path, const std::string& defaultValue = "", bool useLibxml2 = false) const;
 
     // Files, locked whole while read or written; scrambled files use the fixed key.
     // record < 0: the whole file (its first element); indexOnly: an "xmlIndex" element
     // with one child per record (name, attributes, instructions only).
-    bool Load(const std::string& path, bool scrambled = false, bool indexOnly = false,
-              int record = -1);
+    bool Load(const std::string& path, bool scrambled = false, bool indexOnly = false, int record = -1);
     bool Save(const std::string& path, bool scrambled = false) const;
     static bool RemoveRecord(const std::string& path, int record, bool scrambled = false);
 
@@ -235,8 +230,7 @@ private:
     void AdoptChild(XmlObject& child);
     // SetAttribute for a value the parser reads in place, through the index of this
     // element's attributes.
-    XmlAttribute& SetParsedAttribute(xmlattributes::Index& index, const std::string& name,
-                                     std::string_view value);
+    XmlAttribute& SetParsedAttribute(xmlattributes::Index& index, const std::string& name, std::string_view value);
     void DestroyChildren() noexcept;
 
     // The text, declaration attributes and processing instructions: most elements of a
@@ -270,5 +264,4 @@ std::ostream& operator<<(std::ostream& out, const XmlObject& element);
 std::string DecodeEntities(const std::string& text);
 
 // <TextItem name caption description/>
-XmlObject MakeTextItem(const std::string& name, const std::string& caption,
-                       const std::string& description);
+XmlObject MakeTextItem(const std::string& name, const std::string& caption, const std::string& description);

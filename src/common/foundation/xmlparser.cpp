@@ -23,8 +23,7 @@ bool IsAsciiDigit(unsigned char c)
 // Printable ASCII other than letters, digits and the blank ("_" and ":" included).
 bool IsAsciiPunct(unsigned char c)
 {
-    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-           (c >= 0x7B && c <= 0x7E);
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
 bool StartsNoCase(const char* text, std::string_view prefix)

@@ -2,8 +2,8 @@
 
 #include <boost/format.hpp>
 
-#include "common/foundation/xmlobject.h"
 #include "common/foundation/textutil.h"
+#include "common/foundation/xmlobject.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ XmlObject::ChildIterator XmlObject::AddProperty(const std::string& name, const s
     return AddProperty(name, caption, std::to_string(value), kind);
 }
 
-XmlObject::ChildIterator XmlObject::AddProperty(const std::string& name, const std::string& caption,
-                                                unsigned int value, int kind)
+XmlObject::ChildIterator XmlObject::AddProperty(const std::string& name, const std::string& caption, unsigned int value,
+                                                int kind)
 {
     return AddProperty(name, caption, std::to_string(value), kind);
 }
@@ -77,8 +77,7 @@ XmlObject::ChildIterator XmlObject::AddFormattedProperty(const std::string& name
                                                          std::uint16_t value, int kind)
 {
     // Fed as unsigned so that an 8-bit value is a number, never a character.
-    const std::string text =
-        (boost::format(pattern == nullptr ? "" : pattern) % static_cast<unsigned>(value)).str();
+    const std::string text = (boost::format(pattern == nullptr ? "" : pattern) % static_cast<unsigned>(value)).str();
     return AddChild(MakeProperty(name, cls, caption, text, kind));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <stdexcept>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <libxml/tree.h>
@@ -41,7 +41,6 @@ std::string GetNodeAttribute(const std::string& name, xmlNodePtr node);
 
 // The XPath form of XmlObject::GetValue: path is "<xpath>/@<attribute>", applied to
 // the document parsed from xmlText.
-std::string XPathAttributeValue(const std::string& xmlText, const std::string& path,
-                                const std::string& defaultValue);
+std::string XPathAttributeValue(const std::string& xmlText, const std::string& path, const std::string& defaultValue);
 
 }  // namespace slt

@@ -11,10 +11,10 @@
 #include "common/health/healthdataqueries.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/hwaccess/siblinglibrary.h"
-#include "common/system/sysconf.h"
 #include "common/management/ipmitransport.h"
 #include "common/management/tavrincontroller.h"
 #include "common/management/tavrininterface.h"
+#include "common/system/sysconf.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ namespace {
 constexpr std::size_t kStatusByte = 42, kFeatureByte = 47, kStateByte = 11, kFlagByte = 12;
 constexpr std::uint8_t kFlagBit = 0x80, kPresentBit = 0x01, kLitBit = 0x04;
 
-bool ReadSdrExtension(std::uint16_t recordId, std::uint8_t (&reply)[kSdrExtensionSize]) {
+bool ReadSdrExtension(std::uint16_t recordId, std::uint8_t (&reply)[kSdrExtensionSize])
+{
     const std::uint8_t request[] = {2, static_cast<std::uint8_t>(recordId), 0};
     std::memset(reply, 0, sizeof reply);
     return dvmGetSdrExtension(request, sizeof request, reply, sizeof reply);
@@ -31,7 +32,8 @@ bool ReadSdrExtension(std::uint16_t recordId, std::uint8_t (&reply)[kSdrExtensio
 // Hands a freshly probed interface to `use`; a probe that throws counts as no
 // management processor.
 template <typename Use>
-void WithInterface(Use use) {
+void WithInterface(Use use)
+{
     try {
         const TavrinInterface mp;
         use(mp);
@@ -44,14 +46,17 @@ void WithInterface(Use use) {
 
 // The record id the summary gives the device, or -1. An id that is not a number in 16
 // bits names no record.
-long RecordIdOf(const XmlObject& summary, const std::string& device) {
+long RecordIdOf(const XmlObject& summary, const std::string& device)
+{
     for (const XmlObject* property : summary.ChildrenNamed("property")) {
-        if (property->GetAttribute("value", "") != device) continue;
+        if (property->GetAttribute("value", "") != device)
+            continue;
         const std::string text = property->GetAttribute("recordId", "");
         char* end = nullptr;
         errno = 0;
         long id = std::strtol(text.c_str(), &end, 10);
-        if (errno != 0 || end == text.c_str() || id < 0 || id > 0xFFFF) return -1;
+        if (errno != 0 || end == text.c_str() || id < 0 || id > 0xFFFF)
+            return -1;
         return id;
     }
     return -1;
@@ -59,7 +64,8 @@ long RecordIdOf(const XmlObject& summary, const std::string& device) {
 
 }  // namespace
 
-bool dvmGetBmuIoBase(std::uint16_t& base) {
+bool dvmGetBmuIoBase(std::uint16_t& base)
+{
     base = 0;
     try {
         std::unique_ptr<TavrinController> controller = std::make_unique<TavrinController>(XmlObject());
@@ -72,7 +78,8 @@ bool dvmGetBmuIoBase(std::uint16_t& base) {
     return base != 0;
 }
 
-void dvmGetBmuFirmwareVersion(std::uint32_t& major, std::uint32_t& minor) {
+void dvmGetBmuFirmwareVersion(std::uint32_t& major, std::uint32_t& minor)
+{
     major = minor = 0;
     WithInterface([&](const TavrinInterface& mp) {
         major = mp.GetFirmwareMajor();
@@ -80,17 +87,23 @@ void dvmGetBmuFirmwareVersion(std::uint32_t& major, std::uint32_t& minor) {
     });
 }
 
-std::uint32_t dvmGetBmuGeneration() {
+std::uint32_t dvmGetBmuGeneration()
+{
     std::uint32_t generation = 0;
     WithInterface([&](const TavrinInterface& mp) { generation = mp.GetHardwareGeneration(); });
     return generation;
 }
 
-bool dvmIsBmuGeneration2OrLater() { return dvmGetBmuGeneration() > 1; }
+bool dvmIsBmuGeneration2OrLater()
+{
+    return dvmGetBmuGeneration() > 1;
+}
 
-bool dvmGetSdrDeviceStatus(std::uint16_t recordId, std::uint32_t kind) {
+bool dvmGetSdrDeviceStatus(std::uint16_t recordId, std::uint32_t kind)
+{
     std::uint8_t reply[kSdrExtensionSize];
-    if (!ReadSdrExtension(recordId, reply)) return false;
+    if (!ReadSdrExtension(recordId, reply))
+        return false;
     if (kind == kSdrPowerSupply) {
         LogMessage("Ps->bPowerSupplyStatus is %x \n", reply[kStatusByte]);
         LogMessage("Ps->bFeature1 is %x \n", reply[kFeatureByte]);
@@ -103,10 +116,12 @@ bool dvmGetSdrDeviceStatus(std::uint16_t recordId, std::uint32_t kind) {
     return false;
 }
 
-bool dvmGetSdrDeviceState(std::uint16_t recordId, std::uint8_t& state, std::uint8_t& flag) {
+bool dvmGetSdrDeviceState(std::uint16_t recordId, std::uint8_t& state, std::uint8_t& flag)
+{
     state = flag = 0;
     std::uint8_t reply[kSdrExtensionSize];
-    if (!ReadSdrExtension(recordId, reply)) return false;
+    if (!ReadSdrExtension(recordId, reply))
+        return false;
     state = reply[kStateByte];
     flag = reply[kFlagByte] & kFlagBit;
     return true;
@@ -115,7 +130,8 @@ bool dvmGetSdrDeviceState(std::uint16_t recordId, std::uint8_t& state, std::uint
 namespace {
 
 // Whether an IPMI path exists; one whose answer cannot be had (no PCI summary) does not.
-bool IpmiExists() {
+bool IpmiExists()
+{
     try {
         return IsIpmiAvailable();
     } catch (const std::exception& e) {
@@ -126,12 +142,15 @@ bool IpmiExists() {
 
 }  // namespace
 
-bool dvmIsUidLedOn(std::uint16_t recordId) {
-    if (dvmDoesUIDDeviceExist() || dvmIsFactory() || !IpmiExists()) return false;
+bool dvmIsUidLedOn(std::uint16_t recordId)
+{
+    if (dvmDoesUIDDeviceExist() || dvmIsFactory() || !IpmiExists())
+        return false;
     return dvmGetSdrDeviceStatus(recordId, kSdrIndicatorFirst);
 }
 
-bool dvmGetIpmiDeviceSdrExtension(const std::string& device, std::uint8_t (&destination)[kSdrExtensionSize]) {
+bool dvmGetIpmiDeviceSdrExtension(const std::string& device, std::uint8_t (&destination)[kSdrExtensionSize])
+{
     LogMessage("In dvmGetIpmiDeviceSdrExtension(), calling dvmGetIPMISummary()\n");
     long recordId = -1;
     try {
@@ -140,9 +159,11 @@ bool dvmGetIpmiDeviceSdrExtension(const std::string& device, std::uint8_t (&dest
         LogMessage("dvmGetIpmiDeviceSdrExtension: the IPMI summary cannot be read: %s\n", e.what());
         return false;
     }
-    if (recordId < 0) return false;
+    if (recordId < 0)
+        return false;
     std::uint8_t reply[kSdrExtensionSize];
-    if (!ReadSdrExtension(static_cast<std::uint16_t>(recordId), reply)) return false;
+    if (!ReadSdrExtension(static_cast<std::uint16_t>(recordId), reply))
+        return false;
     std::memcpy(destination, reply, sizeof reply);
     return true;
 }

@@ -10,7 +10,8 @@ constexpr uint32_t kRequestMutexWaitMs = 99999;
 constexpr uint16_t kTableRecordType = 3001;
 constexpr std::size_t kTableBlockSize = 1024;
 
-Mutex& RequestMutex() {
+Mutex& RequestMutex()
+{
     static Mutex& mutex = *new Mutex;  // lives for the process
     return mutex;
 }
@@ -18,8 +19,10 @@ Mutex& RequestMutex() {
 // Runs a handler on a fixed-size copy of the caller's block and copies it back; a block
 // shorter than the kind's layout is refused.
 template <typename Block, typename Handler>
-bool OnBlock(uint8_t* request, std::size_t size, Handler handler) {
-    if (size < Block::kSize) return false;
+bool OnBlock(uint8_t* request, std::size_t size, Handler handler)
+{
+    if (size < Block::kSize)
+        return false;
     Block block;
     std::memcpy(block.data(), request, Block::kSize);
     bool ok = handler(block);
@@ -27,13 +30,18 @@ bool OnBlock(uint8_t* request, std::size_t size, Handler handler) {
     return ok;
 }
 
-uint8_t SelectorFlag(uint32_t selector, int bit) { return selector != 0xFFFFFFFFu ? static_cast<uint8_t>(1u << bit) : 0; }
+uint8_t SelectorFlag(uint32_t selector, int bit)
+{
+    return selector != 0xFFFFFFFFu ? static_cast<uint8_t>(1u << bit) : 0;
+}
 
 }  // namespace
 
-bool BaseOsDevice::submitRequest(uint8_t* request, std::size_t size, uint32_t* actualSize) {
+bool BaseOsDevice::submitRequest(uint8_t* request, std::size_t size, uint32_t* actualSize)
+{
     ScopedMutexLock lock(RequestMutex(), kRequestMutexWaitMs);
-    if (request == nullptr || size < 4) return false;
+    if (request == nullptr || size < 4)
+        return false;
     switch (LoadLittleEndian<uint32_t>(request)) {
     case 0:
         return OnBlock<EventLogRequest>(request, size, [&](EventLogRequest& r) { return submitXevRequest(r); });
@@ -58,7 +66,8 @@ bool BaseOsDevice::submitRequest(uint8_t* request, std::size_t size, uint32_t* a
     }
 }
 
-bool BaseOsDevice::submitRequestKind5(TableRecordRequest& r) {
+bool BaseOsDevice::submitRequestKind5(TableRecordRequest& r)
+{
     using R = TableRecordRequest;
     bool get = r.Get<R::Operation>() == 0;
     bool set = r.Get<R::Operation>() == 1;
@@ -70,11 +79,13 @@ bool BaseOsDevice::submitRequestKind5(TableRecordRequest& r) {
     block[9] = static_cast<uint8_t>((r.Get<R::SelectorA>() & 0xF) | ((r.Get<R::SelectorB>() & 0xF) << 4));
     block[10] = static_cast<uint8_t>(r.Get<R::SelectorC>());
     block[11] = static_cast<uint8_t>(d);
-    if (set) block[12] = r.Get<R::Value>();
+    if (set)
+        block[12] = r.Get<R::Value>();
     block[13] = static_cast<uint8_t>(e);
     block[14] = static_cast<uint8_t>(f);
     block[15] = static_cast<uint8_t>(g);
     bool ok = submitDataTableIoctl(block.data(), block.size());
-    if (get) r.Set<R::Value>(block[18]);
+    if (get)
+        r.Set<R::Value>(block[18]);
     return ok;
 }

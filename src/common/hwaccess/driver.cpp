@@ -8,11 +8,11 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/textutil.h"
-#include "interfaces/driverrequests.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/platform/devicechannel.h"
 #include "common/platform/errortext.h"
 #include "common/platform/mutex.h"
+#include "interfaces/driverrequests.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ struct DriverState {
     std::atomic<int> closers{0};
 };
 
-DriverState& State() {
+DriverState& State()
+{
     static DriverState state;
     return state;
 }
@@ -40,18 +41,21 @@ thread_local uint32_t lastDriverError = 0;
 // Linux has no service control manager; this is the error its absence reports.
 constexpr int kNoServiceManager = ENOSYS;
 
-std::string ServiceFailureText(const char* call, int line, int error) {
+std::string ServiceFailureText(const char* call, int line, int error)
+{
     return FormatString("%s failed (driver, Line %d)\nError %d(%s)\n\n", call, line, error, ErrorText(error).c_str());
 }
 
 // A failure of the routine's first step, which ends it.
-void ServiceManagerUnavailable(int line) {
+void ServiceManagerUnavailable(int line)
+{
     LogMessage("%s\n", ServiceFailureText("OpenSCManager", line, kNoServiceManager).c_str());
 }
 
 }  // namespace
 
-uint32_t InitializePhysicalHardware() {
+uint32_t InitializePhysicalHardware()
+{
     DriverState& s = State();
     bool firstCall = false;
     std::call_once(s.openOnce, [&] {
@@ -60,13 +64,16 @@ uint32_t InitializePhysicalHardware() {
         s.openError = error;
         firstCall = true;
     });
-    if (s.device) return 0;
-    LogMessage("driver: InitializePhysicalHardware(): Unable to open or find jexadvmkd driver.  GetLastError returned %d\n",
-               firstCall ? static_cast<int>(s.openError) : 0);
+    if (s.device)
+        return 0;
+    LogMessage(
+        "driver: InitializePhysicalHardware(): Unable to open or find jexadvmkd driver.  GetLastError returned %d\n",
+        firstCall ? static_cast<int>(s.openError) : 0);
     return 1;
 }
 
-uint32_t OpenKernelDriverOnce() {
+uint32_t OpenKernelDriverOnce()
+{
     DriverState& s = State();
     ScopedMutexLock lock(s.mutex, kDriverMutexWaitMs);
     if (!s.statusTaken) {
@@ -77,52 +84,79 @@ uint32_t OpenKernelDriverOnce() {
 }
 
 uint32_t PmrDeviceIoControl(uint32_t code, void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                            uint32_t* bytesReturned) {
-    if (uint32_t status = OpenKernelDriverOnce()) return status;
+                            uint32_t* bytesReturned)
+{
+    if (uint32_t status = OpenKernelDriverOnce())
+        return status;
     DriverState& s = State();
-    if (!s.device) return 1;
+    if (!s.device)
+        return 1;
     uint32_t returned = 0;
     uint32_t error = s.device->Control(code, input, inputSize, output, outputSize, returned);
-    if (bytesReturned != nullptr) *bytesReturned = returned;
-    if (error == 0) return 0;
+    if (bytesReturned != nullptr)
+        *bytesReturned = returned;
+    if (error == 0)
+        return 0;
     lastDriverError = error;
     LogMessage("driver: PmrDeviceIoControl(): DeviceIoControl failed.  GetLastError() = %d\n", static_cast<int>(error));
     return error;
 }
 
-bool dvmIsDriverAvailable() {
+bool dvmIsDriverAvailable()
+{
     InitializePhysicalHardware();
     return State().device != nullptr;
 }
 
-void CloseKernelDriver() { State().device.reset(); }
+void CloseKernelDriver()
+{
+    State().device.reset();
+}
 
-uint32_t LastDriverError() { return lastDriverError; }
+uint32_t LastDriverError()
+{
+    return lastDriverError;
+}
 
-uint32_t GetPaeEnabled(void* buffer) {
+uint32_t GetPaeEnabled(void* buffer)
+{
     uint32_t returned = 0;
     return PmrDeviceIoControl(IOCTL_GET_PAE_ENABLED, buffer, kPaeBufferSize, buffer, kPaeBufferSize, &returned);
 }
 
-bool IsFactoryMode() {
+bool IsFactoryMode()
+{
     static const bool factory = dvmIsFactory() != 0;
     return factory;
 }
 
-void InstallDriver(const char*, const char*) { ServiceManagerUnavailable(289); }
+void InstallDriver(const char*, const char*)
+{
+    ServiceManagerUnavailable(289);
+}
 
-void RemoveDriver(const char*) { ServiceManagerUnavailable(407); }
+void RemoveDriver(const char*)
+{
+    ServiceManagerUnavailable(407);
+}
 
-bool IsDriverInstalled(const char*) {
+bool IsDriverInstalled(const char*)
+{
     ServiceManagerUnavailable(547);
     return false;
 }
 
-KernelDriverCloser::KernelDriverCloser() { ++State().closers; }
+KernelDriverCloser::KernelDriverCloser()
+{
+    ++State().closers;
+}
 
-KernelDriverCloser::~KernelDriverCloser() {
+KernelDriverCloser::~KernelDriverCloser()
+{
     DriverState& s = State();
-    if (--s.closers != 0) return;
+    if (--s.closers != 0)
+        return;
     ScopedMutexLock lock(s.mutex, kDriverMutexWaitMs);
-    if (s.statusTaken) CloseKernelDriver();
+    if (s.statusTaken)
+        CloseKernelDriver();
 }

@@ -12,7 +12,8 @@ public:
     virtual bool submitRequest(uint8_t* request, std::size_t size, uint32_t* actualSize) = 0;
     virtual ~OsDevice() = default;
 
-    bool submitRequest(HealthRequest& request, uint32_t* actualSize = nullptr) {
+    bool submitRequest(HealthRequest& request, uint32_t* actualSize = nullptr)
+    {
         return submitRequest(request.data(), request.size(), actualSize);
     }
 };

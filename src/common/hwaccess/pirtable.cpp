@@ -4,8 +4,8 @@
 #include <span>
 
 #include "common/foundation/debuglog.h"
-#include "interfaces/packedblock.h"
 #include "common/hwaccess/rombuffer.h"
+#include "interfaces/packedblock.h"
 
 namespace {
 
@@ -21,33 +21,43 @@ struct PirState {
     uint8_t fallback[kFallbackSize] = {};
 };
 
-PirState& State() {
+PirState& State()
+{
     static PirState state;
     return state;
 }
 
 // (size - 32) / 16 entries, as many as fit in what holds the table.
-int EntryCount(std::span<const uint8_t> table) {
-    if (table.size() < kHeaderSize) return 0;
+int EntryCount(std::span<const uint8_t> table)
+{
+    if (table.size() < kHeaderSize)
+        return 0;
     int size = LoadLittleEndian<uint16_t>(table.data() + kTableSizeField);
     int count = (size - static_cast<int>(kHeaderSize)) / static_cast<int>(kEntrySize);
     int fits = static_cast<int>((table.size() - kHeaderSize) / kEntrySize);
     return count <= 0 ? 0 : std::min(count, fits);
 }
 
-PirEntry Entry(int index) {
+PirEntry Entry(int index)
+{
     PirEntry entry;
-    std::memcpy(entry.data(), State().table.data() + kHeaderSize + kEntrySize * static_cast<uint32_t>(index), kEntrySize);
+    std::memcpy(entry.data(), State().table.data() + kHeaderSize + kEntrySize * static_cast<uint32_t>(index),
+                kEntrySize);
     return entry;
 }
 
 }  // namespace
 
-uint32_t GetPirTableFromSystem(uint8_t*, uint32_t) { return 0; }
+uint32_t GetPirTableFromSystem(uint8_t*, uint32_t)
+{
+    return 0;
+}
 
-bool LocatePirTable() {
+bool LocatePirTable()
+{
     PirState& s = State();
-    if (s.located) return true;
+    if (s.located)
+        return true;
     static ROMBuffer rom(true);
     if (!rom.CopyPhysicalMemory()) {
         LogMessage("ROMBuffer CopyPhysicalMemory failed.\n");
@@ -68,19 +78,29 @@ bool LocatePirTable() {
     return true;
 }
 
-int GetPirEntryCount() { return State().count; }
+int GetPirEntryCount()
+{
+    return State().count;
+}
 
-bool GetPirEntry(int index, PirEntry& entry) {
-    if (!LocatePirTable() || index < 0 || index >= State().count) return false;
+bool GetPirEntry(int index, PirEntry& entry)
+{
+    if (!LocatePirTable() || index < 0 || index >= State().count)
+        return false;
     entry = Entry(index);
     return true;
 }
 
-uint8_t PirDeviceNumber(uint8_t deviceFunction) { return static_cast<uint8_t>(deviceFunction >> 3); }
+uint8_t PirDeviceNumber(uint8_t deviceFunction)
+{
+    return static_cast<uint8_t>(deviceFunction >> 3);
+}
 
-bool GetPirSlotNumber(uint8_t bus, uint8_t device, uint8_t function, uint8_t* slot) {
+bool GetPirSlotNumber(uint8_t bus, uint8_t device, uint8_t function, uint8_t* slot)
+{
     *slot = 0;
-    if (!LocatePirTable()) return false;
+    if (!LocatePirTable())
+        return false;
     auto deviceFunction = static_cast<uint8_t>(device * 8 + function);
     for (int i = 0; i < State().count; ++i) {
         PirEntry e = Entry(i);

@@ -4,23 +4,28 @@
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/textutil.h"
 #include "common/hwaccess/driver.h"
-#include "interfaces/driverrequests.h"
 #include "common/hwaccess/windowsosdevice.h"
 #include "common/platform/debuggeroutput.h"
+#include "interfaces/driverrequests.h"
 
 namespace {
 
 const KernelDriverCloser closer;
 
-bool IsCmosPort(uint32_t port) { return port == 0x70 || port == 0x71; }
+bool IsCmosPort(uint32_t port)
+{
+    return port == 0x70 || port == 0x71;
+}
 
 // The refusal goes to the debugger whatever the log switch says.
-[[noreturn]] void RefuseCmos(const std::string& text) {
+[[noreturn]] void RefuseCmos(const std::string& text)
+{
     DebuggerOutput(text.c_str());
     throw PmrError(text);
 }
 
-uint32_t KernelPort(uint32_t code, uint32_t port, uint32_t width, uint32_t value) {
+uint32_t KernelPort(uint32_t code, uint32_t port, uint32_t width, uint32_t value)
+{
     PortIoBlock block;
     block.Set<PortIoBlock::Port>(port);
     block.Set<PortIoBlock::Width>(width);
@@ -36,7 +41,8 @@ uint32_t KernelPort(uint32_t code, uint32_t port, uint32_t width, uint32_t value
     return block.Get<PortIoBlock::Value>();
 }
 
-HealthPortRecord PortRecord(uint32_t port, uint32_t width, uint32_t value) {
+HealthPortRecord PortRecord(uint32_t port, uint32_t width, uint32_t value)
+{
     HealthPortRecord record;
     record.Set<HealthPortRecord::Width>(static_cast<uint8_t>(width));
     record.Set<HealthPortRecord::Port>(port);
@@ -46,15 +52,18 @@ HealthPortRecord PortRecord(uint32_t port, uint32_t width, uint32_t value) {
 
 }  // namespace
 
-uint32_t IoportIn(uint32_t port, uint32_t width) {
+uint32_t IoportIn(uint32_t port, uint32_t width)
+{
     if (dvmIsDriverAvailable()) {
-        if (IsCmosPort(port)) RefuseCmos(FormatString("IoportIn: portaddr:0x%x\n", port));
+        if (IsCmosPort(port))
+            RefuseCmos(FormatString("IoportIn: portaddr:0x%x\n", port));
         return KernelPort(IOCTL_READ_IO_PORT, port, width, 0);
     }
     try {
         WindowsOsDevice health;
         HealthPortRecord record = PortRecord(port, width, 0);
-        if (health.ReadPort(record)) return record.Get<HealthPortRecord::Value>();
+        if (health.ReadPort(record))
+            return record.Get<HealthPortRecord::Value>();
         LogMessage("Health Driver IOCTL Failed");
     } catch (int) {
         // no health driver either
@@ -62,9 +71,11 @@ uint32_t IoportIn(uint32_t port, uint32_t width) {
     return 0;
 }
 
-void IoportOut(uint32_t port, uint32_t width, uint32_t value) {
+void IoportOut(uint32_t port, uint32_t width, uint32_t value)
+{
     if (dvmIsDriverAvailable()) {
-        if (IsCmosPort(port)) RefuseCmos(FormatString("IoportOut: portaddr:0x%x value:0x%x\n", port, value));
+        if (IsCmosPort(port))
+            RefuseCmos(FormatString("IoportOut: portaddr:0x%x value:0x%x\n", port, value));
         KernelPort(IOCTL_WRITE_IO_PORT, port, width, value);
         return;
     }
@@ -77,9 +88,27 @@ void IoportOut(uint32_t port, uint32_t width, uint32_t value) {
     }
 }
 
-uint32_t IoportInBYTE(uint32_t port) { return IoportIn(port, 1); }
-uint32_t IoportInWORD(uint32_t port) { return IoportIn(port, 2); }
-uint32_t IoportInDWORD(uint32_t port) { return IoportIn(port, 4); }
-void IoportOutBYTE(uint32_t port, uint8_t value) { IoportOut(port, 1, value); }
-void IoportOutWORD(uint32_t port, uint16_t value) { IoportOut(port, 2, value); }
-void IoportOutDWORD(uint32_t port, uint32_t value) { IoportOut(port, 4, value); }
+uint32_t IoportInBYTE(uint32_t port)
+{
+    return IoportIn(port, 1);
+}
+uint32_t IoportInWORD(uint32_t port)
+{
+    return IoportIn(port, 2);
+}
+uint32_t IoportInDWORD(uint32_t port)
+{
+    return IoportIn(port, 4);
+}
+void IoportOutBYTE(uint32_t port, uint8_t value)
+{
+    IoportOut(port, 1, value);
+}
+void IoportOutWORD(uint32_t port, uint16_t value)
+{
+    IoportOut(port, 2, value);
+}
+void IoportOutDWORD(uint32_t port, uint32_t value)
+{
+    IoportOut(port, 4, value);
+}

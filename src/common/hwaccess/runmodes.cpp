@@ -46,8 +46,7 @@ int Exported(Query query, int fallback) noexcept
 
 RunModes::RunModes(std::string configPath, EnvironmentProbe isSet)
     : configPath_(std::move(configPath)), isSet_(isSet ? std::move(isSet) : EnvironmentProbe(&VariableIsSet))
-{
-}
+{}
 
 bool RunModes::IsCorvane() const
 {

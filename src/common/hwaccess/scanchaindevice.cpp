@@ -75,8 +75,8 @@ void ScanChainDevice::Init()
 
 bool ScanChainDevice::FindDeviceId(std::int32_t deviceId, const XmlObject& summary)
 {
-    const XmlObject* found = summary.SelectFirst(
-        FormatString("structure[$vendorID='%04X' $deviceID='%04X']", kMakerPciVendorId, deviceId));
+    const XmlObject* found =
+        summary.SelectFirst(FormatString("structure[$vendorID='%04X' $deviceID='%04X']", kMakerPciVendorId, deviceId));
     if (found == nullptr)
         return false;
     bus_ = static_cast<std::uint8_t>(std::atoi(found->GetProperty("bus").c_str()));
@@ -121,8 +121,8 @@ std::string dvmGetScanChainBytesXml()
     dump.SetAttribute("techDetail", "1");
     for (int i = 1; i <= 8; ++i) {
         const std::uint16_t v = ReadCheckedEntry(chain, i);
-        XmlObject entry = Structure(FormatString("scanChain%d", IndexOf(v)),
-                                    FormatString("%s %d", byteCaption.c_str(), IndexOf(v)));
+        XmlObject entry =
+            Structure(FormatString("scanChain%d", IndexOf(v)), FormatString("%s %d", byteCaption.c_str(), IndexOf(v)));
         for (int bit = 0; bit < 8; ++bit)
             entry.AddProperty(FormatString("bit%d", bit), FormatString("Bit %d", bit),
                               FormatString("%d", (v >> bit) & 1));

@@ -21,8 +21,7 @@ std::string FetchSummary(const char* entryPoint, const char* releaseEntryPoint)
     LoadLowLevelLibrary();
     const char* (*summary)() = nullptr;
     if (!bindLibraryFunction(LibraryHandle(), summary, entryPoint))
-        return std::string("<error>Failed to load ") + entryPoint + " function in " + kLibraryName +
-               "!!!</error>";
+        return std::string("<error>Failed to load ") + entryPoint + " function in " + kLibraryName + "!!!</error>";
     const char* text = summary();
     std::string copy = text != nullptr ? text : "";  // no text at all: an empty summary
     void (*release)() = nullptr;

@@ -2,12 +2,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "common/foundation/debuglog.h"
@@ -36,8 +36,10 @@ const uint32_t kEventFunction[] = {0xE800, 0xE801, 0xE803, 0xE802};
 class ResidentBlock {
 public:
     ResidentBlock(void* p, std::size_t n) : p_(p), n_(n), locked_(::mlock(p, n) == 0) {}
-    ~ResidentBlock() {
-        if (locked_) ::munlock(p_, n_);
+    ~ResidentBlock()
+    {
+        if (locked_)
+            ::munlock(p_, n_);
     }
     ResidentBlock(const ResidentBlock&) = delete;
     ResidentBlock& operator=(const ResidentBlock&) = delete;
@@ -48,66 +50,83 @@ private:
     bool locked_;
 };
 
-void NoteOversizedVariable(const std::string& name, uint32_t actual, uint32_t requested) {
+void NoteOversizedVariable(const std::string& name, uint32_t actual, uint32_t requested)
+{
     std::FILE* file = OpenStreamForWriting("EVactualsize.txt", true);
-    if (file == nullptr) return;
+    if (file == nullptr)
+        return;
     std::time_t now = std::time(nullptr);
     char when[64] = "";
     std::tm local{};
-    if (localtime_r(&now, &local) != nullptr) asctime_r(&local, when);
+    if (localtime_r(&now, &local) != nullptr)
+        asctime_r(&local, when);
     std::fprintf(file, "EV name = %s  Actual Size = %u  Requested Size =%u  at : %s\n\n", name.c_str(), actual,
                  requested, when);
     std::fclose(file);
 }
 
 // The variable's name: the zero-terminated text of its 16-byte field.
-std::string VariableName(const uint8_t* request) {
+std::string VariableName(const uint8_t* request)
+{
     const char* name = reinterpret_cast<const char*>(request + EnvRequestHeader::kNameOffset);
     return std::string(name, strnlen(name, EnvRequestHeader::kNameSize));
 }
 
 }  // namespace
 
-WindowsOsDevice::WindowsOsDevice() {
+WindowsOsDevice::WindowsOsDevice()
+{
     uint32_t error = 0;
     device_ = OpenDevice(kHealthDriverDevice, error);
-    if (!device_) throw -1;
+    if (!device_)
+        throw -1;
 }
 
-WindowsOsDevice::~WindowsOsDevice() { WindowsOsDevice::Close(); }
+WindowsOsDevice::~WindowsOsDevice()
+{
+    WindowsOsDevice::Close();
+}
 
-void WindowsOsDevice::Close() {
+void WindowsOsDevice::Close()
+{
     device_.reset();
     sdrReplies_.clear();
 }
 
 bool WindowsOsDevice::HealthDeviceIoControl(uint32_t code, const void* input, uint32_t inputSize, void* output,
-                                            uint32_t outputSize, uint32_t* bytesReturned) {
+                                            uint32_t outputSize, uint32_t* bytesReturned)
+{
     uint32_t returned = 0;
     lastError_ = device_ ? device_->Control(code, input, inputSize, output, outputSize, returned) : EBADF;
-    if (bytesReturned != nullptr) *bytesReturned = returned;
-    if (lastError_ == 0) return true;
+    if (bytesReturned != nullptr)
+        *bytesReturned = returned;
+    if (lastError_ == 0)
+        return true;
     LogMessage("WindowsOsDevice:: HealthDeviceIoControl IOCTL Error (%d)!\n", static_cast<int>(lastError_));
     return false;
 }
 
-bool WindowsOsDevice::ReadPhysical(const uint32_t* physicalAddress, void* destination, uint32_t length) {
+bool WindowsOsDevice::ReadPhysical(const uint32_t* physicalAddress, void* destination, uint32_t length)
+{
     uint8_t address[4];
     StoreLittleEndian<uint32_t>(address, *physicalAddress);
     return HealthDeviceIoControl(kHealthReadPhysicalCode, address, sizeof address, destination, length, nullptr);
 }
 
-bool WindowsOsDevice::WritePort(HealthPortRecord& record) {
+bool WindowsOsDevice::WritePort(HealthPortRecord& record)
+{
     return HealthDeviceIoControl(kHealthWritePortCode, record.data(), record.size(), record.data(), record.size(),
                                  nullptr);
 }
 
-bool WindowsOsDevice::ReadPort(HealthPortRecord& record) {
+bool WindowsOsDevice::ReadPort(HealthPortRecord& record)
+{
     return HealthDeviceIoControl(kHealthReadPortCode, record.data(), record.size(), record.data(), record.size(),
                                  nullptr);
 }
 
-void WindowsOsDevice::getWindowsHealthDriverVersion(uint16_t* major, uint16_t* minor, uint16_t* build) {
+void WindowsOsDevice::getWindowsHealthDriverVersion(uint16_t* major, uint16_t* minor, uint16_t* build)
+{
     HealthVersionBlock reply;
     if (!HealthDeviceIoControl(kHealthVersionCode, nullptr, 0, reply.data(), reply.size(), nullptr)) {
         LogMessage("Health driver Vesion query failed(%d)!\n", static_cast<int>(lastError_));
@@ -119,9 +138,11 @@ void WindowsOsDevice::getWindowsHealthDriverVersion(uint16_t* major, uint16_t* m
     LogMessage("Inside getWindowsHealthDriverVersion:: Health driver version %d.%d.%d\n", *major, *minor, *build);
 }
 
-bool WindowsOsDevice::submitXevRequest(EventLogRequest& r) {
+bool WindowsOsDevice::submitXevRequest(EventLogRequest& r)
+{
     uint32_t operation = r.Get<EventLogRequest::Operation>();
-    if (operation > 3) return false;
+    if (operation > 3)
+        return false;
     uint8_t input[kEventBlockSize] = {}, output[kEventBlockSize] = {};
     StoreLittleEndian<uint32_t>(input, kEventFunction[operation]);
     StoreLittleEndian<uint32_t>(input + 8, r.Get<EventLogRequest::FirstData>());
@@ -137,7 +158,8 @@ bool WindowsOsDevice::submitXevRequest(EventLogRequest& r) {
     return ok && output[1] != kEventReplyFailed && LoadLittleEndian<uint32_t>(output + 8) != 0;
 }
 
-bool WindowsOsDevice::submitDtRequest(HealthRequest& r) {
+bool WindowsOsDevice::submitDtRequest(HealthRequest& r)
+{
     uint32_t type = r.Get<HealthRequest::Type>(), length = r.Get<HealthRequest::Length>();
     uint32_t argument1 = r.Get<HealthRequest::Index>();
     uint8_t input[16] = {}, output[kReplySize] = {};
@@ -151,8 +173,8 @@ bool WindowsOsDevice::submitDtRequest(HealthRequest& r) {
         bool read = length == 0;
         StoreLittleEndian<uint32_t>(command, read ? 0x206 : 0x207);
         StoreLittleEndian<uint16_t>(command + 4, static_cast<uint16_t>(argument1));
-        StoreLittleEndian<uint16_t>(command + 6, static_cast<uint16_t>(read ? argument1 >> 16
-                                                                            : ((length & 0xFF) << 8) + (argument1 >> 16)));
+        StoreLittleEndian<uint16_t>(
+            command + 6, static_cast<uint16_t>(read ? argument1 >> 16 : ((length & 0xFF) << 8) + (argument1 >> 16)));
         StoreLittleEndian<uint16_t>(input + 2, sizeof command);
         StoreLittleEndian<uint64_t>(input + 8, reinterpret_cast<uintptr_t>(command));
     } else if (r.BufferPointer() == nullptr || length > sizeof output - 2) {
@@ -161,20 +183,24 @@ bool WindowsOsDevice::submitDtRequest(HealthRequest& r) {
     bool ok = HealthDeviceIoControl(kHealthDataTableCode, input, sizeof input, output, sizeof output, nullptr);
     if (ledSpd) {
         r.Set<HealthRequest::Index>(LoadLittleEndian<uint32_t>(output + 6));
-        if (LoadLittleEndian<uint32_t>(output + 2) != 0) ok = false;
+        if (LoadLittleEndian<uint32_t>(output + 2) != 0)
+            ok = false;
     } else if (ok) {
         std::memcpy(r.BufferPointer(), output + 2, length);
     }
-    if (!ok) LogMessage("DT_IOCTL Error (%d)!\n", static_cast<int>(lastError_));
+    if (!ok)
+        LogMessage("DT_IOCTL Error (%d)!\n", static_cast<int>(lastError_));
     return ok;
 }
 
-bool WindowsOsDevice::submitEvRequest(uint8_t* request, std::size_t size, uint32_t* actualSize) {
-    if (size < EnvRequestHeader::kSize) return false;
+bool WindowsOsDevice::submitEvRequest(uint8_t* request, std::size_t size, uint32_t* actualSize)
+{
+    if (size < EnvRequestHeader::kSize)
+        return false;
     PackedBlock<EnvRequestHeader::kSize> header;
     std::memcpy(header.data(), request, header.size());
-    auto* requestedSize = reinterpret_cast<uint32_t*>(
-        static_cast<uintptr_t>(header.Get<EnvRequestHeader::SizeAddress>()));
+    auto* requestedSize =
+        reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(header.Get<EnvRequestHeader::SizeAddress>()));
     if (requestedSize == nullptr) {
         LogMessage("BufferSize pointer is NULL, return a false status \n");
         return false;
@@ -191,7 +217,8 @@ bool WindowsOsDevice::submitEvRequest(uint8_t* request, std::size_t size, uint32
 }
 
 bool WindowsOsDevice::ReadEnvironmentVariable(uint8_t* request, std::size_t size, uint32_t* requestedSize,
-                                              uint32_t* actualSize) {
+                                              uint32_t* actualSize)
+{
     if (actualSize == nullptr) {
         LogMessage("actualSize is NULL, return a false status \n");
         return false;
@@ -209,7 +236,8 @@ bool WindowsOsDevice::ReadEnvironmentVariable(uint8_t* request, std::size_t size
     uint32_t requested = *requestedSize;
     *actualSize = dataLength;
     LogMessage("*actualSize = %d, requestedsize=%d\n", static_cast<int>(dataLength), static_cast<int>(requested));
-    if (dataLength > requested) NoteOversizedVariable(name, dataLength, requested);
+    if (dataLength > requested)
+        NoteOversizedVariable(name, dataLength, requested);
     // Never more than the reply holds or the request's value area can take.
     std::size_t room = size - EnvRequestHeader::kDataOffset;
     auto copied = static_cast<uint32_t>(std::min<std::size_t>({dataLength, requested, kEvReplyMaxData, room}));
@@ -218,9 +246,11 @@ bool WindowsOsDevice::ReadEnvironmentVariable(uint8_t* request, std::size_t size
     return true;
 }
 
-bool WindowsOsDevice::WriteEnvironmentVariable(uint8_t* request, std::size_t size, uint32_t* requestedSize) {
+bool WindowsOsDevice::WriteEnvironmentVariable(uint8_t* request, std::size_t size, uint32_t* requestedSize)
+{
     uint32_t length = *requestedSize;
-    if (length > kEvWriteMaxData || length > size - EnvRequestHeader::kDataOffset) return false;
+    if (length > kEvWriteMaxData || length > size - EnvRequestHeader::kDataOffset)
+        return false;
     std::string name = VariableName(request);
     uint8_t block[kReplySize] = {}, reply[kReplySize] = {};
     StoreLittleEndian<uint32_t>(block, length);
@@ -233,26 +263,35 @@ bool WindowsOsDevice::WriteEnvironmentVariable(uint8_t* request, std::size_t siz
     return true;
 }
 
-bool WindowsOsDevice::submitRequestKind3(HealthRequest&) { return false; }
+bool WindowsOsDevice::submitRequestKind3(HealthRequest&)
+{
+    return false;
+}
 
-bool WindowsOsDevice::submitRequestKind4(HealthRequest& r) {
+bool WindowsOsDevice::submitRequestKind4(HealthRequest& r)
+{
     uint32_t operation = r.Get<HealthRequest::Type>();
-    if (operation > 1) return false;
+    if (operation > 1)
+        return false;
     uint8_t control = operation == 0 ? 2 : 1, reply = 0;
     return HealthDeviceIoControl(kHealthControlByteCode, &control, 1, &reply, 1, nullptr);
 }
 
-bool WindowsOsDevice::submitDataTableIoctl(uint8_t* block, std::size_t size) {
+bool WindowsOsDevice::submitDataTableIoctl(uint8_t* block, std::size_t size)
+{
     uint32_t replyLength = LoadLittleEndian<uint16_t>(block + 2) + 2u;
-    if (size < 16 || replyLength > size - 16) return false;
+    if (size < 16 || replyLength > size - 16)
+        return false;
     return HealthDeviceIoControl(kHealthDataTableCode, block, 16, block + 16, replyLength, nullptr);
 }
 
-bool WindowsOsDevice::submitTs(HealthRequest& r) {
+bool WindowsOsDevice::submitTs(HealthRequest& r)
+{
     uint32_t length = r.Get<HealthRequest::Length>();
     uint8_t* record = r.BufferPointer();
     // The limit and its valid flag must be inside the record.
-    if (record == nullptr || length <= kThresholdValid || length > kThresholdRecordSize) return false;
+    if (record == nullptr || length <= kThresholdValid || length > kThresholdRecordSize)
+        return false;
     LogMessage("high limit for sensor %d in submitTs = %dd valid = %x\n", record[2], record[kThresholdLimit],
                record[kThresholdValid]);
     uint8_t reply[kReplySize] = {};
@@ -267,7 +306,8 @@ bool WindowsOsDevice::submitTs(HealthRequest& r) {
     return reply[2 + kThresholdLimit] == limit && reply[2 + kThresholdValid] == valid;
 }
 
-bool WindowsOsDevice::SdrRequest(HealthRequest& r, const void* input, uint32_t inputSize, uint32_t code) {
+bool WindowsOsDevice::SdrRequest(HealthRequest& r, const void* input, uint32_t inputSize, uint32_t code)
+{
     auto reply = std::make_unique<std::array<uint8_t, kReplySize>>();
     reply->fill(0);
     uint32_t returned = 0;
@@ -281,12 +321,14 @@ bool WindowsOsDevice::SdrRequest(HealthRequest& r, const void* input, uint32_t i
     return true;
 }
 
-bool WindowsOsDevice::submitSdrInfoRequest(HealthRequest& r) {
+bool WindowsOsDevice::submitSdrInfoRequest(HealthRequest& r)
+{
     uint8_t zeros[kReplySize] = {};
     return SdrRequest(r, zeros, sizeof zeros, kHealthSdrInfoCode);
 }
 
-bool WindowsOsDevice::submitSdrExtensionRequest(HealthRequest& r) {
+bool WindowsOsDevice::submitSdrExtensionRequest(HealthRequest& r)
+{
     return SdrRequest(r, r.BufferPointer(), r.Get<HealthRequest::Length>(), kHealthSdrExtensionCode);
 }
 
@@ -297,7 +339,8 @@ std::atomic<int> g_healthDriverPresence{0};
 
 }  // namespace
 
-bool dvmIsHealthDriverPresent() {
+bool dvmIsHealthDriverPresent()
+{
     int presence = g_healthDriverPresence.load();
     if (presence == 0) {
         uint32_t error = 0;
@@ -307,10 +350,15 @@ bool dvmIsHealthDriverPresent() {
     return presence == 2;
 }
 
-void ResetHealthDriverPresence() { g_healthDriverPresence.store(0); }
+void ResetHealthDriverPresence()
+{
+    g_healthDriverPresence.store(0);
+}
 
-uint8_t dvmGetPciSlotNumber(uint8_t bus, uint8_t device, uint8_t function) {
-    if (!dvmIsHealthDriverPresent()) return 0;
+uint8_t dvmGetPciSlotNumber(uint8_t bus, uint8_t device, uint8_t function)
+{
+    if (!dvmIsHealthDriverPresent())
+        return 0;
     WindowsOsDevice health;
     HealthSlotBlock block;
     block.Set<HealthSlotBlock::Bus>(bus);

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "interfaces/healthrequests.h"
 #include "common/hwaccess/osdevice.h"
 #include "common/platform/devicechannel.h"
+#include "interfaces/healthrequests.h"
 
 // The health-driver device. The constructor opens it and throws the integer -1 when it
 // does not open; the end of the object closes it.

@@ -22,7 +22,10 @@ constexpr std::size_t kMaxWwnText = 23;
 constexpr std::size_t kItemCountOffset = 6;
 constexpr std::size_t kItemsOffset = 7;
 
-bool EndsPortRecord(unsigned kind) { return kind >= 9 && kind <= 14; }
+bool EndsPortRecord(unsigned kind)
+{
+    return kind >= 9 && kind <= 14;
+}
 
 void LogRecordBytes(Bytes data)
 {

@@ -159,8 +159,8 @@ bool JexaFruParser::CheckArea(Bytes bytes, int area)
     const auto version = fru::ByteAt(bytes, 0);
     const bool versionOk = version && (*version == 1 || (area == kInternalUse && *version == 0));
     if (!versionOk) {
-        static constexpr int kVersionStatus[] = {0, kBadInternalUseVersion, kBadChassisVersion,
-                                                 kBadBoardVersion, kBadProductVersion};
+        static constexpr int kVersionStatus[] = {0, kBadInternalUseVersion, kBadChassisVersion, kBadBoardVersion,
+                                                 kBadProductVersion};
         Fail(kVersionStatus[area]);
         return false;
     }

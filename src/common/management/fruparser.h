@@ -117,7 +117,7 @@ private:
     int status_ = kParsedOk;
     std::array<std::uint8_t, kHeaderSize> header_{};
     std::array<std::size_t, kMultiRecord> areaLength_{};  // by header byte number - 1
-    std::size_t stored_ = 0;  // bytes the sections that passed their checks add up to
+    std::size_t stored_ = 0;                              // bytes the sections that passed their checks add up to
 
     std::string chassisPartNumber_, chassisSerialNumber_;
     std::string boardManufacturer_, boardProductName_, boardSerialNumber_;

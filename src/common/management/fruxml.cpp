@@ -70,8 +70,8 @@ std::string RawLineText(Bytes line)
 
 void AddPortProperty(XmlObject& section, unsigned number, const std::string& value)
 {
-    section.AddProperty(FormatString("%s%u", "MezzPortID", number),
-                        Translate(kWwnCaption) + FormatString("%u", number), value);
+    section.AddProperty(FormatString("%s%u", "MezzPortID", number), Translate(kWwnCaption) + FormatString("%u", number),
+                        value);
 }
 
 }  // namespace
@@ -159,8 +159,8 @@ XmlObject JexaFruParser::SectionHeaderToXml(bool deviceForm) const
         outer.SetAttribute("name", "mfgFRU");
         outer.SetAttribute("caption", "Mfg Fru Data");
     }
-    outer.SetAttribute("description", boardProductName_.empty() ? std::string(kMezzanineCaption)
-                                                                : Trim(boardProductName_));
+    outer.SetAttribute("description",
+                       boardProductName_.empty() ? std::string(kMezzanineCaption) : Trim(boardProductName_));
     return outer;
 }
 

@@ -126,6 +126,9 @@ bool IpmiController::SetUidLed(std::uint8_t ledType, std::uint8_t setting)
 
 void IpmiController::Serialize(ptstream&, bool, std::uint32_t) {}
 
-void IpmiController::CopyFrom(const Persistent& other) { CopyFromSameClass(*this, other); }
+void IpmiController::CopyFrom(const Persistent& other)
+{
+    CopyFromSameClass(*this, other);
+}
 
 PCITEST_REGISTER_CLASS(IpmiController)

@@ -8,14 +8,14 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/textutil.h"
 #include "common/foundation/xmlobject.h"
-#include "interfaces/healthrequests.h"
 #include "common/hwaccess/makerids.h"
 #include "common/hwaccess/siblinglibrary.h"
 #include "common/hwaccess/windowsosdevice.h"
-#include "interfaces/imbentrypoints.h"
-#include "interfaces/ipmipassthrough.h"
 #include "common/platform/devicechannel.h"
 #include "common/platform/dynamiclibrary.h"
+#include "interfaces/healthrequests.h"
+#include "interfaces/imbentrypoints.h"
+#include "interfaces/ipmipassthrough.h"
 
 namespace {
 
@@ -73,7 +73,10 @@ bool IsManagementProcessorSystem()
     return found;
 }
 
-void ResetManagementProcessorSystem() { g_processorSystem.store(Known::kNo); }
+void ResetManagementProcessorSystem()
+{
+    g_processorSystem.store(Known::kNo);
+}
 
 bool IsImbDriverPresent()
 {
@@ -84,9 +87,15 @@ bool IsImbDriverPresent()
     return false;
 }
 
-bool IsIpmiAvailable() { return IsManagementProcessorSystem() || IsImbDriverPresent(); }
+bool IsIpmiAvailable()
+{
+    return IsManagementProcessorSystem() || IsImbDriverPresent();
+}
 
-bool IsIpmiThroughHealthDriver() { return IsIpmiAvailable() && IsManagementProcessorSystem(); }
+bool IsIpmiThroughHealthDriver()
+{
+    return IsIpmiAvailable() && IsManagementProcessorSystem();
+}
 
 bool SendIpmiRequest(const IpmiRequest& request, IpmiResponse& response)
 {
@@ -98,7 +107,10 @@ bool SendIpmiRequest(const IpmiRequest& request, IpmiResponse& response)
     return false;
 }
 
-bool SendIpmiRequest(const IpmiRequest&, IpmiResponse&, std::uint16_t, std::uint8_t) { return false; }
+bool SendIpmiRequest(const IpmiRequest&, IpmiResponse&, std::uint16_t, std::uint8_t)
+{
+    return false;
+}
 
 bool SendHealthDriverIpmi(const IpmiRequest& request, IpmiResponse& response)
 {

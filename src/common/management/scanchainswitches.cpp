@@ -9,9 +9,9 @@
 #include "common/foundation/textutil.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
+#include "common/management/tavrininterface.h"
 #include "common/system/sysconf.h"
 #include "common/system/systemidentity.h"
-#include "common/management/tavrininterface.h"
 
 namespace {
 
@@ -93,9 +93,10 @@ bool AddByte(XmlObject& root, const XmlObject& rule, std::uint32_t generation)
     element.SetAttribute("name", "scanChain" + number);
     element.SetAttribute("caption", cls);
     for (const XmlObject* bit : rule.ChildrenNamed("Bit")) {
-        const BitProperty property = bit->GetAttribute("method") == "GPI"                         ? GpiBit(*bit)
-                                     : bit->GetAttribute("number").find(':') != std::string::npos ? FieldBits(*bit, byte)
-                                                                                                  : PlainBit(*bit, byte);
+        const BitProperty property = bit->GetAttribute("method") == "GPI" ? GpiBit(*bit)
+                                     : bit->GetAttribute("number").find(':') != std::string::npos
+                                         ? FieldBits(*bit, byte)
+                                         : PlainBit(*bit, byte);
         element.AddProperty(property.name, bit->GetAttribute("PropertyName"), property.value);
     }
     if (generation > 2 && cls.find("CPLD") != std::string::npos)
@@ -108,7 +109,10 @@ bool AddByte(XmlObject& root, const XmlObject& rule, std::uint32_t generation)
 
 }  // namespace
 
-bool dvmIsBmuDriverLoaded() { return TavrinInterface(0).checkbmudriver(); }
+bool dvmIsBmuDriverLoaded()
+{
+    return TavrinInterface(0).checkbmudriver();
+}
 
 std::string dvmGetScanChainByte(std::uint32_t operation, std::uint8_t number)
 {

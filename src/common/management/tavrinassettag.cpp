@@ -4,10 +4,10 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/xmlobject.h"
-#include "interfaces/kvapguards.h"
 #include "common/management/tavrininterface.h"
 #include "common/smbios/smbiosdocument.h"
 #include "common/smbios/smbiosromfeatures.h"
+#include "interfaces/kvapguards.h"
 
 namespace {
 
@@ -33,7 +33,10 @@ std::string TagText(const std::uint8_t* field)
 
 }  // namespace
 
-bool TavrinInterface::IsWovaSupported() { return ReadRomFeatureSupport(GetSmbiosDocument()).wOva; }
+bool TavrinInterface::IsWovaSupported()
+{
+    return ReadRomFeatureSupport(GetSmbiosDocument()).wOva;
+}
 
 bool TavrinInterface::IsUefiBootSupported()
 {
@@ -53,12 +56,12 @@ bool TavrinInterface::AssetTagExchange(Reply& reply, Request& request, const cha
     }
     LogMessage("  Return Data\n    Command: 0x%x\n    Error Code: 0x%x\n", reply.command(),
                static_cast<std::uint32_t>(reply.template Get<assettag::ErrorCode>()));
-    LogMessage("    FeatureSupported: 0x%x\n    RevisionSupported: 0x%x\n    FunctionSupported: 0x%x\n"
-               "    FunctionRevisionSupported: 0x%x\n    FunctionSuccessful: 0x%x\n",
-               reply.template Get<assettag::FeatureSupported>(), reply.template Get<assettag::RevisionSupported>(),
-               reply.template Get<assettag::FunctionSupported>(),
-               reply.template Get<assettag::FunctionRevisionSupported>(),
-               reply.template Get<assettag::FunctionSuccessful>());
+    LogMessage(
+        "    FeatureSupported: 0x%x\n    RevisionSupported: 0x%x\n    FunctionSupported: 0x%x\n"
+        "    FunctionRevisionSupported: 0x%x\n    FunctionSuccessful: 0x%x\n",
+        reply.template Get<assettag::FeatureSupported>(), reply.template Get<assettag::RevisionSupported>(),
+        reply.template Get<assettag::FunctionSupported>(), reply.template Get<assettag::FunctionRevisionSupported>(),
+        reply.template Get<assettag::FunctionSuccessful>());
     logDetail();
     const std::int32_t code = reply.template Get<assettag::ErrorCode>();
     if (code != 0) {

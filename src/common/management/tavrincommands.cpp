@@ -8,8 +8,8 @@
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/translator.h"
 #include "common/hwaccess/portio.h"
-#include "interfaces/kvapguards.h"
 #include "common/management/tavrininterface.h"
+#include "interfaces/kvapguards.h"
 
 namespace {
 
@@ -22,7 +22,10 @@ void PutGuard(Record& record, const char (&guard)[8])
 }
 
 // A PmrError whose caption is translated for its text.
-[[noreturn]] void Fail(const std::string& caption) { throw PmrError(caption, Translate(caption), ""); }
+[[noreturn]] void Fail(const std::string& caption)
+{
+    throw PmrError(caption, Translate(caption), "");
+}
 
 // Clears a buffer that held a credential, in a way the compiler keeps.
 void Wipe(void* bytes, std::size_t size)
@@ -124,13 +127,18 @@ bool TavrinInterface::IsApplication4Major2()
 {
     std::uint8_t application = 0;
     std::uint32_t word = 0;
-    return CapabilityVersion(application, word) && hardwareGeneration_ >= 4 && application >= 4 &&
-           firmwareMajor_ >= 2;
+    return CapabilityVersion(application, word) && hardwareGeneration_ >= 4 && application >= 4 && firmwareMajor_ >= 2;
 }
 
-bool TavrinInterface::IsFirmwareLevel126() { return FirmwareLevelAtLeast(0x11A, "In BMU3 Block"); }
+bool TavrinInterface::IsFirmwareLevel126()
+{
+    return FirmwareLevelAtLeast(0x11A, "In BMU3 Block");
+}
 
-bool TavrinInterface::IsFirmwareLevel128() { return FirmwareLevelAtLeast(0x11C, nullptr); }
+bool TavrinInterface::IsFirmwareLevel128()
+{
+    return FirmwareLevelAtLeast(0x11C, nullptr);
+}
 
 bool TavrinInterface::FirmwareLevelAtLeast(std::uint32_t level, const char* wordNote)
 {
@@ -184,7 +192,10 @@ void TavrinInterface::WriteIOBitsAccessByte(std::uint32_t operation, std::uint32
     }
 }
 
-std::uint8_t TavrinInterface::ReadMemIdByte(std::uint32_t index) { return ReadIOBitsAccessByte(iobits::kMemId, index); }
+std::uint8_t TavrinInterface::ReadMemIdByte(std::uint32_t index)
+{
+    return ReadIOBitsAccessByte(iobits::kMemId, index);
+}
 
 std::uint8_t TavrinInterface::PortRead(std::uint32_t operation, std::uint32_t index, std::uint32_t port)
 {
@@ -275,9 +286,10 @@ bool TavrinInterface::SetCLI_Configuration(std::uint8_t first, std::uint8_t seco
         LogMessage(" TavrinInterface::SetCLI_Configuration, error in SendKVAPPacket!\n");
         return false;
     }
-    LogMessage("SetCLI_Configuration receivePacket:\n  size : 0x%02x\n  seq  : 0x%02x\n  com  : 0x%02x\n"
-               "  err  : 0x%02x\n",
-               reply.length(), reply.sequence(), reply.command(), reply.Get<Status>());
+    LogMessage(
+        "SetCLI_Configuration receivePacket:\n  size : 0x%02x\n  seq  : 0x%02x\n  com  : 0x%02x\n"
+        "  err  : 0x%02x\n",
+        reply.length(), reply.sequence(), reply.command(), reply.Get<Status>());
     if (reply.Get<Status>() != 0) {
         LogMessage("SetCLI_Configuration failed, error_code: %d\n", reply.Get<Status>());
         return false;
@@ -285,8 +297,7 @@ bool TavrinInterface::SetCLI_Configuration(std::uint8_t first, std::uint8_t seco
     return true;
 }
 
-bool TavrinInterface::LoginLogoutWithPassword(std::uint8_t action, const std::string& user,
-                                              const std::string& password)
+bool TavrinInterface::LoginLogoutWithPassword(std::uint8_t action, const std::string& user, const std::string& password)
 {
     LogMessage("\n In TavrinInterface::LoginLogoutWithPassword\n");
     if (user.size() > login::kMaxCharacters || password.size() > login::kMaxCharacters)
@@ -300,10 +311,11 @@ bool TavrinInterface::LoginLogoutWithPassword(std::uint8_t action, const std::st
     const std::uint32_t status = SendKVAPPacket(reply, request);
     Wipe(request.data(), request.size());
     LogMessage("pkt_0078 Return Payload: \n");
-    LogMessage("  error_code    : 0x%02x\n  handle        : 0x%02x\n  type          : 0x%02x\n"
-               "  privelage mask: 0x%02x\n",
-               reply.Get<login::ErrorCode>(), reply.Get<login::Handle>(), reply.Get<login::Type>(),
-               reply.Get<login::PrivilegeMask>());
+    LogMessage(
+        "  error_code    : 0x%02x\n  handle        : 0x%02x\n  type          : 0x%02x\n"
+        "  privelage mask: 0x%02x\n",
+        reply.Get<login::ErrorCode>(), reply.Get<login::Handle>(), reply.Get<login::Type>(),
+        reply.Get<login::PrivilegeMask>());
     return status == 0 && reply.Get<login::ErrorCode>() == 0;
 }
 
@@ -355,8 +367,8 @@ bool TavrinInterface::ResetFactoryDefaultsUsers()
 
 namespace {
 
-I2cPacket I2cRequest(std::uint8_t bus, std::uint8_t device, const std::vector<std::uint8_t>& bytes,
-                     std::uint8_t reads, std::uint16_t sequence)
+I2cPacket I2cRequest(std::uint8_t bus, std::uint8_t device, const std::vector<std::uint8_t>& bytes, std::uint8_t reads,
+                     std::uint16_t sequence)
 {
     I2cPacket request(kI2c);
     request.SetSequence(sequence);
@@ -427,7 +439,10 @@ bool TavrinInterface::I2cSequence(std::uint8_t bus, std::uint8_t device, std::ve
     return I2cWriteReadByte(bus, device, bytes, dropped);
 }
 
-bool TavrinInterface::I2cSendB4(std::uint8_t bus, std::uint8_t device) { return I2cSequence(bus, device, {0xB4}); }
+bool TavrinInterface::I2cSendB4(std::uint8_t bus, std::uint8_t device)
+{
+    return I2cSequence(bus, device, {0xB4});
+}
 bool TavrinInterface::I2cSendA5CC(std::uint8_t bus, std::uint8_t device)
 {
     return I2cSequence(bus, device, {0xA5, 0xCC});
@@ -440,7 +455,10 @@ bool TavrinInterface::I2cSendA5(std::uint8_t bus, std::uint8_t device, std::uint
 {
     return I2cSequence(bus, device, {0xA5, byte});
 }
-bool TavrinInterface::I2cSend96(std::uint8_t bus, std::uint8_t device) { return I2cSequence(bus, device, {0x96}); }
+bool TavrinInterface::I2cSend96(std::uint8_t bus, std::uint8_t device)
+{
+    return I2cSequence(bus, device, {0x96});
+}
 
 std::uint8_t TavrinInterface::I2cQueryE1E1(std::uint8_t bus, std::uint8_t device)
 {

@@ -58,8 +58,9 @@ void SerializeBuffer(ptstream& stream, bool storing, std::array<std::uint8_t, N>
 
 }  // namespace
 
-TavrinController::TavrinController() : requestPointer_(request_.data()), replyPointer_(reply_.data()),
-                                       replyPointerSize_(reply_.size()) {}
+TavrinController::TavrinController()
+    : requestPointer_(request_.data()), replyPointer_(reply_.data()), replyPointerSize_(reply_.size())
+{}
 
 TavrinController::TavrinController(const XmlObject& description) : TavrinController()
 {
@@ -141,12 +142,27 @@ void TavrinController::WriteByte(std::uint8_t bus, std::uint8_t device, std::uin
     I2CWriteByte(bus, device, reg, value);
 }
 
-bool TavrinController::IsDeviceInstalled(std::uint8_t bus, std::uint8_t device) { return isEepromInstall(bus, device); }
+bool TavrinController::IsDeviceInstalled(std::uint8_t bus, std::uint8_t device)
+{
+    return isEepromInstall(bus, device);
+}
 
-std::uint8_t TavrinController::HexToNibble(const std::string& text) { return static_cast<std::uint8_t>(ReadHex(text, 1)); }
-std::uint8_t TavrinController::HexToByte(const std::string& text) { return static_cast<std::uint8_t>(ReadHex(text, 2)); }
-std::uint16_t TavrinController::HexToWord(const std::string& text) { return static_cast<std::uint16_t>(ReadHex(text, 4)); }
-std::uint32_t TavrinController::HexToDword(const std::string& text) { return ReadHex(text, 8); }
+std::uint8_t TavrinController::HexToNibble(const std::string& text)
+{
+    return static_cast<std::uint8_t>(ReadHex(text, 1));
+}
+std::uint8_t TavrinController::HexToByte(const std::string& text)
+{
+    return static_cast<std::uint8_t>(ReadHex(text, 2));
+}
+std::uint16_t TavrinController::HexToWord(const std::string& text)
+{
+    return static_cast<std::uint16_t>(ReadHex(text, 4));
+}
+std::uint32_t TavrinController::HexToDword(const std::string& text)
+{
+    return ReadHex(text, 8);
+}
 
 void TavrinController::GetIOBaseAddress()
 {
@@ -218,7 +234,10 @@ void TavrinController::Serialize(ptstream& stream, bool storing, std::uint32_t v
         SerializeBuffer(stream, storing, buffer);
 }
 
-void TavrinController::CopyFrom(const Persistent& other) { CopyFromSameClass(*this, other); }
+void TavrinController::CopyFrom(const Persistent& other)
+{
+    CopyFromSameClass(*this, other);
+}
 
 PCITEST_REGISTER_CLASS(TavrinController)
 

@@ -125,8 +125,8 @@ private:
     void CopyMembers(const TavrinController& other);
     void UseOwnBuffers();
     // The frame of a main-channel I2C transaction: the reply's status word.
-    std::uint32_t I2cTransaction(std::uint8_t bus, std::uint8_t device, std::uint8_t engine,
-                                 const std::uint8_t* writes, std::uint8_t writeCount, std::uint8_t readCount);
+    std::uint32_t I2cTransaction(std::uint8_t bus, std::uint8_t device, std::uint8_t engine, const std::uint8_t* writes,
+                                 std::uint8_t writeCount, std::uint8_t readCount);
     void BuildI2c(std::uint8_t device, std::uint8_t engine, const std::uint8_t* writes, std::uint8_t writeCount,
                   std::uint8_t readCount);
     std::uint32_t ReplyStatus() const;

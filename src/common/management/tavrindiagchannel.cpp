@@ -8,19 +8,24 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
-#include "interfaces/kvapguards.h"
 #include "common/management/tavrincontroller.h"
 #include "common/management/tkrcilibrary.h"
 #include "common/platform/waitclock.h"
+#include "interfaces/kvapguards.h"
 
 namespace {
 
 using namespace kvap;
 
-TkrciLibrary& Library() { return ControllerTkrciLibrary(); }
+TkrciLibrary& Library()
+{
+    return ControllerTkrciLibrary();
+}
 
-void Pause(std::uint32_t ms) { CurrentWaitClock().Pause(ms); }
-
+void Pause(std::uint32_t ms)
+{
+    CurrentWaitClock().Pause(ms);
+}
 
 // A status in at least two hexadecimal digits.
 std::string Hex2(std::uint32_t value)
@@ -35,7 +40,10 @@ constexpr std::uint32_t kLostReplyPauseMs = 15000;
 constexpr int kRetryCycles = 5;
 constexpr int kPolls = 5;
 
-bool I2cSucceeded(std::uint32_t status) { return status == 0 || status == 100; }
+bool I2cSucceeded(std::uint32_t status)
+{
+    return status == 0 || status == 100;
+}
 
 std::string LocalTimeText()
 {

@@ -7,11 +7,11 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/xmlobject.h"
-#include "common/system/sysconf.h"
 #include "common/management/diagnosisscope.h"
 #include "common/management/fruparser.h"
 #include "common/management/tavrincontroller.h"
 #include "common/platform/windowsnamedsemaphore.h"
+#include "common/system/sysconf.h"
 
 namespace {
 
@@ -105,8 +105,8 @@ void TavrinController::GetMezzanineFruValues(std::uint8_t slot, std::vector<std:
         throw PmrError("Invalid or missing sysconf entry for ", line, "");
     for (const MezzanineDevice& mezzanine : devices) {
         LogMessage("The i2c bus = %x i2c dev = %x\n", mezzanine.bus, mezzanine.device);
-        const std::string text = GetMultiRecordFruData(mezzanine.bus, mezzanine.device, mezzanine.config != 0,
-                                                       mezzanine.name);
+        const std::string text =
+            GetMultiRecordFruData(mezzanine.bus, mezzanine.device, mezzanine.config != 0, mezzanine.name);
         const XmlObject fru = text.empty() ? XmlObject() : XmlObject(text);
         for (auto child = fru.ChildrenBegin(); child != fru.ChildrenEnd(); ++child)
             if (child->GetName() == "property")

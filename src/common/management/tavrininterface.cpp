@@ -14,7 +14,10 @@ namespace {
 constexpr const char* kSemaphore = "bmu_worp_semaphore";
 constexpr unsigned kSemaphoreSeconds = 300;
 
-TkrciLibrary& Library() { return InterfaceTkrciLibrary(); }
+TkrciLibrary& Library()
+{
+    return InterfaceTkrciLibrary();
+}
 
 // The pauses of the channel discipline, bounded by the exchange's deadline.
 class Pacer {
@@ -72,8 +75,7 @@ TavrinInterface::TavrinInterface(std::uint16_t initValue) : initValue_(initValue
 TavrinInterface::TavrinInterface(const TavrinInterface& other)
     : initValue_(other.initValue_), ioBitsAccess_(other.ioBitsAccess_), firmwareMajor_(other.firmwareMajor_),
       firmwareMinor_(other.firmwareMinor_), hardwareGeneration_(other.hardwareGeneration_)
-{
-}
+{}
 
 TavrinInterface& TavrinInterface::operator=(const TavrinInterface& other)
 {
@@ -88,9 +90,15 @@ TavrinInterface& TavrinInterface::operator=(const TavrinInterface& other)
     return *this;
 }
 
-TavrinInterface::~TavrinInterface() { CloseChannel(); }
+TavrinInterface::~TavrinInterface()
+{
+    CloseChannel();
+}
 
-bool TavrinInterface::LoadTkrciLib() { return Library().Load(); }
+bool TavrinInterface::LoadTkrciLib()
+{
+    return Library().Load();
+}
 
 bool TavrinInterface::checkbmudriver()
 {
@@ -216,8 +224,7 @@ std::uint32_t TavrinInterface::SendPhase(const std::uint8_t* request, std::uint3
     return kNothingSent;
 }
 
-std::uint32_t TavrinInterface::ReceivePhase(const std::uint8_t* request, std::uint8_t* reply,
-                                            std::uint32_t replyLength)
+std::uint32_t TavrinInterface::ReceivePhase(const std::uint8_t* request, std::uint8_t* reply, std::uint32_t replyLength)
 {
     const std::uint16_t sequence = LoadLittleEndian<std::uint16_t>(request + kvap::Sequence::offset);
     const std::uint16_t command = LoadLittleEndian<std::uint16_t>(request + kvap::Command::offset);
@@ -266,8 +273,8 @@ std::uint32_t TavrinInterface::Exchange(const std::uint8_t* request, std::uint32
     return ReceivePhase(request, reply, replyLength);
 }
 
-std::uint32_t TavrinInterface::GuardedExchange(const std::uint8_t* request, std::uint32_t length,
-                                               std::uint8_t* reply, std::uint32_t replyLength)
+std::uint32_t TavrinInterface::GuardedExchange(const std::uint8_t* request, std::uint32_t length, std::uint8_t* reply,
+                                               std::uint32_t replyLength)
 {
     ExchangeHold hold;
     std::uint32_t status = OpenChannel();
@@ -288,4 +295,7 @@ std::uint32_t TavrinInterface::GuardedExchange(const std::uint8_t* request, std:
     return status;
 }
 
-std::string TavrinInterface::GetStatusMessage(std::uint32_t status) { return Library().StatusMessage(status); }
+std::string TavrinInterface::GetStatusMessage(std::uint32_t status)
+{
+    return Library().StatusMessage(status);
+}

@@ -56,8 +56,8 @@ public:
 
     // --- commands ---
     // Throws std::runtime_error when the exchange or the reply fails.
-    void getBMU_Version(std::uint32_t& major, std::uint32_t& minor, std::uint8_t& application,
-                        std::uint8_t& boardClass, std::uint32_t& generation, std::uint32_t& versionWord);
+    void getBMU_Version(std::uint32_t& major, std::uint32_t& minor, std::uint8_t& application, std::uint8_t& boardClass,
+                        std::uint32_t& generation, std::uint32_t& versionWord);
     bool GetStatusFlag();
     bool IsApplication4();
     bool IsApplication4Major2();

@@ -6,20 +6,25 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/pmrerror.h"
-#include "interfaces/kvapguards.h"
 #include "common/management/tavrincontroller.h"
 #include "common/management/tkrcilibrary.h"
 #include "common/platform/waitclock.h"
 #include "common/platform/windowsnamedsemaphore.h"
+#include "interfaces/kvapguards.h"
 
 namespace {
 
 using namespace kvap;
 
-TkrciLibrary& Library() { return ControllerTkrciLibrary(); }
+TkrciLibrary& Library()
+{
+    return ControllerTkrciLibrary();
+}
 
-void Pause(std::uint32_t ms) { CurrentWaitClock().Pause(ms); }
-
+void Pause(std::uint32_t ms)
+{
+    CurrentWaitClock().Pause(ms);
+}
 
 // The cross-process semaphore of every controller operation.
 class Hold {
@@ -43,7 +48,10 @@ private:
 };
 
 // The engine of a main-channel transaction: buses 4 to 6 sit behind engine 0.
-std::uint8_t EngineOf(std::uint8_t bus) { return bus >= 4 && bus <= 6 ? 0 : bus; }
+std::uint8_t EngineOf(std::uint8_t bus)
+{
+    return bus >= 4 && bus <= 6 ? 0 : bus;
+}
 
 // The write-completion poll's time limit.
 constexpr std::uint64_t kPollLimitMs = 10000;
@@ -192,7 +200,8 @@ void TavrinController::SendCommand()
     LogMessage("In TavrinController::SendCommand() function \n");
     const std::uint16_t size = RequestSize();
     if (size < kHeaderSize || size > work_[0].size() || replyPointerSize_ < work_[1].size())
-        FailControllerOperation("KVAP Command Failed", "Request of " + std::to_string(size) + " bytes does not fit its buffers");
+        FailControllerOperation("KVAP Command Failed",
+                                "Request of " + std::to_string(size) + " bytes does not fit its buffers");
     std::uint16_t sequence = NextSequence();
     StoreLittleEndian(requestPointer_ + Sequence::offset, sequence);
     StoreLittleEndian(requestPointer_ + Reserved::offset, std::uint16_t{0});
@@ -349,7 +358,8 @@ void TavrinController::I2CRead128(std::uint8_t bus, std::uint8_t device, bool up
         I2CRead16(bus, device, static_cast<std::uint8_t>(base + 16 * block), destination + 16 * block);
 }
 
-void TavrinController::I2CWriteBytes(std::uint8_t bus, std::uint8_t device, std::uint8_t count, const std::uint8_t* source)
+void TavrinController::I2CWriteBytes(std::uint8_t bus, std::uint8_t device, std::uint8_t count,
+                                     const std::uint8_t* source)
 {
     if (count > i2c::kMaxData)
         FailControllerOperation("Invalid Write Count in I2C KVAP Transaction");
@@ -370,7 +380,8 @@ void TavrinController::I2CWriteReadBytes(std::uint8_t bus, std::uint8_t device, 
     if (status != 0)
         FailControllerOperation(GetI2CStatusText(reply_.data()));
     // The bytes the processor read, whatever was written before them.
-    std::memcpy(destination, reply_.data() + i2c::kData, reply_[i2c::ReadCount::offset] < readCount ? reply_[i2c::ReadCount::offset] : readCount);
+    std::memcpy(destination, reply_.data() + i2c::kData,
+                reply_[i2c::ReadCount::offset] < readCount ? reply_[i2c::ReadCount::offset] : readCount);
 }
 
 bool TavrinController::isEepromInstall(std::uint8_t bus, std::uint8_t device)
@@ -483,8 +494,9 @@ void TavrinController::SendRawPacket(std::uint8_t* packet, std::uint8_t* reply, 
     Hold hold;
     const std::uint16_t size = LoadLittleEndian<std::uint16_t>(packet + Length::offset);
     if (size < kHeaderSize || size > kMaxRequest || replySize < kControllerBufferSize)
-        FailControllerOperation("KVAP Command Failed", "Raw packet of " + std::to_string(size) + " bytes or reply buffer of " +
-                                        std::to_string(replySize) + " bytes refused");
+        FailControllerOperation("KVAP Command Failed", "Raw packet of " + std::to_string(size) +
+                                                           " bytes or reply buffer of " + std::to_string(replySize) +
+                                                           " bytes refused");
     BmuInitialize();
     ChannelScope scope(*this);
     requestPointer_ = packet;

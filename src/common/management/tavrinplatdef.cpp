@@ -16,7 +16,10 @@ using namespace kvap;
 
 constexpr int kRetries = 5;
 
-TkrciLibrary& Library() { return InterfaceTkrciLibrary(); }
+TkrciLibrary& Library()
+{
+    return InterfaceTkrciLibrary();
+}
 
 PlatDefRequest PlatDefRequestFor(std::uint16_t subCommand)
 {

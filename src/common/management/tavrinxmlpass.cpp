@@ -7,10 +7,10 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/textutil.h"
 #include "common/management/diagnosisscope.h"
-#include "interfaces/kvappacket.h"
 #include "common/management/tavrincontroller.h"
 #include "common/platform/waitclock.h"
 #include "common/platform/windowsnamedsemaphore.h"
+#include "interfaces/kvappacket.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ constexpr std::uint16_t kCommandPart = 2;
 void CheckPartText(const std::string& text)
 {
     if (text.size() > xmlpart::kMaxText)
-        FailControllerOperation("KVAP Packet XML passthrough command too long",
-                                FormatString("%zu characters, a part holds at most %zu", text.size(),
-                                             xmlpart::kMaxText));
+        FailControllerOperation(
+            "KVAP Packet XML passthrough command too long",
+            FormatString("%zu characters, a part holds at most %zu", text.size(), xmlpart::kMaxText));
 }
 
 XmlPartRequest BuildPart(const std::string& text, std::uint16_t part)

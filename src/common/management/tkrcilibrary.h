@@ -3,8 +3,8 @@
 #include <mutex>
 #include <string>
 
-#include "interfaces/tkrcientrypoints.h"
 #include "common/platform/dynamiclibrary.h"
+#include "interfaces/tkrcientrypoints.h"
 
 // The management-processor channel library "tkrci.dll": loaded at the first call and
 // kept for the process (a failed load is tried again at the next call), every entry

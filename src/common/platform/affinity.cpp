@@ -55,8 +55,8 @@ const std::optional<AffinityMask> availableAtLoad = ThreadMask();
 void dvmSetTaskAffinity(AffinityMask mask)
 {
     SetThreadMask(mask);
-    LogMessage("dvmSetTaskAffinity current process %X thread ID %X value %X\n", Low32(getpid()),
-               CurrentThreadId(), Low32(mask));
+    LogMessage("dvmSetTaskAffinity current process %X thread ID %X value %X\n", Low32(getpid()), CurrentThreadId(),
+               Low32(mask));
 }
 
 AffinityMask dvmGetTaskAffinity()
@@ -65,8 +65,8 @@ AffinityMask dvmGetTaskAffinity()
     if (!mask) {
         return 1;
     }
-    LogMessage("dvmGetTaskAffinity current process %X thread ID %X value %X\n", Low32(getpid()),
-               CurrentThreadId(), Low32(*mask));
+    LogMessage("dvmGetTaskAffinity current process %X thread ID %X value %X\n", Low32(getpid()), CurrentThreadId(),
+               Low32(*mask));
     return *mask;
 }
 
@@ -75,8 +75,8 @@ AffinityMask dvmGetCpuAvailMask()
     if (!availableAtLoad) {
         return 1;
     }
-    LogMessage("dvmGetCpuAvailMask current process %X thread ID %X value %X\n", Low32(getpid()),
-               CurrentThreadId(), Low32(*availableAtLoad));
+    LogMessage("dvmGetCpuAvailMask current process %X thread ID %X value %X\n", Low32(getpid()), CurrentThreadId(),
+               Low32(*availableAtLoad));
     return *availableAtLoad;
 }
 
@@ -87,16 +87,16 @@ std::uint32_t dvmGetCurrentCPU()
         return 1;
     }
     std::uint32_t cpu = LowestProcessor(*mask);
-    LogMessage("dvmGetCurrentCPU current process %X thread ID %X value %X - %X\n", Low32(getpid()),
-               CurrentThreadId(), cpu, Low32(*mask));
+    LogMessage("dvmGetCurrentCPU current process %X thread ID %X value %X - %X\n", Low32(getpid()), CurrentThreadId(),
+               cpu, Low32(*mask));
     return cpu;
 }
 
 void dvmSetThreadAffinity(AffinityMask mask)
 {
     SetThreadMask(mask);
-    LogMessage("dvmSetThreadAffinity current thread %X thread ID %X value %X\n", CurrentThreadId(),
-               CurrentThreadId(), Low32(mask));
+    LogMessage("dvmSetThreadAffinity current thread %X thread ID %X value %X\n", CurrentThreadId(), CurrentThreadId(),
+               Low32(mask));
 }
 
 std::uint32_t LowestProcessor(AffinityMask mask)

@@ -10,26 +10,31 @@ struct BackendSlot {
     std::shared_ptr<DeviceBackend> backend;
 };
 
-BackendSlot& Slot() {
+BackendSlot& Slot()
+{
     static BackendSlot slot;
     return slot;
 }
 
-DeviceBackendFactory& DefaultFactory() {
+DeviceBackendFactory& DefaultFactory()
+{
     static DeviceBackendFactory factory = nullptr;
     return factory;
 }
 
-std::shared_ptr<DeviceBackend> CurrentBackend() {
+std::shared_ptr<DeviceBackend> CurrentBackend()
+{
     BackendSlot& slot = Slot();
     std::lock_guard<std::mutex> guard(slot.lock);
-    if (!slot.backend && DefaultFactory()) slot.backend = DefaultFactory()();
+    if (!slot.backend && DefaultFactory())
+        slot.backend = DefaultFactory()();
     return slot.backend;
 }
 
 }  // namespace
 
-std::unique_ptr<DeviceChannel> OpenDevice(const std::string& name, uint32_t& error) {
+std::unique_ptr<DeviceChannel> OpenDevice(const std::string& name, uint32_t& error)
+{
     error = 0;
     const std::shared_ptr<DeviceBackend> backend = CurrentBackend();
     if (!backend) {
@@ -39,11 +44,13 @@ std::unique_ptr<DeviceChannel> OpenDevice(const std::string& name, uint32_t& err
     return backend->Open(name, error);
 }
 
-void InstallDefaultDeviceBackend(DeviceBackendFactory factory) {
+void InstallDefaultDeviceBackend(DeviceBackendFactory factory)
+{
     DefaultFactory() = factory;
 }
 
-void SetDeviceBackend(std::shared_ptr<DeviceBackend> backend) {
+void SetDeviceBackend(std::shared_ptr<DeviceBackend> backend)
+{
     BackendSlot& slot = Slot();
     std::lock_guard<std::mutex> guard(slot.lock);
     slot.backend = std::move(backend);

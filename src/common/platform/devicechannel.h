@@ -14,8 +14,8 @@ public:
     virtual ~DeviceChannel() = default;
     // Sends one request. Returns 0 on success or the system error code of the refusal;
     // `returned` is the number of output bytes filled (0 when refused).
-    virtual uint32_t Control(uint32_t code, const void* input, uint32_t inputSize,
-                             void* output, uint32_t outputSize, uint32_t& returned) = 0;
+    virtual uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                             uint32_t& returned) = 0;
 };
 
 // Opens devices by name.

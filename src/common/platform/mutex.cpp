@@ -74,8 +74,7 @@ void Mutex::Unlock()
 
 ScopedMutexLock::ScopedMutexLock(Mutex& mutex, std::uint32_t milliseconds)
     : mutex_(mutex), owned_(mutex.Lock(milliseconds))
-{
-}
+{}
 
 ScopedMutexLock::~ScopedMutexLock()
 {

@@ -69,9 +69,7 @@ std::uint32_t Answer(const std::string& directory, std::vector<WmiObject>& resul
 
 WmiProvider SysfsSmbiosProvider(std::string directory)
 {
-    return [directory = std::move(directory)](std::vector<WmiObject>& results) {
-        return Answer(directory, results);
-    };
+    return [directory = std::move(directory)](std::vector<WmiObject>& results) { return Answer(directory, results); };
 }
 
 bool SmbiosEntryPointVersion(const std::vector<std::uint8_t>& entryPoint, std::uint8_t& major, std::uint8_t& minor)

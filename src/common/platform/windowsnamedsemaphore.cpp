@@ -35,8 +35,8 @@ enum ErrorLine {
 
 [[noreturn]] void ThrowSemaphoreError(ErrorLine line, const std::string& text)
 {
-    throw std::runtime_error(FormatString("%s(line %d), ", "src/common/platform/windowsnamedsemaphore",
-                                          static_cast<int>(line)) + text);
+    throw std::runtime_error(
+        FormatString("%s(line %d), ", "src/common/platform/windowsnamedsemaphore", static_cast<int>(line)) + text);
 }
 
 // A directory of this user's own that nobody else may write to: no other user can make
@@ -54,7 +54,7 @@ std::string HomeDirectory()
     if (IsPrivateDirectory(home))
         return home;
     std::vector<char> buffer(16384);
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
         IsPrivateDirectory(found->pw_dir))
@@ -83,8 +83,8 @@ const std::string& UserLockDirectory()
 
 [[noreturn]] void ThrowNotOwn(const std::string& what, const std::string& path)
 {
-    ThrowSemaphoreError(kCreateFailed, "CreateSemaphore failed: the lock " + what + " '" + path +
-                                           "' is not this user's own");
+    ThrowSemaphoreError(kCreateFailed,
+                        "CreateSemaphore failed: the lock " + what + " '" + path + "' is not this user's own");
 }
 
 // The user's lock directory, made owner-only when missing; refused when it is a link,
@@ -93,8 +93,9 @@ int OpenUserLockDirectory()
 {
     const std::string& path = UserLockDirectory();
     if (path.empty())
-        ThrowSemaphoreError(kCreateFailed, "CreateSemaphore failed: this user has no directory of its own for lock "
-                                           "files (a runtime directory or a home directory nobody else may write to)");
+        ThrowSemaphoreError(kCreateFailed,
+                            "CreateSemaphore failed: this user has no directory of its own for lock "
+                            "files (a runtime directory or a home directory nobody else may write to)");
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         ThrowSemaphoreError(kCreateFailed, "CreateSemaphore failed: " + GetLastErrorText());
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -113,8 +114,8 @@ int OpenUserLockDirectory()
 int OpenLockFile(const std::string& systemName)
 {
     const int directory = OpenUserLockDirectory();
-    const int fd = openat(directory, (systemName + ".lock").c_str(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int fd =
+        openat(directory, (systemName + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     const int openError = errno;
     close(directory);
     if (fd < 0) {
@@ -204,7 +205,8 @@ void WindowsNamedSemaphore::ObtainLock(unsigned seconds)
                                                         name_.c_str(), seconds) +
                                                "WaitForSingleObject failed: Specified timeout expired");
         }
-        clock.Pause(seconds == 0 ? kPollMs : static_cast<std::uint32_t>(std::min<std::uint64_t>(kPollMs, limit - waited)));
+        clock.Pause(seconds == 0 ? kPollMs
+                                 : static_cast<std::uint32_t>(std::min<std::uint64_t>(kPollMs, limit - waited)));
     }
 }
 

@@ -13,7 +13,10 @@ struct WmiValue {
     static WmiValue Null() { return WmiValue{Kind::Null, 0, {}, {}}; }
     static WmiValue Scalar(std::uint64_t bits) { return WmiValue{Kind::Scalar, bits, {}, {}}; }
     static WmiValue Text(std::string text) { return WmiValue{Kind::Text, 0, std::move(text), {}}; }
-    static WmiValue Array(std::vector<std::uint64_t> elements) { return WmiValue{Kind::Array, 0, {}, std::move(elements)}; }
+    static WmiValue Array(std::vector<std::uint64_t> elements)
+    {
+        return WmiValue{Kind::Array, 0, {}, std::move(elements)};
+    }
     static WmiValue Bytes(const std::vector<std::uint8_t>& bytes)
     {
         return Array(std::vector<std::uint64_t>(bytes.begin(), bytes.end()));

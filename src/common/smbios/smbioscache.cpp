@@ -14,10 +14,10 @@ constexpr const char* kEnableBits[] = {"Disabled", "Enabled"};
 // The reserved location 10b is shown as "Other".
 constexpr const char* kLocations[] = {"Internal", "External", "Other", "Unknown"};
 constexpr const char* kSocketed[] = {"Not Socketed", "Socketed"};
-constexpr const char* kSramTypes[] = {"Other",       "Unknown",      "Non-Burst", "Burst", "Pipeline Burst",
-                                      "Synchronous", "Asynchronous", ""};
-constexpr const char* kErrorCorrections[] = {"", "Other", "Unknown", "None", "Parity", "Single-bit ECC",
-                                             "Double-bit ECC"};
+constexpr const char* kSramTypes[] = {"Other",          "Unknown",     "Non-Burst",    "Burst",
+                                      "Pipeline Burst", "Synchronous", "Asynchronous", ""};
+constexpr const char* kErrorCorrections[] = {"",       "Other",          "Unknown",       "None",
+                                             "Parity", "Single-bit ECC", "Double-bit ECC"};
 constexpr const char* kSystemCacheTypes[] = {"", "Other", "Unknown", "Instruction", "Data", "Unified"};
 constexpr const char* kAssociativities[] = {"",
                                             "Other",
@@ -53,8 +53,7 @@ void AddConfiguration(XmlObject& record, uint16_t configuration)
                        (configuration >> 5) & 0x03u);
     AddIndexedProperty(record, "socketed", Translate("Socketed"), SmbiosNameTable(kSocketed),
                        (configuration >> 3) & 0x01u);
-    AddSmbiosProperty(record, "cacheLevel", Translate("Cache Level"),
-                      FormatString("L%u", (configuration & 0x07u) + 1));
+    AddSmbiosProperty(record, "cacheLevel", Translate("Cache Level"), FormatString("L%u", (configuration & 0x07u) + 1));
 }
 
 void AddInstalledSize(XmlObject& record, uint16_t size)
@@ -63,8 +62,7 @@ void AddInstalledSize(XmlObject& record, uint16_t size)
     if (size == 0)
         AddSmbiosProperty(record, "installedCacheSize", caption, Translate("Not Installed"), std::string("0"));
     else
-        AddSmbiosProperty(record, "installedCacheSize", caption, FormatCacheWord(size),
-                          CacheKilobytes(size));
+        AddSmbiosProperty(record, "installedCacheSize", caption, FormatCacheWord(size), CacheKilobytes(size));
 }
 
 void AddSpeedAndKinds(XmlObject& record, const SmbiosStruct& s)

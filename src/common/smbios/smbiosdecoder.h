@@ -9,8 +9,8 @@ class XmlObject;
 // The shape of every per-type decoder: the structure (read only through its bounded
 // view), its strings, the number of its strings plus one, and the document root. A
 // decoder appends at most one record (and error elements before it) to the parent.
-using SmbiosTypeDecoder = void (*)(const SmbiosStruct& structure, const SmbiosStringTable& strings,
-                                   int stringCount, XmlObject& parent);
+using SmbiosTypeDecoder = void (*)(const SmbiosStruct& structure, const SmbiosStringTable& strings, int stringCount,
+                                   XmlObject& parent);
 
 // The decoder of a structure type: the first row of the decoder table for that type, or
 // DumpUnknownSmbiosStruct when the type has none.

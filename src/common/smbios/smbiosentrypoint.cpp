@@ -75,7 +75,8 @@ void PrintSmbiosEntryPoint(const SmbiosEntryPoint& ep, XmlObject& root)
     AddNumber(root, "entryPointRev", "Entry Point Revision", ep.revision);
     AddNumber(root, "structTableLen", "Structure Table Length", ep.tableLength);
     if (ep.is64)
-        AddSmbiosProperty(root, "structTableAddr", Translate("Structure Table Address"), std::to_string(ep.tableAddress));
+        AddSmbiosProperty(root, "structTableAddr", Translate("Structure Table Address"),
+                          std::to_string(ep.tableAddress));
     else
         AddNumber(root, "structTableAddr", "Structure Table Address", static_cast<uint32_t>(ep.tableAddress));
     if (!ep.is64)

@@ -16,7 +16,7 @@ struct SmbiosEntryPoint {
     uint16_t maxStructureSize = 0;  // 2.x only
     uint32_t tableLength = 0;       // 3.x: the table's maximum size
     uint64_t tableAddress = 0;
-    uint16_t structCount = 0;       // 2.x only; a 3.x table is bounded by its length alone
+    uint16_t structCount = 0;  // 2.x only; a 3.x table is bounded by its length alone
 };
 
 // The entry point whose anchor stands at bytes[0]; nothing when the bytes hold no anchor

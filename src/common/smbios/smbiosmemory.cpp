@@ -25,17 +25,17 @@ constexpr const char* kArrayLocationsA0[] = {"PC-98/C20 add-on card", "PC-98/C24
 constexpr SmbiosNameRun kArrayLocationRuns[] = {{0x00, kArrayLocations00}, {0xA0, kArrayLocationsA0}};
 constexpr SmbiosNameTable kArrayLocations(kArrayLocationRuns, 0xA4);
 
-constexpr const char* kArrayUses[] = {"",           "Other",           "Unknown",          "System Memory",
-                                      "Video Memory", "Flash Memory", "Non-volatile RAM", "Cache Memory"};
+constexpr const char* kArrayUses[] = {
+    "", "Other", "Unknown", "System Memory", "Video Memory", "Flash Memory", "Non-volatile RAM", "Cache Memory"};
 constexpr const char* kErrorCorrections[] = {"",       "Other",          "Unknown",       "None",
                                              "Parity", "Single-bit ECC", "Multi-bit ECC", "CRC"};
-constexpr const char* kFormFactors[] = {"",    "Other", "Unknown",          "SIMM", "SIP",          "Chip",
-                                        "DIP", "ZIP",   "Proprietary Card", "DIMM", "TSOP",         "Row of Chips",
-                                        "RIMM", "SODIMM", "SRIMM",          "FB-DIMM"};
-constexpr const char* kMemoryTypes[] = {"",      "Other", "Unknown", "DRAM",  "EDRAM",    "VRAM", "SRAM",
-                                        "RAM",   "ROM",   "FLASH",   "EEPROM", "FEPROM",  "EPROM", "CDRAM",
-                                        "3DRAM", "SDRAM", "SGRAM",   "RDRAM",  "DDR",     "DDR2",  "DDR2-FBD",
-                                        "",      "",      "",        "DDR3",   "",        "DDR4"};
+constexpr const char* kFormFactors[] = {
+    "",     "Other", "Unknown",      "SIMM", "SIP",    "Chip",  "DIP",    "ZIP", "Proprietary Card",
+    "DIMM", "TSOP",  "Row of Chips", "RIMM", "SODIMM", "SRIMM", "FB-DIMM"};
+constexpr const char* kMemoryTypes[] = {"",      "Other", "Unknown", "DRAM",   "EDRAM",  "VRAM",  "SRAM",
+                                        "RAM",   "ROM",   "FLASH",   "EEPROM", "FEPROM", "EPROM", "CDRAM",
+                                        "3DRAM", "SDRAM", "SGRAM",   "RDRAM",  "DDR",    "DDR2",  "DDR2-FBD",
+                                        "",      "",      "",        "DDR3",   "",       "DDR4"};
 
 constexpr uint32_t kCapacityNotGiven = 0x80000000u;
 constexpr uint16_t kWidthNotGiven = 0xFFFF;
@@ -67,7 +67,8 @@ void AddMaxCapacity(XmlObject& record, uint32_t kilobytes)
 
 void AddWidth(XmlObject& record, const std::string& name, const char* caption, uint16_t bits)
 {
-    const std::string value = bits == kWidthNotGiven ? Translate("Unknown").substr(0, kMaxWidthText) : FormatDecimal(bits);
+    const std::string value =
+        bits == kWidthNotGiven ? Translate("Unknown").substr(0, kMaxWidthText) : FormatDecimal(bits);
     AddSmbiosProperty(record, name, Translate(caption), value, uint32_t{bits});
 }
 

@@ -97,10 +97,14 @@ std::string FormatMemorySize(uint8_t code)
 std::string FormatMemoryModuleSize(uint8_t size)
 {
     switch (size & 0x7Fu) {
-        case 0x7D: return "Not determinable";
-        case 0x7E: return "Installed but not enabled";
-        case 0x7F: return "Not installed";
-        default: break;
+    case 0x7D:
+        return "Not determinable";
+    case 0x7E:
+        return "Installed but not enabled";
+    case 0x7F:
+        return "Not installed";
+    default:
+        break;
     }
     const std::string bank = (size & 0x80u) ? "double" : "single";
     return bank + "-bank connection, Size Value " + FormatMemorySize(size & 0x7Fu);

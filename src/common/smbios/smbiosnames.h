@@ -18,8 +18,7 @@ class SmbiosNameTable {
 public:
     template <std::size_t N>
     constexpr SmbiosNameTable(const char* const (&names)[N]) : count_(N), dense_(names)
-    {
-    }
+    {}
     constexpr SmbiosNameTable(std::span<const SmbiosNameRun> runs, unsigned count) : count_(count), runs_(runs) {}
 
     unsigned Count() const { return count_; }
@@ -29,7 +28,6 @@ public:
     std::string Name(unsigned code) const;
 
 private:
-
     unsigned count_;
     std::span<const char* const> dense_;
     std::span<const SmbiosNameRun> runs_;

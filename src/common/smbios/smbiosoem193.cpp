@@ -38,8 +38,8 @@ void AddPalRevisions(XmlObject& record, const SmbiosStruct& structure, const Smb
         const uint16_t word = structure.Word(10 + 2 * static_cast<std::size_t>(n - 1));
         if (word == 0)
             continue;
-        AddSmbiosProperty(record, "PALRevision" + std::to_string(n), strings[structure.Byte(21 + static_cast<std::size_t>(n))],
-                          FormatPalRevision(word));
+        AddSmbiosProperty(record, "PALRevision" + std::to_string(n),
+                          strings[structure.Byte(21 + static_cast<std::size_t>(n))], FormatPalRevision(word));
     }
 }
 
@@ -63,7 +63,8 @@ void DecodeOtherRomInfo(const SmbiosStruct& structure, const SmbiosStringTable& 
     AddSmbiosProperty(record, "RedRomDate", Translate("Redundant System ROM"), strings[structure.Byte(5)]);
     AddSmbiosProperty(record, "BootBlockRomDate", Translate("System ROM Bootblock"), strings[structure.Byte(6)]);
     if (structure.Length() >= 9) {
-        AddSmbiosProperty(record, "OemBinaryFilename", Translate("OEM ROM Binary Filename"), strings[structure.Byte(7)]);
+        AddSmbiosProperty(record, "OemBinaryFilename", Translate("OEM ROM Binary Filename"),
+                          strings[structure.Byte(7)]);
         AddSmbiosProperty(record, "OemBinaryDate", Translate("OEM ROM Binary Date"), strings[structure.Byte(8)]);
     }
     if (structure.Length() >= 10) {
@@ -136,16 +137,15 @@ void DecodeOemProcessorInformation(const SmbiosStruct& structure, const SmbiosSt
                        TranslatedTable(kOemStatus), structure.Byte(7));
     AddDesignator(record, "VeltroProcessorPhysicalSlotDesignator", "Processor Information Physical Slot Designator",
                   structure.Byte(8));
-    AddDesignator(record, "VeltroProcessorPhysicalSocketDesignator",
-                  "Processor Information Physical Socket Designator", structure.Byte(9));
+    AddDesignator(record, "VeltroProcessorPhysicalSocketDesignator", "Processor Information Physical Socket Designator",
+                  structure.Byte(9));
     parent.AddChild(std::move(record));
 }
 
 // Layout after the flag byte: a reserved byte, the error threshold as a word at 6, the
 // threshold interval as a word at 8 and the system type at 10, so a record shorter than
 // 11 bytes carries no system type.
-void DecodeManagementAgentInformation(const SmbiosStruct& structure, const SmbiosStringTable&, int,
-                                      XmlObject& parent)
+void DecodeManagementAgentInformation(const SmbiosStruct& structure, const SmbiosStringTable&, int, XmlObject& parent)
 {
     static constexpr const char* kSystemTypes[] = {"Unknown", "Server", "Workstation", "Desktop", "Portable"};
     XmlObject record;

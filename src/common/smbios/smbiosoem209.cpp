@@ -49,32 +49,41 @@ bool FirmwareVersion(const SmbiosStruct& s, const SmbiosStringTable& strings, st
     const unsigned b9 = s.Byte(9), b10 = s.Byte(10);
     char text[64];
     switch (format) {
-        case 0:
-            LogMessage("Version data format type 0, Only String format is available\n");
-            if (s.Byte(7) == 0)
-                return false;
-            version = strings[s.Byte(7)] == "0.0" ? "N/A" : strings[s.Byte(7)];
-            return true;
-        case 1:
-            if (b9 & 0x80)
-                std::snprintf(text, sizeof text, "Version 0x%x Bootleg 0x%x", b10 & 0x7Fu, b9 & 0x7Fu);
-            else
-                std::snprintf(text, sizeof text, "0x%x", b10 & 0x7Fu);
-            break;
-        case 2: std::snprintf(text, sizeof text, "%x.%x", b9 >> 4, b9 & 0x0Fu); break;
-        case 3:
-            std::snprintf(text, sizeof text, "%x.%x.%x.%x.%x", s.Word(9), s.Word(11), s.Word(13), s.Word(15),
-                          s.Word(17));
-            break;
-        case 4: std::snprintf(text, sizeof text, "%x.%x.%x", b9 >> 4, b9 & 0x0Fu, b10 & 0x3Fu); break;
-        case 5: std::snprintf(text, sizeof text, "%x.%x.%x", b9 >> 4, b9 & 0x0Fu, b10 & 0x7Fu); break;
-        case 6: std::snprintf(text, sizeof text, "%u.%u", b10, b9); break;
-        case 7:
-            std::snprintf(text, sizeof text, "%u.%02u", b9, b10);
-            additional = text;
-            std::snprintf(text, sizeof text, "%02u/%02u/%04u", s.Byte(11), s.Byte(12), s.Word(13));
-            break;
-        default: LogMessage("Unknown version data format type: %x\n", format); return false;
+    case 0:
+        LogMessage("Version data format type 0, Only String format is available\n");
+        if (s.Byte(7) == 0)
+            return false;
+        version = strings[s.Byte(7)] == "0.0" ? "N/A" : strings[s.Byte(7)];
+        return true;
+    case 1:
+        if (b9 & 0x80)
+            std::snprintf(text, sizeof text, "Version 0x%x Bootleg 0x%x", b10 & 0x7Fu, b9 & 0x7Fu);
+        else
+            std::snprintf(text, sizeof text, "0x%x", b10 & 0x7Fu);
+        break;
+    case 2:
+        std::snprintf(text, sizeof text, "%x.%x", b9 >> 4, b9 & 0x0Fu);
+        break;
+    case 3:
+        std::snprintf(text, sizeof text, "%x.%x.%x.%x.%x", s.Word(9), s.Word(11), s.Word(13), s.Word(15), s.Word(17));
+        break;
+    case 4:
+        std::snprintf(text, sizeof text, "%x.%x.%x", b9 >> 4, b9 & 0x0Fu, b10 & 0x3Fu);
+        break;
+    case 5:
+        std::snprintf(text, sizeof text, "%x.%x.%x", b9 >> 4, b9 & 0x0Fu, b10 & 0x7Fu);
+        break;
+    case 6:
+        std::snprintf(text, sizeof text, "%u.%u", b10, b9);
+        break;
+    case 7:
+        std::snprintf(text, sizeof text, "%u.%02u", b9, b10);
+        additional = text;
+        std::snprintf(text, sizeof text, "%02u/%02u/%04u", s.Byte(11), s.Byte(12), s.Word(13));
+        break;
+    default:
+        LogMessage("Unknown version data format type: %x\n", format);
+        return false;
     }
     version = text;
     return true;

@@ -117,10 +117,14 @@ std::string VoltageText(uint8_t voltage)
     if ((voltage & 0x78u) || levels == 0)
         return Translate("Unknown");
     switch (levels) {
-    case 0x01: return "5 V";
-    case 0x02: return "3.3 V";
-    case 0x04: return "2.9 V";
-    default: return Translate("Configurable Voltage");
+    case 0x01:
+        return "5 V";
+    case 0x02:
+        return "3.3 V";
+    case 0x04:
+        return "2.9 V";
+    default:
+        return Translate("Configurable Voltage");
     }
 }
 

@@ -54,20 +54,19 @@ void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::st
     AppendProperty(record, name, caption, kNoText, FormatDecimal(value), ValueOrNotAvailable(kNoText));
 }
 
-void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
-                       const std::string& value)
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption, const std::string& value)
 {
     AddSmbiosProperty(record, name, caption, kNoText, value, kNoText);
 }
 
-void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
-                       const std::string& value, const std::string& raw)
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption, const std::string& value,
+                       const std::string& raw)
 {
     AddSmbiosProperty(record, name, caption, kNoText, value, raw);
 }
 
-void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
-                       const std::string& value, uint32_t raw)
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption, const std::string& value,
+                       uint32_t raw)
 {
     AddSmbiosProperty(record, name, caption, kNoText, value, raw);
 }

@@ -20,10 +20,10 @@ class XmlObject;
 void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption, uint32_t value);
 void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
                        const std::string& value);
-void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
-                       const std::string& value, const std::string& raw);
-void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
-                       const std::string& value, uint32_t raw);
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption, const std::string& value,
+                       const std::string& raw);
+void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption, const std::string& value,
+                       uint32_t raw);
 void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,
                        const std::string& description, uint32_t value, const std::string& raw);
 void AddSmbiosProperty(XmlObject& record, const std::string& name, const std::string& caption,

@@ -95,8 +95,8 @@ constexpr const char* kSlotTypesA0[] = {"PC-98/C20",
 constexpr SmbiosNameRun kSlotTypeRuns[] = {{0x00, kSlotTypes00}, {0xA0, kSlotTypesA0}};
 constexpr SmbiosNameTable kSlotTypes(kSlotTypeRuns, 0xB7);
 
-constexpr const char* kDataBusWidths[] = {"",      "Other",   "Unknown", "8 bit", "16 bit", "32 bit", "64 bit", "128 bit",
-                                          "1x",    "2x",      "4x",      "8x",    "12x",    "16x",    "32x"};
+constexpr const char* kDataBusWidths[] = {"",   "Other", "Unknown", "8 bit", "16 bit", "32 bit", "64 bit", "128 bit",
+                                          "1x", "2x",    "4x",      "8x",    "12x",    "16x",    "32x"};
 constexpr const char* kCurrentUsages[] = {"Unknown", "Other", "Unknown", "Available", "In Use"};
 
 // The link speed of each generation of PCI Express slot types, written as it stands.

@@ -57,7 +57,8 @@ std::optional<std::span<const uint8_t>> InImage(const ROMBuffer& rom, uint64_t a
 // physical memory into copy.
 std::span<const uint8_t> ReadStructureTable(const SmbiosEntryPoint& ep, std::vector<uint8_t>& copy)
 {
-    if (const std::optional<std::span<const uint8_t>> inImage = InImage(BiosArea().rom(), ep.tableAddress, ep.tableLength))
+    if (const std::optional<std::span<const uint8_t>> inImage =
+            InImage(BiosArea().rom(), ep.tableAddress, ep.tableLength))
         return *inImage;
     if (ep.tableLength == 0 || ep.tableLength > kMaxTableLength)
         Fail("The SMBIOS entry point gives no usable structure table length");

@@ -13,7 +13,8 @@
 class SmbiosStruct {
 public:
     SmbiosStruct(std::span<const uint8_t> whole, std::size_t formattedLength)
-        : whole_(whole), formatted_(whole.first(formattedLength)) {}
+        : whole_(whole), formatted_(whole.first(formattedLength))
+    {}
 
     uint8_t Type() const { return formatted_[0]; }
     uint8_t Length() const { return formatted_[1]; }

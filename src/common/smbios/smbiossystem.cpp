@@ -128,8 +128,7 @@ void DecodeSystemInformation(const SmbiosStruct& structure, const SmbiosStringTa
     parent.AddChild(std::move(record));
 }
 
-void DecodeBaseBoardInformation(const SmbiosStruct& structure, const SmbiosStringTable& strings, int,
-                                XmlObject& parent)
+void DecodeBaseBoardInformation(const SmbiosStruct& structure, const SmbiosStringTable& strings, int, XmlObject& parent)
 {
     XmlObject record;
     AddSmbiosStructureHeader(record, structure, Translate("Base Board Information"), "BOARDINFO", 2);

@@ -7,11 +7,10 @@
 
 PCITEST_REGISTER_CLASS(BooleanParameter)
 
-BooleanParameter::BooleanParameter(const std::string& name, const std::string& caption,
-                                   const std::string& description, bool defaultValue)
+BooleanParameter::BooleanParameter(const std::string& name, const std::string& caption, const std::string& description,
+                                   bool defaultValue)
     : Parameter(name, caption, description), default_(defaultValue), value_(defaultValue)
-{
-}
+{}
 
 BooleanParameter::~BooleanParameter() = default;
 
@@ -58,8 +57,8 @@ std::string BooleanParameter::GetTypeName() const
     return "bool";
 }
 
-void BooleanParameter::Define(const std::string& name, const std::string& caption,
-                              const std::string& description, bool defaultValue)
+void BooleanParameter::Define(const std::string& name, const std::string& caption, const std::string& description,
+                              bool defaultValue)
 {
     SetText(name, caption, description);
     default_ = defaultValue;

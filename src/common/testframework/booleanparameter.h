@@ -8,8 +8,8 @@ class BooleanParameter : public Parameter {
 public:
     BooleanParameter() = default;
     // The value starts as the default.
-    BooleanParameter(const std::string& name, const std::string& caption,
-                     const std::string& description, bool defaultValue);
+    BooleanParameter(const std::string& name, const std::string& caption, const std::string& description,
+                     bool defaultValue);
     BooleanParameter(const BooleanParameter& other) = default;
     BooleanParameter& operator=(const BooleanParameter& other) = default;
     ~BooleanParameter() override;
@@ -24,8 +24,7 @@ public:
     std::string GetTypeName() const override;     // "bool"
 
     // The texts and the default; the value is not touched.
-    void Define(const std::string& name, const std::string& caption,
-                const std::string& description, bool defaultValue);
+    void Define(const std::string& name, const std::string& caption, const std::string& description, bool defaultValue);
     void SetDefault(bool defaultValue) { default_ = defaultValue; }
     bool GetValue() const { return value_; }
 

@@ -6,13 +6,11 @@
 #include "common/foundation/pmrerror.h"
 #include "common/testframework/test.h"
 
-ConcurrentPrompt::ConcurrentPrompt(Test* test, std::string text, OptionList options,
-                                   std::string type, std::string width, std::string height,
-                                   std::string image)
+ConcurrentPrompt::ConcurrentPrompt(Test* test, std::string text, OptionList options, std::string type,
+                                   std::string width, std::string height, std::string image)
     : test_(test), text_(std::move(text)), options_(std::move(options)), type_(std::move(type)),
       width_(std::move(width)), height_(std::move(height)), image_(std::move(image))
-{
-}
+{}
 
 ConcurrentPrompt::~ConcurrentPrompt()
 {

@@ -15,8 +15,8 @@ class ConcurrentPrompt : public Thread {
 public:
     using OptionList = std::vector<std::string>;
 
-    ConcurrentPrompt(Test* test, std::string text, OptionList options, std::string type,
-                     std::string width, std::string height, std::string image);
+    ConcurrentPrompt(Test* test, std::string text, OptionList options, std::string type, std::string width,
+                     std::string height, std::string image);
     ~ConcurrentPrompt() override;
 
     void Run() override;

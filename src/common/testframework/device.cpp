@@ -160,8 +160,8 @@ Diagnosis* Device::FindDiagnosis(const std::string& name) const
     return FindByName(diagnoses_, name);
 }
 
-void Device::AddInterface(const std::string& name, const std::string& caption,
-                          const std::string& description, std::int32_t role)
+void Device::AddInterface(const std::string& name, const std::string& caption, const std::string& description,
+                          std::int32_t role)
 {
     interfaces_.emplace_back(name, caption, description, role);
 }

@@ -65,8 +65,8 @@ public:
     Diagnosis* FindDiagnosis(const std::string& name) const;
     const DiagnosisList& GetDiagnoses() const { return diagnoses_; }
 
-    void AddInterface(const std::string& name, const std::string& caption,
-                      const std::string& description, std::int32_t role);
+    void AddInterface(const std::string& name, const std::string& caption, const std::string& description,
+                      std::int32_t role);
     const InterfaceList& GetInterfaces() const { return interfaces_; }
     // Takes ownership.
     void AddProperty(DeviceProperty* property);

@@ -62,8 +62,8 @@ XmlObject Diagnosis::Execute(XmlObject& command)
 {
     const std::uint64_t stamp = Device::GetTickStamp();
     XmlObject result = NamedElement("diagnosisResult");
-    result.SetAttribute("component", GetTestComponent() != nullptr ? ComponentName()
-                                                                   : command.GetAttribute("component"));
+    result.SetAttribute("component",
+                        GetTestComponent() != nullptr ? ComponentName() : command.GetAttribute("component"));
     result.SetAttribute("device", device_ != nullptr ? device_->GetName() : command.GetAttribute("device"));
     result.SetAttribute("Diagnosis", name_);
     try {
@@ -120,8 +120,7 @@ void Diagnosis::MakeInfo(XmlObject& parent, const std::string& caption, const De
     parent.AddChild(std::move(info));
 }
 
-void Diagnosis::MakeError(XmlObject& parent, const std::string& caption, const std::string& text,
-                          const Device* device)
+void Diagnosis::MakeError(XmlObject& parent, const std::string& caption, const std::string& text, const Device* device)
 {
     error_ = true;
     PmrError error(caption, Translate(text), "");
@@ -142,9 +141,8 @@ void Diagnosis::MakeTextFile(XmlObject& parent, const std::string& fileName)
     parent.AddChild(std::move(file));
 }
 
-void Diagnosis::MakeDeviceAction(XmlObject& parent, const std::string& action,
-                                 const std::string& caption, const Device* device,
-                                 const Device* subDevice)
+void Diagnosis::MakeDeviceAction(XmlObject& parent, const std::string& action, const std::string& caption,
+                                 const Device* device, const Device* subDevice)
 {
     XmlObject element = NamedElement("deviceAction");
     element.SetAttribute("caption", caption);

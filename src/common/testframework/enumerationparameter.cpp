@@ -11,11 +11,9 @@
 PCITEST_REGISTER_CLASS(EnumerationParameter)
 
 EnumerationParameter::EnumerationParameter(const std::string& name, const std::string& caption,
-                                           const std::string& description,
-                                           const std::string& defaultValue)
+                                           const std::string& description, const std::string& defaultValue)
     : Parameter(name, caption, description), value_(defaultValue), default_(defaultValue)
-{
-}
+{}
 
 EnumerationParameter::~EnumerationParameter() = default;
 
@@ -93,8 +91,8 @@ std::string EnumerationParameter::GetTypeName() const
     return "ENUM";
 }
 
-void EnumerationParameter::Define(const std::string& name, const std::string& caption,
-                                  const std::string& description, const std::string& defaultValue)
+void EnumerationParameter::Define(const std::string& name, const std::string& caption, const std::string& description,
+                                  const std::string& defaultValue)
 {
     SetText(name, caption, description);
     default_ = defaultValue;

@@ -14,8 +14,8 @@ public:
 
     EnumerationParameter() = default;
     // Value and default both start as the default.
-    EnumerationParameter(const std::string& name, const std::string& caption,
-                         const std::string& description, const std::string& defaultValue);
+    EnumerationParameter(const std::string& name, const std::string& caption, const std::string& description,
+                         const std::string& defaultValue);
     EnumerationParameter(const EnumerationParameter& other) = default;
     EnumerationParameter& operator=(const EnumerationParameter& other) = default;
     ~EnumerationParameter() override;
@@ -32,10 +32,9 @@ public:
     std::string GetTypeName() const override;  // "ENUM"
 
     // The texts and the default; the value is not touched.
-    void Define(const std::string& name, const std::string& caption,
-                const std::string& description, const std::string& defaultValue);
-    void AddOption(const std::string& name, const std::string& caption,
-                   const std::string& description);
+    void Define(const std::string& name, const std::string& caption, const std::string& description,
+                const std::string& defaultValue);
+    void AddOption(const std::string& name, const std::string& caption, const std::string& description);
     void SetDefault(const std::string& defaultValue) { default_ = defaultValue; }
     std::string GetValue() const { return value_; }
     const OptionList& GetOptions() const { return options_; }

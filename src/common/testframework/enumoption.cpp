@@ -9,8 +9,7 @@ PCITEST_REGISTER_CLASS(EnumOption)
 
 EnumOption::EnumOption(std::string name, std::string caption, std::string description)
     : name_(std::move(name)), caption_(std::move(caption)), description_(std::move(description))
-{
-}
+{}
 
 EnumOption::~EnumOption() = default;
 

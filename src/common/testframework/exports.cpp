@@ -9,17 +9,17 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/filelock.h"
-#include "common/foundation/pmrerror.h"
 #include "common/foundation/persistencefile.h"
+#include "common/foundation/pmrerror.h"
 #include "common/foundation/ptstream.h"
 #include "common/foundation/regularfile.h"
 #include "common/foundation/replacefile.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/wellformedtext.h"
 #include "common/foundation/xmlobject.h"
+#include "common/platform/commandturn.h"
 #include "common/platform/errortext.h"
 #include "common/testframework/replylist.h"
-#include "common/platform/commandturn.h"
 
 namespace {
 

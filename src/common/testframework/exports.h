@@ -10,7 +10,7 @@
 // (PCITEST_REGISTER_COMPONENT); returns true.
 using ComponentFactory = TestComponent* (*)(const std::string& settings);
 bool RegisterComponentFactory(ComponentFactory factory);
-#define PCITEST_REGISTER_COMPONENT(factory) \
-    namespace { \
+#define PCITEST_REGISTER_COMPONENT(factory)                                                     \
+    namespace {                                                                                 \
     [[maybe_unused]] const bool componentFactoryRegistered = RegisterComponentFactory(factory); \
     }

@@ -125,8 +125,7 @@ std::int32_t IntegerExpression::Evaluate(const std::string& text, unsigned depth
     return term;
 }
 
-std::int32_t IntegerExpression::EvaluateFactor(const std::string& token, StringTokenizer& tokens,
-                                               unsigned depth) const
+std::int32_t IntegerExpression::EvaluateFactor(const std::string& token, StringTokenizer& tokens, unsigned depth) const
 {
     if (token.starts_with('(')) {
         return EvaluateGroup(token, tokens, depth);
@@ -148,8 +147,7 @@ std::int32_t IntegerExpression::EvaluateFactor(const std::string& token, StringT
 
 // Operators split a group into several tokens; it is put back together with the
 // delimiter that stood before each token until its parentheses balance.
-std::int32_t IntegerExpression::EvaluateGroup(const std::string& token, StringTokenizer& tokens,
-                                              unsigned depth) const
+std::int32_t IntegerExpression::EvaluateGroup(const std::string& token, StringTokenizer& tokens, unsigned depth) const
 {
     if (depth >= kMaxNesting) {
         throw ParameterRangeError(kParenthesisText);

@@ -7,12 +7,9 @@
 
 Interface::Interface() = default;
 
-Interface::Interface(std::string name, std::string caption, std::string description,
-                     std::int32_t role)
-    : name_(std::move(name)), caption_(std::move(caption)), description_(std::move(description)),
-      role_(role)
-{
-}
+Interface::Interface(std::string name, std::string caption, std::string description, std::int32_t role)
+    : name_(std::move(name)), caption_(std::move(caption)), description_(std::move(description)), role_(role)
+{}
 
 Interface::~Interface() = default;
 

@@ -46,8 +46,8 @@ void NumericParameter<int>::SetValue(const std::string& text)
     // Only the literal "0" may give 0, so a text that is no number at all is refused.
     const bool refused = (value_ == 0 && text != "0") || value_ < min_ || (min_ < max_ && value_ > max_);
     if (refused) {
-        throw ParameterRangeError("You entered " + text + ", please enter a value between " +
-                                  std::to_string(min_) + " and " + std::to_string(max_));
+        throw ParameterRangeError("You entered " + text + ", please enter a value between " + std::to_string(min_) +
+                                  " and " + std::to_string(max_));
     }
 }
 
@@ -61,9 +61,8 @@ std::string NumericParameter<int>::GetTypeName() const
     return "int";
 }
 
-void NumericParameter<int>::Define(const std::string& name, const std::string& caption,
-                                   const std::string& description, std::int32_t defaultValue,
-                                   std::int32_t min, std::int32_t max)
+void NumericParameter<int>::Define(const std::string& name, const std::string& caption, const std::string& description,
+                                   std::int32_t defaultValue, std::int32_t min, std::int32_t max)
 {
     SetText(name, caption, description);
     default_ = defaultValue;

@@ -32,9 +32,8 @@ public:
     std::string GetTypeName() const override;  // "int"
 
     // The texts, the default and the bounds; the value is not touched.
-    void Define(const std::string& name, const std::string& caption,
-                const std::string& description, std::int32_t defaultValue, std::int32_t min,
-                std::int32_t max);
+    void Define(const std::string& name, const std::string& caption, const std::string& description,
+                std::int32_t defaultValue, std::int32_t min, std::int32_t max);
     std::int32_t GetValue() const { return value_; }
     std::int32_t GetMin() const { return min_; }
     std::int32_t GetMax() const { return max_; }

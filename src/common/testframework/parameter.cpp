@@ -7,8 +7,7 @@
 
 Parameter::Parameter(std::string name, std::string caption, std::string description)
     : name_(std::move(name)), caption_(std::move(caption)), description_(std::move(description))
-{
-}
+{}
 
 Parameter::~Parameter() = default;
 

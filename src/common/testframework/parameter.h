@@ -26,8 +26,7 @@ public:
     // FrontendError "Parameter outside acceptable range" and leaves the value as it was
     // (except where a kind says otherwise).
     virtual void SetValue(const std::string& text) = 0;
-    virtual void SetText(const std::string& name, const std::string& caption,
-                         const std::string& description);
+    virtual void SetText(const std::string& name, const std::string& caption, const std::string& description);
     virtual std::string GetDefaultText() const = 0;
     virtual std::string GetTypeName() const = 0;
 

@@ -34,10 +34,9 @@ std::string Prompt::Send(const std::string& xml)
     return component != nullptr ? component->SendToHost(xml) : std::string();
 }
 
-void Prompt::Set(const std::string& testName, const std::string& deviceName,
-                 const std::string& testCaption, const std::string& deviceCaption,
-                 std::int32_t loop, std::int32_t recordNum, bool superLed, bool blankTitle,
-                 const std::string& imageLocation)
+void Prompt::Set(const std::string& testName, const std::string& deviceName, const std::string& testCaption,
+                 const std::string& deviceCaption, std::int32_t loop, std::int32_t recordNum, bool superLed,
+                 bool blankTitle, const std::string& imageLocation)
 {
     testName_ = testName;
     deviceName_ = deviceName;
@@ -51,8 +50,7 @@ void Prompt::Set(const std::string& testName, const std::string& deviceName,
 }
 
 std::string Prompt::Ask(const std::string& text, const OptionList& options, const std::string& type,
-                        const std::string& width, const std::string& height,
-                        const std::string& image)
+                        const std::string& width, const std::string& height, const std::string& image)
 {
     options_ = options;
     const std::string element = BuildElement(AddNodePrefix(text), type, width, height, image);
@@ -62,9 +60,8 @@ std::string Prompt::Ask(const std::string& text, const OptionList& options, cons
     return parsed.GetAttribute("value");
 }
 
-std::string Prompt::BuildElement(const std::string& text, const std::string& type,
-                                 const std::string& width, const std::string& height,
-                                 const std::string& image) const
+std::string Prompt::BuildElement(const std::string& text, const std::string& type, const std::string& width,
+                                 const std::string& height, const std::string& image) const
 {
     XmlObject element;
     element.SetName("diagPrompt");
@@ -98,8 +95,7 @@ std::string Prompt::BuildElement(const std::string& text, const std::string& typ
 
 std::string Prompt::EventDescription(const std::string& text) const
 {
-    return OrFallback(deviceCaption_, deviceName_) + " - " + OrFallback(testCaption_, testName_) +
-           ";" + text;
+    return OrFallback(deviceCaption_, deviceName_) + " - " + OrFallback(testCaption_, testName_) + ";" + text;
 }
 
 std::string Prompt::AddNodePrefix(const std::string& text)
@@ -107,8 +103,7 @@ std::string Prompt::AddNodePrefix(const std::string& text)
     return AddNodePrefix(text, dvmIsFactory() != 0, kNodePropertiesFile);
 }
 
-std::string Prompt::AddNodePrefix(const std::string& text, bool factory,
-                                  const std::string& propertiesFile)
+std::string Prompt::AddNodePrefix(const std::string& text, bool factory, const std::string& propertiesFile)
 {
     if (!factory || !fileExists(propertiesFile))
         return text;

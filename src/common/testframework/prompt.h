@@ -19,10 +19,9 @@ public:
     // The host's reply text; empty without a component.
     virtual std::string Send(const std::string& xml);
 
-    void Set(const std::string& testName, const std::string& deviceName,
-             const std::string& testCaption, const std::string& deviceCaption, std::int32_t loop,
-             std::int32_t recordNum, bool superLed, bool blankTitle,
-             const std::string& imageLocation);
+    void Set(const std::string& testName, const std::string& deviceName, const std::string& testCaption,
+             const std::string& deviceCaption, std::int32_t loop, std::int32_t recordNum, bool superLed,
+             bool blankTitle, const std::string& imageLocation);
     // The reply's "value" attribute, empty when absent or when the reply is empty.
     std::string Ask(const std::string& text, const OptionList& options, const std::string& type,
                     const std::string& width, const std::string& height, const std::string& image);
@@ -32,13 +31,11 @@ public:
     // line before text; otherwise text.
     static std::string AddNodePrefix(const std::string& text);
     // The same for a given mode and properties file (read again at every call).
-    static std::string AddNodePrefix(const std::string& text, bool factory,
-                                     const std::string& propertiesFile);
+    static std::string AddNodePrefix(const std::string& text, bool factory, const std::string& propertiesFile);
 
 private:
-    std::string BuildElement(const std::string& text, const std::string& type,
-                             const std::string& width, const std::string& height,
-                             const std::string& image) const;
+    std::string BuildElement(const std::string& text, const std::string& type, const std::string& width,
+                             const std::string& height, const std::string& image) const;
     std::string EventDescription(const std::string& text) const;
 
     std::string testName_;

@@ -14,7 +14,7 @@ public:
     virtual ~cRandomNumber();
 
     virtual void Seed(std::int32_t seed);
-    virtual std::uint32_t GetSeed() const;  // the reduced seed, 0 to 1759
+    virtual std::uint32_t GetSeed() const;            // the reduced seed, 0 to 1759
     virtual std::uint32_t Random(std::uint32_t max);  // 0 to max inclusive
     virtual std::uint32_t Next32();
     virtual std::uint64_t Random64(std::uint64_t max);  // 0 to max inclusive

@@ -5,11 +5,10 @@
 
 PCITEST_REGISTER_CLASS(StringParameter)
 
-StringParameter::StringParameter(const std::string& name, const std::string& caption,
-                                 const std::string& description, const std::string& defaultValue)
+StringParameter::StringParameter(const std::string& name, const std::string& caption, const std::string& description,
+                                 const std::string& defaultValue)
     : Parameter(name, caption, description), default_(defaultValue)
-{
-}
+{}
 
 StringParameter::~StringParameter() = default;
 
@@ -49,8 +48,8 @@ std::string StringParameter::GetTypeName() const
     return "string";
 }
 
-void StringParameter::Define(const std::string& name, const std::string& caption,
-                             const std::string& description, const std::string& defaultValue)
+void StringParameter::Define(const std::string& name, const std::string& caption, const std::string& description,
+                             const std::string& defaultValue)
 {
     SetText(name, caption, description);
     default_ = defaultValue;

@@ -8,8 +8,8 @@ class StringParameter : public Parameter {
 public:
     StringParameter() = default;
     // The value stays empty until SetValue.
-    StringParameter(const std::string& name, const std::string& caption,
-                    const std::string& description, const std::string& defaultValue);
+    StringParameter(const std::string& name, const std::string& caption, const std::string& description,
+                    const std::string& defaultValue);
     StringParameter(const StringParameter& other) = default;
     StringParameter& operator=(const StringParameter& other) = default;
     ~StringParameter() override;
@@ -24,8 +24,8 @@ public:
     std::string GetTypeName() const override;  // "string"
 
     // The texts and the default; the value is not touched.
-    void Define(const std::string& name, const std::string& caption,
-                const std::string& description, const std::string& defaultValue);
+    void Define(const std::string& name, const std::string& caption, const std::string& description,
+                const std::string& defaultValue);
     void SetDefault(const std::string& defaultValue) { default_ = defaultValue; }
     std::string GetValue() const { return value_; }
 

@@ -44,26 +44,21 @@ Test::Test() : Test("", nullptr) {}
 
 Test::Test(const std::string& name, Device* device)
     : name_(name), device_(device), prompt_(std::make_unique<Prompt>()), startStamp_(TickCount64())
-{
-}
+{}
 
 Test::Test(const Test& other)
-    : Persistent(other), caption(other.caption), description(other.description),
-      interactive(other.interactive), requiresMedia(other.requiresMedia),
-      requiresEquipment(other.requiresEquipment), requiresWindow(other.requiresWindow),
-      quick(other.quick), complete(other.complete), localOnly(other.localOnly),
-      singleThread(other.singleThread), fieldtest(other.fieldtest),
-      destructive(other.destructive), runMeNow(other.runMeNow), romTest(other.romTest),
-      disableUITime(other.disableUITime), blankTitle(other.blankTitle),
-      unavailable(other.unavailable), name_(other.name_), device_(other.device_),
+    : Persistent(other), caption(other.caption), description(other.description), interactive(other.interactive),
+      requiresMedia(other.requiresMedia), requiresEquipment(other.requiresEquipment),
+      requiresWindow(other.requiresWindow), quick(other.quick), complete(other.complete), localOnly(other.localOnly),
+      singleThread(other.singleThread), fieldtest(other.fieldtest), destructive(other.destructive),
+      runMeNow(other.runMeNow), romTest(other.romTest), disableUITime(other.disableUITime),
+      blankTitle(other.blankTitle), unavailable(other.unavailable), name_(other.name_), device_(other.device_),
       loop_(other.loop_.load()), recordNum_(other.recordNum_.load()), canceled_(other.canceled_.load()),
-      retries_(other.retries_), currentTry_(other.currentTry_),
-      currentState_(other.currentState_), percentComplete_(other.percentComplete_),
-      error_(other.error_), operationCaption_(other.operationCaption_), lastCpu_(other.lastCpu_),
-      prompt_(std::make_unique<Prompt>()), parameters_(other.parameters_),
+      retries_(other.retries_), currentTry_(other.currentTry_), currentState_(other.currentState_),
+      percentComplete_(other.percentComplete_), error_(other.error_), operationCaption_(other.operationCaption_),
+      lastCpu_(other.lastCpu_), prompt_(std::make_unique<Prompt>()), parameters_(other.parameters_),
       superLed_(other.superLed_), startStamp_(other.startStamp_)
-{
-}
+{}
 
 Test::~Test()
 {
@@ -95,9 +90,8 @@ void Test::Serialize(ptstream& stream, bool storing, std::uint32_t /*version*/)
     StreamField(stream, storing, percentComplete_);
     StreamField(stream, storing, operationCaption_);
     StreamField(stream, storing, lastCpu_);
-    for (bool* flag : {&interactive, &requiresMedia, &requiresEquipment, &requiresWindow, &quick,
-                       &complete, &localOnly, &singleThread, &fieldtest, &destructive, &runMeNow,
-                       &romTest})
+    for (bool* flag : {&interactive, &requiresMedia, &requiresEquipment, &requiresWindow, &quick, &complete, &localOnly,
+                       &singleThread, &fieldtest, &destructive, &runMeNow, &romTest})
         StreamField(stream, storing, *flag);
     StreamField(stream, storing, disableUITime);
     StreamField(stream, storing, unavailable);
@@ -120,12 +114,17 @@ std::string Test::ToXml() const
     element.SetAttribute("name", name_);
     element.SetAttribute("caption", caption);
     element.SetAttribute("description", description);
-    const std::pair<const char*, bool> flags[] = {
-        {"interactive", interactive}, {"requiresMedia", requiresMedia},
-        {"requiresEquipment", requiresEquipment}, {"quick", quick}, {"complete", complete},
-        {"requiresWindow", requiresWindow}, {"localOnly", localOnly},
-        {"singleThread", singleThread}, {"destructive", destructive}, {"romTest", romTest},
-        {"fieldtest", fieldtest}};
+    const std::pair<const char*, bool> flags[] = {{"interactive", interactive},
+                                                  {"requiresMedia", requiresMedia},
+                                                  {"requiresEquipment", requiresEquipment},
+                                                  {"quick", quick},
+                                                  {"complete", complete},
+                                                  {"requiresWindow", requiresWindow},
+                                                  {"localOnly", localOnly},
+                                                  {"singleThread", singleThread},
+                                                  {"destructive", destructive},
+                                                  {"romTest", romTest},
+                                                  {"fieldtest", fieldtest}};
     for (const auto& [attribute, value] : flags)
         element.SetAttribute(attribute, Flag(value));
     if (runMeNow)

@@ -93,23 +93,19 @@ public:
     std::string RecordInternalError(const std::string& text);
 
     // Operator prompts; only an interactive test may prompt.
-    std::string PromptUser(const std::string& text, const OptionList& options,
-                           const std::string& type, const std::string& width,
-                           const std::string& height, const std::string& image);
+    std::string PromptUser(const std::string& text, const OptionList& options, const std::string& type,
+                           const std::string& width, const std::string& height, const std::string& image);
     // The answer read as an integer (atoi): an empty answer gives 0.
-    std::int32_t PromptValue(const std::string& text, const OptionList& options,
-                             const std::string& type, const std::string& width,
-                             const std::string& height, const std::string& image);
+    std::int32_t PromptValue(const std::string& text, const OptionList& options, const std::string& type,
+                             const std::string& width, const std::string& height, const std::string& image);
     // The index of the chosen button from 0. The first caption is always offered,
     // the other three only when not empty. No usable answer throws PmrError
     // "No answer from the operator" (a test never passes for want of an answer).
-    std::int32_t PromptButtons(const std::string& text, const std::string& button1,
-                               const std::string& button2 = "", const std::string& button3 = "",
-                               const std::string& button4 = "");
+    std::int32_t PromptButtons(const std::string& text, const std::string& button1, const std::string& button2 = "",
+                               const std::string& button3 = "", const std::string& button4 = "");
     // Asks on a thread of its own and returns at once; the test owns the prompt.
-    ConcurrentPrompt* PromptConcurrently(const std::string& text, const OptionList& options,
-                                         const std::string& type, const std::string& width,
-                                         const std::string& height, const std::string& image);
+    ConcurrentPrompt* PromptConcurrently(const std::string& text, const OptionList& options, const std::string& type,
+                                         const std::string& width, const std::string& height, const std::string& image);
     ConcurrentPrompt* PromptLedSelection();
     // The picture-table caption of the prompt's answer; empty outside the table.
     std::string LedSelectionCaption(const ConcurrentPrompt& prompt) const;

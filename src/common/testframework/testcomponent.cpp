@@ -185,8 +185,8 @@ std::string TestComponent::CatalogCommand()
 std::string TestComponent::ErrorAnswer(const PmrError& error, const std::string& componentAttribute) const
 {
     const XmlObject element = ErrorElement(error);
-    const std::string description = element.GetAttribute("errorCode", "") + " - " +
-                                    element.GetAttribute("key", "") + ";" + element.GetText();
+    const std::string description =
+        element.GetAttribute("errorCode", "") + " - " + element.GetAttribute("key", "") + ";" + element.GetText();
     try {
         SendEvent(Translate("Error"), description);
     } catch (const PmrWarning& sendFailure) {
@@ -340,8 +340,8 @@ void TestComponent::WaitUntilReady(const Device* device, const std::function<boo
         return;
     }
     // One try per started period of 3 s, in wrapping 32-bit arithmetic.
-    const auto tries = static_cast<std::int32_t>(static_cast<std::uint32_t>(timeoutSeconds) * 1000U + 2999U) /
-                       kReadyPollMs;
+    const auto tries =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(timeoutSeconds) * 1000U + 2999U) / kReadyPollMs;
     const std::string initializing = Translate("Initializing");
     for (std::int32_t done = 0; done < tries && !ready(); ++done) {
         SendToHost(MakeUpdate(device, resource, initializing));
@@ -351,8 +351,7 @@ void TestComponent::WaitUntilReady(const Device* device, const std::function<boo
     SendToHost(MakeUpdate(device, resource, outcome));
 }
 
-std::string TestComponent::MakeUpdate(const Device* device, const std::string& resource,
-                                      const std::string& state) const
+std::string TestComponent::MakeUpdate(const Device* device, const std::string& resource, const std::string& state) const
 {
     XmlObject update = Element("diagUpdate");
     if (device != nullptr) {

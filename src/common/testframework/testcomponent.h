@@ -74,11 +74,10 @@ public:
 
     // Waits for a resource that takes time to start: one "diagUpdate" and a 3 s sleep per
     // try, a try per started 3 s of the time-out, then one last update with the outcome.
-    void WaitUntilReady(const Device* device, const std::function<bool()>& ready,
-                        const std::string& resource, std::int32_t timeoutSeconds) const;
+    void WaitUntilReady(const Device* device, const std::function<bool()>& ready, const std::string& resource,
+                        std::int32_t timeoutSeconds) const;
     // <diagUpdate device name resourceState/>; "device" only when one is given.
-    std::string MakeUpdate(const Device* device, const std::string& resource,
-                           const std::string& state) const;
+    std::string MakeUpdate(const Device* device, const std::string& resource, const std::string& state) const;
 
     std::string GetName() const { return name_; }
     void SetName(const std::string& name) { name_ = name; }

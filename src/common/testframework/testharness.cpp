@@ -78,9 +78,7 @@ std::string Test::Execute(XmlObject& command)
 void Test::ReadRetries(const XmlObject& command)
 {
     const std::string text = command.GetAttribute("retries", "1");
-    retries_ = !text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))
-                   ? AtoiSaturated(text)
-                   : 1;
+    retries_ = !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) ? AtoiSaturated(text) : 1;
     if (romTest)
         retries_ = 0;
     if (retries_ < 0 || retries_ > kMaxRetries)

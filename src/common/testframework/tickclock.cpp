@@ -8,8 +8,7 @@ namespace {
 std::uint64_t SteadyMilliseconds()
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 std::atomic<TickSource> tickSource{&SteadyMilliseconds};

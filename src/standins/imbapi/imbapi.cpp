@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "interfaces/imbentrypoints.h"
 #include "common/platform/devicechannel.h"
+#include "interfaces/imbentrypoints.h"
 #include "standins/linux/imbexchange.h"
 
 extern "C" __attribute__((visibility("default"))) std::uint32_t SendTimedImbpRequest(

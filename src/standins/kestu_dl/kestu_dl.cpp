@@ -8,9 +8,9 @@
 
 #include "common/foundation/xmlobject.h"
 #include "standins/devicebackends.h"
-#include "standins/sim/simmachine.h"
 #include "standins/kestu_dl/simfunctions.h"
 #include "standins/kestu_dl/sysfsfunctions.h"
+#include "standins/sim/simmachine.h"
 
 #define KESTU_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -73,9 +73,15 @@ KESTU_EXPORT void FreeLastPCISummaryResult()
 }
 
 // The other summaries: nothing to report in them.
-KESTU_EXPORT const char* GetPCISlotSummary() { return "<pciSlotSummary/>"; }
+KESTU_EXPORT const char* GetPCISlotSummary()
+{
+    return "<pciSlotSummary/>";
+}
 KESTU_EXPORT void FreeLastPCISlotSummaryResult() {}
-KESTU_EXPORT const char* GetCimLogicalDevices() { return "<cimLogicalDevices/>"; }
+KESTU_EXPORT const char* GetCimLogicalDevices()
+{
+    return "<cimLogicalDevices/>";
+}
 KESTU_EXPORT void FreeLastCimLogicalDevicesResult() {}
 KESTU_EXPORT const char* GetIPMISummary()
 {
@@ -93,4 +99,7 @@ KESTU_EXPORT void FreeLastIPMISummaryResult()
     std::lock_guard<std::mutex> guard(g_lock);
     g_ipmiSummary.clear();
 }
-KESTU_EXPORT int InitializeQvarnTranslator(const char* /*locale*/) { return 1; }
+KESTU_EXPORT int InitializeQvarnTranslator(const char* /*locale*/)
+{
+    return 1;
+}

@@ -70,8 +70,7 @@ std::vector<SummaryFunction> ReadSimFunctions(SimMachine& machine)
         s.bar0 = h.Le<std::uint32_t>(0x10);
         s.ioPortBase = FirstIoBar(h);
         s.slotNumber = static_cast<int>(f.slot);
-        s.caption = !f.caption.empty() ? f.caption
-                                       : FormatString("PCI device %04X:%04X", s.vendorId, s.deviceId);
+        s.caption = !f.caption.empty() ? f.caption : FormatString("PCI device %04X:%04X", s.vendorId, s.deviceId);
         functions.push_back(std::move(s));
     }
     return functions;

@@ -15,9 +15,9 @@ struct SummaryFunction {
     std::uint8_t revisionId = 0;
     std::uint8_t classCode = 0;
     std::uint8_t subClassCode = 0;
-    std::uint32_t bar0 = 0;          // the BAR0 register as read
-    std::uint32_t ioPortBase = 0;    // start of the function's first I/O range, 0 when none
-    int slotNumber = 0;              // physical slot, 0 when none is known
+    std::uint32_t bar0 = 0;        // the BAR0 register as read
+    std::uint32_t ioPortBase = 0;  // start of the function's first I/O range, 0 when none
+    int slotNumber = 0;            // physical slot, 0 when none is known
     std::string caption;
 };
 

@@ -40,8 +40,8 @@ std::uint32_t ReadFirstIoRange(const fs::path& resource)
     std::string line;
     while (std::getline(in, line)) {
         unsigned long long start = 0, end = 0, flags = 0;
-        if (std::sscanf(line.c_str(), "%llx %llx %llx", &start, &end, &flags) == 3 &&
-            (flags & kIoResourceFlag) != 0 && start != 0)
+        if (std::sscanf(line.c_str(), "%llx %llx %llx", &start, &end, &flags) == 3 && (flags & kIoResourceFlag) != 0 &&
+            start != 0)
             return static_cast<std::uint32_t>(start);
     }
     return 0;

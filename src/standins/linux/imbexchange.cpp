@@ -18,14 +18,16 @@ constexpr std::size_t kMaxMessage = 272;
 std::atomic<long> g_nextId{1};
 
 bool Valid(const imb::Request& request, int timeoutMs, const std::uint8_t* answer, const int* answerLength,
-           const std::uint8_t* completionCode) {
+           const std::uint8_t* completionCode)
+{
     return timeoutMs >= 0 && answerLength != nullptr && *answerLength >= 0 && completionCode != nullptr &&
            (answer != nullptr || *answerLength == 0) && request.dataLength >= 0 &&
            static_cast<std::size_t>(request.dataLength) <= kMaxMessage &&
            (request.data != nullptr || request.dataLength == 0);
 }
 
-std::uint32_t Send(DeviceChannel& device, const imb::Request& request, long id) {
+std::uint32_t Send(DeviceChannel& device, const imb::Request& request, long id)
+{
     ipmi_system_interface_addr address;
     std::memset(&address, 0, sizeof address);
     address.addr_type = IPMI_SYSTEM_INTERFACE_ADDR_TYPE;
@@ -45,22 +47,28 @@ std::uint32_t Send(DeviceChannel& device, const imb::Request& request, long id) 
                                                                                                  : imb::kError;
 }
 
-std::uint32_t Await(DeviceChannel& device, int timeoutMs) {
+std::uint32_t Await(DeviceChannel& device, int timeoutMs)
+{
     const auto wait = static_cast<std::uint32_t>(timeoutMs);
     std::uint32_t returned = 0;
     const std::uint32_t error = device.Control(kIpmiWaitCode, &wait, sizeof wait, nullptr, 0, returned);
-    if (error == 0) return imb::kOk;
+    if (error == 0)
+        return imb::kOk;
     return error == ETIMEDOUT ? imb::kTimedOut : imb::kError;
 }
 
 }  // namespace
 
 std::uint32_t ExchangeImbRequest(DeviceChannel& device, const imb::Request& request, int timeoutMs,
-                                 std::uint8_t* answer, int* answerLength, std::uint8_t* completionCode) {
-    if (!Valid(request, timeoutMs, answer, answerLength, completionCode)) return imb::kInvalid;
+                                 std::uint8_t* answer, int* answerLength, std::uint8_t* completionCode)
+{
+    if (!Valid(request, timeoutMs, answer, answerLength, completionCode))
+        return imb::kInvalid;
     const long id = g_nextId++;
-    if (std::uint32_t status = Send(device, request, id)) return status;
-    if (std::uint32_t status = Await(device, timeoutMs)) return status;
+    if (std::uint32_t status = Send(device, request, id))
+        return status;
+    if (std::uint32_t status = Await(device, timeoutMs))
+        return status;
     ipmi_addr address;
     std::memset(&address, 0, sizeof address);
     unsigned char message[kMaxMessage] = {};
@@ -80,7 +88,8 @@ std::uint32_t ExchangeImbRequest(DeviceChannel& device, const imb::Request& requ
         return imb::kError;
     *completionCode = message[0];
     const auto count = std::min<std::size_t>(block.msg.data_len - 1u, static_cast<std::size_t>(*answerLength));
-    if (count > 0) std::memcpy(answer, message + 1, count);
+    if (count > 0)
+        std::memcpy(answer, message + 1, count);
     *answerLength = static_cast<int>(count);
     return imb::kOk;
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "interfaces/imbentrypoints.h"
 #include "common/platform/devicechannel.h"
+#include "interfaces/imbentrypoints.h"
 
 // One request of the IPMI driver library over the kernel's IPMI device: sent to the
 // system interface (the controller's channel, the request's LUN), its answer awaited up

@@ -9,8 +9,8 @@
 class KernelDriverChannel : public DeviceChannel {
 public:
     explicit KernelDriverChannel(std::shared_ptr<HardwareAccess> machine);
-    uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output,
-                     uint32_t outputSize, uint32_t& returned) override;
+    uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                     uint32_t& returned) override;
 
 private:
     std::shared_ptr<HardwareAccess> machine_;

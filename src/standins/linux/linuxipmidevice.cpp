@@ -8,7 +8,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-std::unique_ptr<DeviceChannel> LinuxIpmiChannel::Open(uint32_t& error) {
+std::unique_ptr<DeviceChannel> LinuxIpmiChannel::Open(uint32_t& error)
+{
     error = ENOENT;
     for (const char* path : {"/dev/ipmi0", "/dev/ipmi/0", "/dev/ipmidev/0"}) {
         int fd = ::open(path, O_RDWR | O_CLOEXEC);
@@ -23,16 +24,22 @@ std::unique_ptr<DeviceChannel> LinuxIpmiChannel::Open(uint32_t& error) {
 
 LinuxIpmiChannel::LinuxIpmiChannel(int fd) : fd_(fd) {}
 
-LinuxIpmiChannel::~LinuxIpmiChannel() { ::close(fd_); }
+LinuxIpmiChannel::~LinuxIpmiChannel()
+{
+    ::close(fd_);
+}
 
 uint32_t LinuxIpmiChannel::Control(uint32_t code, const void* input, uint32_t inputSize, void* output,
-                                   uint32_t outputSize, uint32_t& returned) {
+                                   uint32_t outputSize, uint32_t& returned)
+{
     returned = 0;
     if (code == kIpmiWaitCode) {
-        if (input == nullptr || inputSize < sizeof(uint32_t)) return EINVAL;
+        if (input == nullptr || inputSize < sizeof(uint32_t))
+            return EINVAL;
         pollfd waiting{fd_, POLLIN, 0};
         int ready = ::poll(&waiting, 1, static_cast<int>(*static_cast<const uint32_t*>(input) & 0x7FFFFFFF));
-        if (ready < 0) return static_cast<uint32_t>(errno);
+        if (ready < 0)
+            return static_cast<uint32_t>(errno);
         return ready == 0 ? ETIMEDOUT : 0;
     }
     if (code == IPMICTL_SEND_COMMAND && input != nullptr && inputSize == sizeof(ipmi_req)) {

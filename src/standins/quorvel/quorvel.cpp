@@ -69,9 +69,15 @@ QUORVEL_EXPORT std::int32_t QuorvelDriverLoad()
     return HaveDevice() ? 1 : 0;
 }
 
-QUORVEL_EXPORT std::int32_t QuorvelGetNumTotalCards() { return Call(kCount, {}); }
+QUORVEL_EXPORT std::int32_t QuorvelGetNumTotalCards()
+{
+    return Call(kCount, {});
+}
 
-QUORVEL_EXPORT std::int32_t QuorvelOpenDevice(std::uint32_t index) { return Call(kOpen, CardInput(index)); }
+QUORVEL_EXPORT std::int32_t QuorvelOpenDevice(std::uint32_t index)
+{
+    return Call(kOpen, CardInput(index));
+}
 
 QUORVEL_EXPORT std::int32_t QuorvelGetConfigStruct(std::uint32_t index, std::uint8_t* block)
 {
@@ -80,9 +86,15 @@ QUORVEL_EXPORT std::int32_t QuorvelGetConfigStruct(std::uint32_t index, std::uin
     return Call(kConfig, CardInput(index), block, quorvel::kConfigBlockSize);
 }
 
-QUORVEL_EXPORT std::int32_t QuorvelGetBus(std::uint32_t index) { return Call(kBus, CardInput(index)); }
+QUORVEL_EXPORT std::int32_t QuorvelGetBus(std::uint32_t index)
+{
+    return Call(kBus, CardInput(index));
+}
 
-QUORVEL_EXPORT std::int32_t QuorvelGetUISlotNumber(std::uint32_t index) { return Call(kSlot, CardInput(index)); }
+QUORVEL_EXPORT std::int32_t QuorvelGetUISlotNumber(std::uint32_t index)
+{
+    return Call(kSlot, CardInput(index));
+}
 
 QUORVEL_EXPORT std::int32_t QuorvelGetBARs(std::uint32_t index, std::uint32_t* bars)
 {
@@ -112,9 +124,15 @@ QUORVEL_EXPORT std::int32_t QuorvelRunCycle(std::uint32_t index, std::uint32_t* 
     return Call(kCycle, input, target, size);
 }
 
-QUORVEL_EXPORT void QuorvelCloseDevice(std::uint32_t index) { Call(kClose, CardInput(index)); }
+QUORVEL_EXPORT void QuorvelCloseDevice(std::uint32_t index)
+{
+    Call(kClose, CardInput(index));
+}
 
-QUORVEL_EXPORT void QuorvelDriverUnload() { Call(kCloseAll, {}); }
+QUORVEL_EXPORT void QuorvelDriverUnload()
+{
+    Call(kCloseAll, {});
+}
 
 QUORVEL_EXPORT void QuorvelDriverCleanup()
 {

@@ -18,9 +18,9 @@ public:
 struct DescriptionLine {
     std::string file;
     int number = 0;
-    std::string raw;                 // the line as written, without its line end
-    std::string text;                // after Tokenize: comment removed, trimmed
-    std::vector<std::string> words;  // after Tokenize: blank-separated; "..." keeps blanks, no escapes
+    std::string raw;                      // the line as written, without its line end
+    std::string text;                     // after Tokenize: comment removed, trimmed
+    std::vector<std::string> words;       // after Tokenize: blank-separated; "..." keeps blanks, no escapes
     DescriptionBudget* budget = nullptr;  // what the line's words and makings are charged to; none: unbounded
 
     // Fills text and words; fails on an unterminated quote. Dump lines stay raw.

@@ -22,53 +22,65 @@ constexpr std::size_t kMaxIpmiDevices = 4096;
 // cost without bound.
 constexpr std::size_t kMaxDumpBytes = kMaxFileSize;
 
-std::string ReadWholeFile(const std::string& path, const DescriptionLine* from, std::size_t limit = kMaxFileSize) {
+std::string ReadWholeFile(const std::string& path, const DescriptionLine* from, std::size_t limit = kMaxFileSize)
+{
     auto fail = [&](const std::string& message) {
-        if (from != nullptr) from->Fail(message);
+        if (from != nullptr)
+            from->Fail(message);
         throw MachineFormatError(message);
     };
     std::ifstream in(path, std::ios::binary);
-    if (!in) fail("cannot open " + std::string(from != nullptr ? "" : "machine description ") + "'" + path + "'");
+    if (!in)
+        fail("cannot open " + std::string(from != nullptr ? "" : "machine description ") + "'" + path + "'");
     // Read in pieces: a buffer of the whole limit would be zeroed at every load.
     std::string content;
     char piece[65536];
     while (in.read(piece, sizeof piece), in.gcount() > 0) {
         content.append(piece, static_cast<std::size_t>(in.gcount()));
-        if (content.size() > limit) fail("'" + path + "' is larger than " + std::to_string(limit) + " bytes");
+        if (content.size() > limit)
+            fail("'" + path + "' is larger than " + std::to_string(limit) + " bytes");
     }
     // A directory opens but does not read; neither it nor a half-read file is a description.
-    if (in.bad()) fail("cannot read '" + path + "'");
+    if (in.bad())
+        fail("cannot read '" + path + "'");
     return content;
 }
 
 class DescriptionParser {
 public:
     DescriptionParser(SimMachine& machine, std::vector<DescriptionLine> lines, std::string directory)
-        : m_(machine), lines_(std::move(lines)), directory_(std::move(directory)) {}
+        : m_(machine), lines_(std::move(lines)), directory_(std::move(directory))
+    {}
 
-    void Run() {
+    void Run()
+    {
         // A file whose first statement is none of ours is something else (a file named
         // by mistake, or on purpose): nothing of it is shown.
         const DescriptionLine* line = NextStatement();
-        if (line != nullptr && HandlerOf(line->words[0]) == nullptr) line->Fail("not a machine description");
-        for (; line != nullptr; line = NextStatement()) Statement(*line);
+        if (line != nullptr && HandlerOf(line->words[0]) == nullptr)
+            line->Fail("not a machine description");
+        for (; line != nullptr; line = NextStatement())
+            Statement(*line);
     }
 
 private:
     // The next line with words, tokenized; null at the end.
-    const DescriptionLine* NextStatement() {
+    const DescriptionLine* NextStatement()
+    {
         while (next_ < lines_.size()) {
             DescriptionLine& line = lines_[next_++];
             line.budget = &budget_;
             line.Tokenize();
-            if (!line.words.empty()) return &line;
+            if (!line.words.empty())
+                return &line;
         }
         return nullptr;
     }
 
     // The statements of a block up to its "end"; fails at the end of the file.
     template <typename Handler>
-    void Block(const DescriptionLine& start, Handler handle) {
+    void Block(const DescriptionLine& start, Handler handle)
+    {
         while (const DescriptionLine* line = NextStatement()) {
             if (line->words[0] == "end") {
                 line->ExpectWords(1, 1);
@@ -80,23 +92,27 @@ private:
     }
 
     // The raw lines of a block up to its "end".
-    std::vector<DescriptionLine> RawBlock(const DescriptionLine& start) {
+    std::vector<DescriptionLine> RawBlock(const DescriptionLine& start)
+    {
         std::vector<DescriptionLine> raw;
         while (next_ < lines_.size()) {
             DescriptionLine& line = lines_[next_++];
-            if (line.IsEnd()) return raw;
+            if (line.IsEnd())
+                return raw;
             raw.push_back(line);
         }
         start.Fail(QuoteWord(start.words[0]) + " block has no 'end'");
     }
 
-    std::string Resolve(const std::string& path) const {
+    std::string Resolve(const std::string& path) const
+    {
         return path.empty() || path[0] == '/' || directory_.empty() ? path : directory_ + "/" + path;
     }
 
     using Handler = void (DescriptionParser::*)(const DescriptionLine&);
 
-    static Handler HandlerOf(const std::string& key) {
+    static Handler HandlerOf(const std::string& key)
+    {
         static const std::map<std::string, Handler> handlers = {
             {"pci-dump", &DescriptionParser::PciDump},
             {"function", &DescriptionParser::Function},
@@ -115,13 +131,16 @@ private:
         return found == handlers.end() ? nullptr : found->second;
     }
 
-    void Statement(const DescriptionLine& line) {
+    void Statement(const DescriptionLine& line)
+    {
         Handler handler = HandlerOf(line.words[0]);
-        if (handler == nullptr) line.Fail("unknown key " + QuoteWord(line.words[0]));
+        if (handler == nullptr)
+            line.Fail("unknown key " + QuoteWord(line.words[0]));
         (this->*handler)(line);
     }
 
-    void PciDump(const DescriptionLine& line) {
+    void PciDump(const DescriptionLine& line)
+    {
         line.ExpectWords(1, 2);
         if (line.words.size() == 2) {
             std::string path = Resolve(line.words[1]);
@@ -135,39 +154,50 @@ private:
         }
     }
 
-    static PciAddress Address(const DescriptionLine& line, std::size_t i) {
+    static PciAddress Address(const DescriptionLine& line, std::size_t i)
+    {
         PciAddress at;
-        if (!ParsePciAddress(line.words.at(i), at)) line.Fail(QuoteWord(line.words[i]) + " is not a PCI address [DDDD:]BB:DD.F");
+        if (!ParsePciAddress(line.words.at(i), at))
+            line.Fail(QuoteWord(line.words[i]) + " is not a PCI address [DDDD:]BB:DD.F");
         return at;
     }
 
     // OFFSET [COUNT] within configuration space.
-    static std::pair<uint32_t, uint32_t> ConfigSpan(const DescriptionLine& line) {
+    static std::pair<uint32_t, uint32_t> ConfigSpan(const DescriptionLine& line)
+    {
         line.ExpectWords(2, 3);
         auto offset = static_cast<uint32_t>(line.Number(1, SimPciFunction::kConfigSize - 1));
         auto count = line.words.size() == 3 ? static_cast<uint32_t>(line.Number(2, SimPciFunction::kConfigSize)) : 1u;
-        if (count == 0 || offset + count > SimPciFunction::kConfigSize) line.Fail("span outside configuration space");
+        if (count == 0 || offset + count > SimPciFunction::kConfigSize)
+            line.Fail("span outside configuration space");
         return {offset, count};
     }
 
-    void FunctionStatement(SimPciFunction& f, const DescriptionLine& line) {
+    void FunctionStatement(SimPciFunction& f, const DescriptionLine& line)
+    {
         const std::string& key = line.words[0];
         if (key == "read-only" || key == "write1-clear") {
             auto [offset, count] = ConfigSpan(line);
             auto& bits = key == "read-only" ? f.readOnly : f.writeOneToClear;
-            for (uint32_t i = offset; i < offset + count; ++i) bits.set(i);
+            for (uint32_t i = offset; i < offset + count; ++i)
+                bits.set(i);
         } else if (key == "reads") {
-            if (line.words.size() < 3) line.Fail("'reads' takes a dword offset and at least one value");
+            if (line.words.size() < 3)
+                line.Fail("'reads' takes a dword offset and at least one value");
             auto offset = static_cast<uint32_t>(line.Number(1, SimPciFunction::kConfigSize - 4));
-            if (offset % 4 != 0) line.Fail("'reads' needs a dword-aligned offset");
+            if (offset % 4 != 0)
+                line.Fail("'reads' needs a dword-aligned offset");
             auto& values = f.readSequences[offset];
             values.clear();
-            for (std::size_t i = 2; i < line.words.size(); ++i) values.push_back(static_cast<uint32_t>(line.Number(i, UINT32_MAX)));
+            for (std::size_t i = 2; i < line.words.size(); ++i)
+                values.push_back(static_cast<uint32_t>(line.Number(i, UINT32_MAX)));
         } else if (key == "bytes") {
-            if (line.words.size() < 3) line.Fail("'bytes' takes an offset and at least one byte");
+            if (line.words.size() < 3)
+                line.Fail("'bytes' takes an offset and at least one byte");
             auto offset = static_cast<uint32_t>(line.Number(1, SimPciFunction::kConfigSize - 1));
             std::vector<uint8_t> bytes = line.HexBytes(2);
-            if (offset + bytes.size() > SimPciFunction::kConfigSize) line.Fail("bytes beyond configuration space");
+            if (offset + bytes.size() > SimPciFunction::kConfigSize)
+                line.Fail("bytes beyond configuration space");
             std::copy(bytes.begin(), bytes.end(), f.config.Writable(offset, static_cast<uint32_t>(bytes.size())));
         } else if (key == "caption") {
             line.ExpectWords(2, 2);
@@ -178,24 +208,28 @@ private:
         } else if (key == "refuse") {
             line.ExpectWords(2, 2);
             f.refusal = static_cast<uint32_t>(line.Number(1, UINT32_MAX));
-            if (f.refusal == 0) line.Fail("'refuse' needs a nonzero error");
+            if (f.refusal == 0)
+                line.Fail("'refuse' needs a nonzero error");
         } else {
             line.Fail("unknown key " + QuoteWord(key) + " in a function block");
         }
     }
 
-    void Function(const DescriptionLine& line) {
+    void Function(const DescriptionLine& line)
+    {
         line.ExpectWords(2, 2);
         SimPciFunction& f = FunctionAt(m_.functions, Address(line, 1), line);
         Block(line, [&](const DescriptionLine& inner) { FunctionStatement(f, inner); });
     }
 
-    void Memory(const DescriptionLine& line) {
+    void Memory(const DescriptionLine& line)
+    {
         line.ExpectWords(3, 6);
         SimMemoryRegion region;
         region.base = line.Number(1);
         uint64_t length = line.Number(2, kMaxFileSize);
-        if (length == 0 || region.base + length < region.base) line.Fail("empty or wrapping memory region");
+        if (length == 0 || region.base + length < region.base)
+            line.Fail("empty or wrapping memory region");
         if (m_.memory.size() == kMaxMemoryRegions)
             line.Fail("more than " + std::to_string(kMaxMemoryRegions) + " memory regions");
         if (length > kMaxTotalMemory - memoryTotal_)
@@ -216,45 +250,58 @@ private:
             }
         }
         for (const SimMemoryRegion& other : m_.memory) {
-            if (region.base < other.end() && other.base < region.end()) line.Fail("memory region overlaps another");
+            if (region.base < other.end() && other.base < region.end())
+                line.Fail("memory region overlaps another");
         }
         memoryTotal_ += region.bytes.size();
         m_.memory.push_back(std::move(region));
     }
 
-    void MemoryBytes(const DescriptionLine& line) {
-        if (line.words.size() < 3) line.Fail("'memory-bytes' takes an address and at least one byte");
+    void MemoryBytes(const DescriptionLine& line)
+    {
+        if (line.words.size() < 3)
+            line.Fail("'memory-bytes' takes an address and at least one byte");
         uint64_t address = line.Number(1);
         std::vector<uint8_t> bytes = line.HexBytes(2);
         SimMemoryRegion* region = m_.RegionOf(address, bytes.size());
-        if (region == nullptr) line.Fail("bytes outside every memory region");
-        std::copy(bytes.begin(), bytes.end(), region->bytes.begin() + static_cast<std::ptrdiff_t>(address - region->base));
+        if (region == nullptr)
+            line.Fail("bytes outside every memory region");
+        std::copy(bytes.begin(), bytes.end(),
+                  region->bytes.begin() + static_cast<std::ptrdiff_t>(address - region->base));
     }
 
-    void Port(const DescriptionLine& line) {
+    void Port(const DescriptionLine& line)
+    {
         line.ExpectWords(4, 5);
         auto port = static_cast<uint32_t>(line.Number(1, 0xFFFF));
         auto width = static_cast<uint32_t>(line.Number(2, 4));
-        if (width != 1 && width != 2 && width != 4) line.Fail("port width is 1, 2 or 4");
-        if (port + width > 0x10000) line.Fail("port span beyond 0xffff");
+        if (width != 1 && width != 2 && width != 4)
+            line.Fail("port width is 1, 2 or 4");
+        if (port + width > 0x10000)
+            line.Fail("port span beyond 0xffff");
         auto value = static_cast<uint32_t>(line.Number(3, width == 4 ? UINT32_MAX : (1u << (8 * width)) - 1));
         bool readOnly = line.words.size() == 5;
-        if (readOnly && line.words[4] != "read-only") line.Fail("unknown port option " + QuoteWord(line.words[4]));
+        if (readOnly && line.words[4] != "read-only")
+            line.Fail("unknown port option " + QuoteWord(line.words[4]));
         for (uint32_t i = 0; i < width; ++i) {
             m_.ports[port + i] = static_cast<uint8_t>(value >> (8 * i));
-            if (readOnly) m_.readOnlyPorts.insert(port + i);
+            if (readOnly)
+                m_.readOnlyPorts.insert(port + i);
         }
     }
 
-    static bool Presence(const DescriptionLine& line) {
+    static bool Presence(const DescriptionLine& line)
+    {
         line.ExpectWords(2, 2);
-        if (line.words[1] != "present" && line.words[1] != "absent") line.Fail("'present' or 'absent' expected");
+        if (line.words[1] != "present" && line.words[1] != "absent")
+            line.Fail("'present' or 'absent' expected");
         return line.words[1] == "present";
     }
 
     void KernelDriver(const DescriptionLine& line) { m_.kernelDriverPresent = Presence(line); }
 
-    void HealthDriver(const DescriptionLine& line) {
+    void HealthDriver(const DescriptionLine& line)
+    {
         if (line.words.size() > 1) {
             m_.health.present = Presence(line);
             return;
@@ -263,39 +310,48 @@ private:
         Block(line, [&](const DescriptionLine& inner) { ReadHealthStatement(m_.health, inner); });
     }
 
-    void EventLog(const DescriptionLine& line) {
+    void EventLog(const DescriptionLine& line)
+    {
         Block(line, [&](const DescriptionLine& inner) { ReadEventLogStatement(m_.health.eventLog, inner); });
     }
 
-    void Refuse(const DescriptionLine& line) {
+    void Refuse(const DescriptionLine& line)
+    {
         line.ExpectWords(4, 4);
         const std::string& device = line.words[1];
         if (device != kKernelDriverName && device != kHealthDriverName)
             line.Fail("'refuse' names kernel-driver or health-driver");
         auto code = static_cast<uint32_t>(line.Number(2, UINT32_MAX));
         auto error = static_cast<uint32_t>(line.Number(3, UINT32_MAX));
-        if (error == 0) line.Fail("'refuse' needs a nonzero error");
+        if (error == 0)
+            line.Fail("'refuse' needs a nonzero error");
         m_.refusals[{device, code}] = error;
     }
 
-    void RegistryKey(const DescriptionLine& line) {
+    void RegistryKey(const DescriptionLine& line)
+    {
         line.ExpectWords(2, 2);
         m_.registryKeys.insert(AsciiLower(line.words[1]));
     }
 
-    void Device(const DescriptionLine& line) {
-        if (line.words.size() < 2) line.Fail("'device' takes a kind");
+    void Device(const DescriptionLine& line)
+    {
+        if (line.words.size() < 2)
+            line.Fail("'device' takes a kind");
         std::unique_ptr<SimDeviceModel> model = CreateSimDeviceModel(line.words[1], line);
-        if (!model) line.Fail("unknown device kind " + QuoteWord(line.words[1]));
+        if (!model)
+            line.Fail("unknown device kind " + QuoteWord(line.words[1]));
         Block(line, [&](const DescriptionLine& inner) { model->ParseLine(inner); });
         model->Finish(line);
         model->Attach(m_);
         m_.models.push_back(std::move(model));
     }
 
-    void IpmiDevice(const DescriptionLine& line) {
+    void IpmiDevice(const DescriptionLine& line)
+    {
         line.ExpectWords(3, 3);
-        if (line.words[1].empty()) line.Fail("an IPMI device needs a name");
+        if (line.words[1].empty())
+            line.Fail("an IPMI device needs a name");
         if (m_.ipmiDevices.size() == kMaxIpmiDevices)
             line.Fail("more than " + std::to_string(kMaxIpmiDevices) + " IPMI devices");
         m_.ipmiDevices.emplace_back(line.words[1], static_cast<uint16_t>(line.Number(2, 0xFFFF)));
@@ -310,7 +366,8 @@ private:
     std::size_t memoryTotal_ = 0;
 };
 
-std::string DirectoryOf(const std::string& path) {
+std::string DirectoryOf(const std::string& path)
+{
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
@@ -318,18 +375,21 @@ std::string DirectoryOf(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<SimMachine> ParseMachineDescription(const std::string& name, const std::string& content,
-                                                    const std::string& directory) {
+                                                    const std::string& directory)
+{
     ExpectDescriptionText(name, content);
     auto machine = std::make_shared<SimMachine>();
     DescriptionParser(*machine, SplitLines(name, content), directory).Run();
     return machine;
 }
 
-std::shared_ptr<SimMachine> LoadMachineDescription(const std::string& path) {
+std::shared_ptr<SimMachine> LoadMachineDescription(const std::string& path)
+{
     return ParseMachineDescription(path, ReadWholeFile(path, nullptr), DirectoryOf(path));
 }
 
-std::shared_ptr<SimMachine> LoadMachine(const std::string& path, const char* tracePath) {
+std::shared_ptr<SimMachine> LoadMachine(const std::string& path, const char* tracePath)
+{
     std::shared_ptr<SimMachine> machine = LoadMachineDescription(path);
     if (tracePath != nullptr) {
         machine->SetTrace(tracePath);

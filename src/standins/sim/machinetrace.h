@@ -21,7 +21,7 @@ public:
     void Write(const std::string& line);
     // Builds the line only when there is a journal: accesses are frequent, journals rare.
     template <class MakeLine>
-        requires std::is_invocable_r_v<std::string, MakeLine>
+    requires std::is_invocable_r_v<std::string, MakeLine>
     void Write(MakeLine&& makeLine)
     {
         if (enabled())

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-void SimConfigSpace::Read(uint32_t offset, uint8_t* out, uint32_t length) const {
+void SimConfigSpace::Read(uint32_t offset, uint8_t* out, uint32_t length) const
+{
     const std::size_t held = offset < held_.size() ? std::min<std::size_t>(length, held_.size() - offset) : 0;
-    if (held != 0) std::memcpy(out, held_.data() + offset, held);
+    if (held != 0)
+        std::memcpy(out, held_.data() + offset, held);
     std::memset(out + held, 0, length - held);
 }
 
-uint8_t* SimConfigSpace::Writable(uint32_t offset, uint32_t length) {
+uint8_t* SimConfigSpace::Writable(uint32_t offset, uint32_t length)
+{
     constexpr std::size_t kFirstHeld = 64;  // the standard header, all a short dump shows
     const std::size_t end = std::size_t{offset} + length;
     if (end > held_.size())
@@ -17,7 +20,10 @@ uint8_t* SimConfigSpace::Writable(uint32_t offset, uint32_t length) {
     return held_.data() + offset;
 }
 
-void SimConfigMarks::set(uint32_t offset) {
-    if (offset >= marks_.size()) marks_.resize(std::min<std::size_t>(SimConfigSpace::kSize, std::max<std::size_t>(offset + 1, 2 * marks_.size())));
+void SimConfigMarks::set(uint32_t offset)
+{
+    if (offset >= marks_.size())
+        marks_.resize(
+            std::min<std::size_t>(SimConfigSpace::kSize, std::max<std::size_t>(offset + 1, 2 * marks_.size())));
     marks_[offset] = true;
 }

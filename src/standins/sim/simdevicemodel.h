@@ -29,7 +29,8 @@ public:
     virtual void Attach(SimMachine& machine) { (void)machine; }
 
     virtual bool ConfigRead(SimMachine&, const PciAddress&, uint32_t, uint8_t*, uint32_t, uint32_t&) { return false; }
-    virtual bool ConfigWrite(SimMachine&, const PciAddress&, uint32_t, const uint8_t*, uint32_t, uint32_t&) {
+    virtual bool ConfigWrite(SimMachine&, const PciAddress&, uint32_t, const uint8_t*, uint32_t, uint32_t&)
+    {
         return false;
     }
     virtual bool PortRead(SimMachine&, uint32_t, uint32_t, uint32_t&, uint32_t&) { return false; }

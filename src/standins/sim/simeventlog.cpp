@@ -18,19 +18,23 @@ const std::map<std::uint32_t, std::string> kFunctions = {
     {0xE800, "append"}, {0xE801, "read"}, {0xE803, "clear"}, {0xE802, "rewrite"}};
 
 // YYYY-MM-DD/HH:MM as the six time-stamp bytes.
-std::array<std::uint8_t, 6> Time(const DescriptionLine& line, std::size_t i) {
+std::array<std::uint8_t, 6> Time(const DescriptionLine& line, std::size_t i)
+{
     const std::string& w = line.words.at(i);
     unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0;
     char end = 0;
     if (std::sscanf(w.c_str(), "%4u-%2u-%2u/%2u:%2u%c", &year, &month, &day, &hour, &minute, &end) != 5 || month > 12 ||
         day > 31 || hour > 23 || minute > 59)
         line.Fail(QuoteWord(w) + " is not a time YYYY-MM-DD/HH:MM");
-    return {static_cast<std::uint8_t>(year / 100), static_cast<std::uint8_t>(year % 100), static_cast<std::uint8_t>(month),
-            static_cast<std::uint8_t>(day),        static_cast<std::uint8_t>(hour),       static_cast<std::uint8_t>(minute)};
+    return {static_cast<std::uint8_t>(year / 100), static_cast<std::uint8_t>(year % 100),
+            static_cast<std::uint8_t>(month),      static_cast<std::uint8_t>(day),
+            static_cast<std::uint8_t>(hour),       static_cast<std::uint8_t>(minute)};
 }
 
-void Entry(SimEventLog& log, const DescriptionLine& line) {
-    if (line.words.size() < 5) line.Fail("'entry' takes an id, a class, a code and a severity");
+void Entry(SimEventLog& log, const DescriptionLine& line)
+{
+    if (line.words.size() < 5)
+        line.Fail("'entry' takes an id, a class, a code and a severity");
     SimEventEntry e;
     e.id = static_cast<std::uint32_t>(line.Number(1, UINT32_MAX));
     e.classNumber = static_cast<std::uint16_t>(line.Number(2, 0xFFFF));
@@ -42,11 +46,16 @@ void Entry(SimEventLog& log, const DescriptionLine& line) {
             e.data = line.HexBytes(i + 1);
             break;
         }
-        if (i + 1 >= line.words.size()) line.Fail(QuoteWord(option) + " takes a value");
-        if (option == "count") e.count = static_cast<std::uint32_t>(line.Number(++i, UINT32_MAX));
-        else if (option == "first") e.first = Time(line, ++i);
-        else if (option == "last") e.last = Time(line, ++i);
-        else if (option == "length") e.length = static_cast<int>(line.Number(++i, 0xFFFF));
+        if (i + 1 >= line.words.size())
+            line.Fail(QuoteWord(option) + " takes a value");
+        if (option == "count")
+            e.count = static_cast<std::uint32_t>(line.Number(++i, UINT32_MAX));
+        else if (option == "first")
+            e.first = Time(line, ++i);
+        else if (option == "last")
+            e.last = Time(line, ++i);
+        else if (option == "length")
+            e.length = static_cast<int>(line.Number(++i, 0xFFFF));
         else if (option == "text") {
             const std::string& text = line.words[++i];
             e.data.assign(text.begin(), text.end());
@@ -55,16 +64,20 @@ void Entry(SimEventLog& log, const DescriptionLine& line) {
             line.Fail("unknown entry option " + QuoteWord(option));
         }
     }
-    if (e.data.size() > kDataSize - kFields) line.Fail("the entry's data holds at most 228 bytes");
-    if (log.entries.count(e.id) != 0) line.Fail("entry " + std::to_string(e.id) + " given twice");
+    if (e.data.size() > kDataSize - kFields)
+        line.Fail("the entry's data holds at most 228 bytes");
+    if (log.entries.count(e.id) != 0)
+        line.Fail("entry " + std::to_string(e.id) + " given twice");
     log.entries[e.id] = std::move(e);
 }
 
-std::uint16_t LengthOf(const SimEventEntry& e) {
+std::uint16_t LengthOf(const SimEventEntry& e)
+{
     return static_cast<std::uint16_t>(e.length >= 0 ? e.length : static_cast<int>(kFields + e.data.size()));
 }
 
-void WriteEntry(const SimEventEntry& e, std::uint8_t* d) {
+void WriteEntry(const SimEventEntry& e, std::uint8_t* d)
+{
     std::memset(d, 0, kDataSize);
     StoreLittleEndian<std::uint16_t>(d, LengthOf(e));
     StoreLittleEndian<std::uint32_t>(d + 2, e.id);
@@ -78,7 +91,8 @@ void WriteEntry(const SimEventEntry& e, std::uint8_t* d) {
 }
 
 // An entry from the caller's bytes; the text or fields up to the length asked.
-SimEventEntry ReadEntry(const std::uint8_t* d, std::uint32_t id) {
+SimEventEntry ReadEntry(const std::uint8_t* d, std::uint32_t id)
+{
     SimEventEntry e;
     e.id = id;
     e.length = LoadLittleEndian<std::uint16_t>(d);
@@ -95,7 +109,8 @@ SimEventEntry ReadEntry(const std::uint8_t* d, std::uint32_t id) {
 
 }  // namespace
 
-void ReadEventLogStatement(SimEventLog& log, const DescriptionLine& line) {
+void ReadEventLogStatement(SimEventLog& log, const DescriptionLine& line)
+{
     const std::string& key = line.words[0];
     if (key == "entry") {
         Entry(log, line);
@@ -113,7 +128,8 @@ void ReadEventLogStatement(SimEventLog& log, const DescriptionLine& line) {
     }
 }
 
-std::string AnswerEventLogCall(SimEventLog& log, const std::uint8_t* input, std::uint8_t* output) {
+std::string AnswerEventLogCall(SimEventLog& log, const std::uint8_t* input, std::uint8_t* output)
+{
     auto function = kFunctions.find(LoadLittleEndian<std::uint32_t>(input));
     std::string what = "health-event-log " + (function != kFunctions.end() ? function->second : std::string("unknown"));
     std::uint32_t argument = LoadLittleEndian<std::uint32_t>(input + 12);
@@ -122,19 +138,22 @@ std::string AnswerEventLogCall(SimEventLog& log, const std::uint8_t* input, std:
         output[1] = status;
         return what + " " + MachineTrace::Hex(argument) + " " + why;
     };
-    if (function == kFunctions.end()) return fail(kFailed, "refused");
+    if (function == kFunctions.end())
+        return fail(kFailed, "refused");
     if (auto failure = log.failures.find(function->second); failure != log.failures.end())
         return fail(failure->second, "error " + MachineTrace::Hex(failure->second));
     std::uint8_t* data = output + kData;
     const std::string& op = function->second;
     if (op == "read") {
         auto at = log.entries.lower_bound(argument);
-        if (at == log.entries.end()) return fail(kFailed, "no entry");
+        if (at == log.entries.end())
+            return fail(kFailed, "no entry");
         WriteEntry(at->second, data);
         what += " " + MachineTrace::Hex(argument) + " = id " + MachineTrace::Hex(at->first) + " length " +
                 std::to_string(LengthOf(at->second));
     } else if (op == "append") {
-        if (log.entries.size() >= log.capacity) return fail(kFailed, "full");
+        if (log.entries.size() >= log.capacity)
+            return fail(kFailed, "full");
         std::uint32_t id = log.entries.empty() ? 1 : log.entries.rbegin()->first + 1;
         log.entries[id] = ReadEntry(input + kData, id);
         WriteEntry(log.entries[id], data);
@@ -144,7 +163,8 @@ std::string AnswerEventLogCall(SimEventLog& log, const std::uint8_t* input, std:
                 std::to_string(LengthOf(e));
     } else if (op == "rewrite") {
         auto at = log.entries.find(argument);
-        if (at == log.entries.end()) return fail(kFailed, "no entry");
+        if (at == log.entries.end())
+            return fail(kFailed, "no entry");
         at->second = ReadEntry(input + kData, argument);
         what += " " + MachineTrace::Hex(argument) + " severity " + std::to_string(at->second.severity) + " count " +
                 std::to_string(at->second.count);

@@ -10,29 +10,38 @@ namespace {
 constexpr std::size_t kMaxReply = 1024;
 
 // A selector word: a byte, or "*" for any.
-int Selector(const DescriptionLine& line, std::size_t i) {
+int Selector(const DescriptionLine& line, std::size_t i)
+{
     return line.words.at(i) == "*" ? SimHealthDriver::kAny : static_cast<int>(line.Number(i, 0xFF));
 }
 
-std::vector<uint8_t> ReplyBytes(const DescriptionLine& line, std::size_t first) {
-    if (line.words.size() <= first) line.Fail(QuoteWord(line.words[0]) + " needs at least one byte");
+std::vector<uint8_t> ReplyBytes(const DescriptionLine& line, std::size_t first)
+{
+    if (line.words.size() <= first)
+        line.Fail(QuoteWord(line.words[0]) + " needs at least one byte");
     std::vector<uint8_t> bytes = line.HexBytes(first);
-    if (bytes.size() > kMaxReply) line.Fail("a reply holds at most " + std::to_string(kMaxReply) + " bytes");
+    if (bytes.size() > kMaxReply)
+        line.Fail("a reply holds at most " + std::to_string(kMaxReply) + " bytes");
     return bytes;
 }
 
-void Table(SimHealthDriver& health, const DescriptionLine& line) {
-    if (line.words.size() < 5) line.Fail("'table' takes a data type, an index, a sub-index and the reply bytes");
+void Table(SimHealthDriver& health, const DescriptionLine& line)
+{
+    if (line.words.size() < 5)
+        line.Fail("'table' takes a data type, an index, a sub-index and the reply bytes");
     SimHealthDriver::TableKey key{static_cast<uint16_t>(line.Number(1, 0xFFFF)), Selector(line, 2), Selector(line, 3)};
     health.tables[key].push_back(ReplyBytes(line, 4));
 }
 
 }  // namespace
 
-void ReadRomVariableStatement(SimHealthDriver::RomVariables& variables, const DescriptionLine& line) {
-    if (line.words.size() < 2) line.Fail("'rom-variable' takes a name");
+void ReadRomVariableStatement(SimHealthDriver::RomVariables& variables, const DescriptionLine& line)
+{
+    if (line.words.size() < 2)
+        line.Fail("'rom-variable' takes a name");
     const std::string& name = line.words[1];
-    if (name.empty() || name.size() > 15) line.Fail("a variable name has 1 to 15 characters");
+    if (name.empty() || name.size() > 15)
+        line.Fail("a variable name has 1 to 15 characters");
     SimHealthDriver::RomVariable variable;
     for (std::size_t i = 2; i < line.words.size(); ++i) {
         if (line.words[i] == "read-only") {
@@ -47,11 +56,13 @@ void ReadRomVariableStatement(SimHealthDriver::RomVariables& variables, const De
             line.Fail("unknown rom-variable option " + QuoteWord(line.words[i]));
         }
     }
-    if (variable.value.size() > kMaxReply) line.Fail("a variable holds at most 1024 bytes");
+    if (variable.value.size() > kMaxReply)
+        line.Fail("a variable holds at most 1024 bytes");
     variables[name] = std::move(variable);
 }
 
-void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line) {
+void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line)
+{
     const std::string& key = line.words[0];
     if (key == "version") {
         line.ExpectWords(4, 4);
@@ -61,8 +72,10 @@ void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line) {
     } else if (key == "slot") {
         line.ExpectWords(3, 3);
         PciAddress at;
-        if (!ParsePciAddress(line.words[1], at)) line.Fail(QuoteWord(line.words[1]) + " is not a PCI address [DDDD:]BB:DD.F");
-        if (at.domain != 0) line.Fail("the health driver sees PCI domain 0 only");
+        if (!ParsePciAddress(line.words[1], at))
+            line.Fail(QuoteWord(line.words[1]) + " is not a PCI address [DDDD:]BB:DD.F");
+        if (at.domain != 0)
+            line.Fail("the health driver sees PCI domain 0 only");
         health.slots[at] = static_cast<uint8_t>(line.Number(2, 0xFF));
     } else if (key == "table") {
         Table(health, line);

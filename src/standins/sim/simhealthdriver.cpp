@@ -1,7 +1,7 @@
 #include "standins/sim/simhealthdriver.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -19,24 +19,28 @@ constexpr uint8_t kNoSlot = 255;
 
 constexpr uint16_t kLedSpdType = 1504;
 constexpr uint32_t kLedSpdRead = 0x206, kLedSpdWrite = 0x207;
-constexpr std::size_t kTableHeader = 16;   // the data-table request's fixed part
-constexpr std::size_t kReplyHeader = 2;    // reply data follows the echoed data type
+constexpr std::size_t kTableHeader = 16;  // the data-table request's fixed part
+constexpr std::size_t kReplyHeader = 2;   // reply data follows the echoed data type
 constexpr std::size_t kLedSpdCommand = 32;
-constexpr std::size_t kLedSpdReply = 10;   // status at 2, value at 6
-constexpr uint32_t kLedSpdUnknown = 1;     // status: no such address
+constexpr std::size_t kLedSpdReply = 10;  // status at 2, value at 6
+constexpr uint32_t kLedSpdUnknown = 1;    // status: no such address
 
 // The reply for a request: the exact key, then the key with either selector open.
-std::deque<std::vector<uint8_t>>* TableReplies(SimHealthDriver& health, uint16_t type, int index, int subIndex) {
+std::deque<std::vector<uint8_t>>* TableReplies(SimHealthDriver& health, uint16_t type, int index, int subIndex)
+{
     using Key = SimHealthDriver::TableKey;
     constexpr int any = SimHealthDriver::kAny;
-    for (const Key& key : {Key{type, index, subIndex}, Key{type, index, any}, Key{type, any, subIndex}, Key{type, any, any}}) {
+    for (const Key& key :
+         {Key{type, index, subIndex}, Key{type, index, any}, Key{type, any, subIndex}, Key{type, any, any}}) {
         auto found = health.tables.find(key);
-        if (found != health.tables.end()) return &found->second;
+        if (found != health.tables.end())
+            return &found->second;
     }
     return nullptr;
 }
 
-std::string Selectors(int index, int subIndex) {
+std::string Selectors(int index, int subIndex)
+{
     return " index " + MachineTrace::Hex(static_cast<uint64_t>(index)) + " sub " +
            MachineTrace::Hex(static_cast<uint64_t>(subIndex));
 }
@@ -46,7 +50,8 @@ std::string Selectors(int index, int subIndex) {
 SimHealthDriverChannel::SimHealthDriverChannel(std::shared_ptr<SimMachine> machine) : machine_(std::move(machine)) {}
 
 uint32_t SimHealthDriverChannel::Control(uint32_t code, const void* input, uint32_t inputSize, void* output,
-                                         uint32_t outputSize, uint32_t& returned) {
+                                         uint32_t outputSize, uint32_t& returned)
+{
     returned = 0;
     switch (code) {
     case kHealthVersionCode:
@@ -80,12 +85,14 @@ uint32_t SimHealthDriverChannel::Control(uint32_t code, const void* input, uint3
     }
 }
 
-uint32_t SimHealthDriverChannel::Refuse(const std::string& what) {
+uint32_t SimHealthDriverChannel::Refuse(const std::string& what)
+{
     machine_->trace().Write(what + " error " + std::to_string(EOPNOTSUPP));
     return EOPNOTSUPP;
 }
 
-uint32_t SimHealthDriverChannel::Version(void* output, uint32_t outputSize, uint32_t& returned) {
+uint32_t SimHealthDriverChannel::Version(void* output, uint32_t outputSize, uint32_t& returned)
+{
     HealthVersionBlock block;
     block.Set<HealthVersionBlock::Major>(machine_->health.major);
     block.Set<HealthVersionBlock::Minor>(machine_->health.minor);
@@ -96,25 +103,32 @@ uint32_t SimHealthDriverChannel::Version(void* output, uint32_t outputSize, uint
 }
 
 uint32_t SimHealthDriverChannel::PortRecord(uint32_t code, const void* input, uint32_t inputSize, void* output,
-                                            uint32_t outputSize, uint32_t& returned) {
+                                            uint32_t outputSize, uint32_t& returned)
+{
     HealthPortRecord record;
-    if (!TakeBlock(input, inputSize, record)) return EINVAL;
+    if (!TakeBlock(input, inputSize, record))
+        return EINVAL;
     uint32_t width = record.Get<HealthPortRecord::Width>();
     uint32_t port = record.Get<HealthPortRecord::Port>();
-    if ((width != 1 && width != 2 && width != 4) || port > 0xFFFF) return EINVAL;
+    if ((width != 1 && width != 2 && width != 4) || port > 0xFFFF)
+        return EINVAL;
     if (code == kHealthWritePortCode) {
-        if (uint32_t error = machine_->PortWrite(port, width, record.Get<HealthPortRecord::Value>())) return error;
+        if (uint32_t error = machine_->PortWrite(port, width, record.Get<HealthPortRecord::Value>()))
+            return error;
     } else {
         uint32_t value = 0;
-        if (uint32_t error = machine_->PortRead(port, width, value)) return error;
+        if (uint32_t error = machine_->PortRead(port, width, value))
+            return error;
         record.Set<HealthPortRecord::Value>(value);
     }
     return GiveBlock(record, output, outputSize, returned);
 }
 
-uint32_t SimHealthDriverChannel::ReadPhysical(const void* input, uint32_t inputSize, void* output,
-                                              uint32_t outputSize, uint32_t& returned) {
-    if (input == nullptr || inputSize < 4 || output == nullptr || outputSize == 0) return EINVAL;
+uint32_t SimHealthDriverChannel::ReadPhysical(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                                              uint32_t& returned)
+{
+    if (input == nullptr || inputSize < 4 || output == nullptr || outputSize == 0)
+        return EINVAL;
     uint64_t address = LoadLittleEndian<uint32_t>(static_cast<const uint8_t*>(input));
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
     SimMemoryRegion* region = machine_->RegionOf(address, outputSize);
@@ -129,11 +143,14 @@ uint32_t SimHealthDriverChannel::ReadPhysical(const void* input, uint32_t inputS
 }
 
 uint32_t SimHealthDriverChannel::Slot(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                                      uint32_t& returned) {
+                                      uint32_t& returned)
+{
     HealthSlotBlock block;
-    if (!TakeBlock(input, inputSize, block)) return EINVAL;
+    if (!TakeBlock(input, inputSize, block))
+        return EINVAL;
     uint8_t devfn = block.Get<HealthSlotBlock::DeviceFunction>();
-    PciAddress at{0, block.Get<HealthSlotBlock::Bus>(), static_cast<uint8_t>(devfn >> 3), static_cast<uint8_t>(devfn & 7)};
+    PciAddress at{0, block.Get<HealthSlotBlock::Bus>(), static_cast<uint8_t>(devfn >> 3),
+                  static_cast<uint8_t>(devfn & 7)};
     auto found = machine_->health.slots.find(at);
     uint8_t slot = found == machine_->health.slots.end() ? kNoSlot : found->second;
     block.Set<HealthSlotBlock::Slot>(slot);
@@ -142,24 +159,30 @@ uint32_t SimHealthDriverChannel::Slot(const void* input, uint32_t inputSize, voi
 }
 
 uint32_t SimHealthDriverChannel::DataTable(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                                           uint32_t& returned) {
-    if (input == nullptr || inputSize < kTableHeader || output == nullptr || outputSize < kReplyHeader) return EINVAL;
+                                           uint32_t& returned)
+{
+    if (input == nullptr || inputSize < kTableHeader || output == nullptr || outputSize < kReplyHeader)
+        return EINVAL;
     const auto* in = static_cast<const uint8_t*>(input);
     auto* out = static_cast<uint8_t*>(output);
     uint16_t type = LoadLittleEndian<uint16_t>(in);
     if (type == kLedSpdType) {
         // The command block travels by address, as the driver's own form has it.
-        const auto* command = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(LoadLittleEndian<uint64_t>(in + 8)));
-        if (command == nullptr || LoadLittleEndian<uint16_t>(in + 2) < kLedSpdCommand) return EINVAL;
+        const auto* command =
+            reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(LoadLittleEndian<uint64_t>(in + 8)));
+        if (command == nullptr || LoadLittleEndian<uint16_t>(in + 2) < kLedSpdCommand)
+            return EINVAL;
         return LedSpd(command, out, outputSize, returned);
     }
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
     int index = in[8], subIndex = in[9];
     std::string what = "health-table " + std::to_string(type) + Selectors(index, subIndex);
     auto* replies = TableReplies(machine_->health, type, index, subIndex);
-    if (replies == nullptr) return Refuse(what);
+    if (replies == nullptr)
+        return Refuse(what);
     std::vector<uint8_t> reply = replies->front();
-    if (replies->size() > 1) replies->pop_front();
+    if (replies->size() > 1)
+        replies->pop_front();
     std::size_t room = std::min<std::size_t>(outputSize - kReplyHeader, LoadLittleEndian<uint16_t>(in + 2));
     std::size_t n = std::min(room, reply.size());
     std::memset(out, 0, outputSize);
@@ -171,11 +194,14 @@ uint32_t SimHealthDriverChannel::DataTable(const void* input, uint32_t inputSize
 }
 
 uint32_t SimHealthDriverChannel::LedSpd(const uint8_t* command, uint8_t* output, uint32_t outputSize,
-                                        uint32_t& returned) {
-    if (outputSize < kLedSpdReply) return EINVAL;
+                                        uint32_t& returned)
+{
+    if (outputSize < kLedSpdReply)
+        return EINVAL;
     uint32_t operation = LoadLittleEndian<uint32_t>(command);
     uint16_t first = LoadLittleEndian<uint16_t>(command + 4), second = LoadLittleEndian<uint16_t>(command + 6);
-    if (operation != kLedSpdRead && operation != kLedSpdWrite) return Refuse("health-led-spd " + MachineTrace::Hex(operation));
+    if (operation != kLedSpdRead && operation != kLedSpdWrite)
+        return Refuse("health-led-spd " + MachineTrace::Hex(operation));
     bool write = operation == kLedSpdWrite;
     // A write carries its value in the second selector's high byte.
     uint32_t address = (static_cast<uint32_t>(write ? second & 0xFF : second) << 16) | first;
@@ -203,14 +229,18 @@ uint32_t SimHealthDriverChannel::LedSpd(const uint8_t* command, uint8_t* output,
 }
 
 uint32_t SimHealthDriverChannel::Sdr(uint32_t code, const void* input, uint32_t inputSize, void* output,
-                                     uint32_t outputSize, uint32_t& returned) {
+                                     uint32_t outputSize, uint32_t& returned)
+{
     bool info = code == kHealthSdrInfoCode;
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
     const std::vector<uint8_t>& reply = info ? machine_->health.sdrInfo : machine_->health.sdrExtension;
-    std::string what = info ? "health-sdr-info" : "health-sdr-extension " +
-        MachineTrace::Bytes(static_cast<const uint8_t*>(input), input == nullptr ? 0 : inputSize);
-    if (reply.empty()) return Refuse(what);
-    if (output == nullptr || outputSize < reply.size()) return EINVAL;
+    std::string what = info ? "health-sdr-info"
+                            : "health-sdr-extension " + MachineTrace::Bytes(static_cast<const uint8_t*>(input),
+                                                                            input == nullptr ? 0 : inputSize);
+    if (reply.empty())
+        return Refuse(what);
+    if (output == nullptr || outputSize < reply.size())
+        return EINVAL;
     std::memcpy(output, reply.data(), reply.size());
     returned = static_cast<uint32_t>(reply.size());
     machine_->trace().Write([&] { return what + " = " + MachineTrace::Bytes(reply.data(), returned); });
@@ -218,8 +248,10 @@ uint32_t SimHealthDriverChannel::Sdr(uint32_t code, const void* input, uint32_t 
 }
 
 uint32_t SimHealthDriverChannel::ControlByte(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                                             uint32_t& returned) {
-    if (input == nullptr || inputSize < 1 || output == nullptr || outputSize < 1) return EINVAL;
+                                             uint32_t& returned)
+{
+    if (input == nullptr || inputSize < 1 || output == nullptr || outputSize < 1)
+        return EINVAL;
     uint8_t control = *static_cast<const uint8_t*>(input);
     *static_cast<uint8_t*>(output) = control;
     returned = 1;
@@ -228,7 +260,8 @@ uint32_t SimHealthDriverChannel::ControlByte(const void* input, uint32_t inputSi
 }
 
 uint32_t SimHealthDriverChannel::Threshold(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                                           uint32_t& returned) {
+                                           uint32_t& returned)
+{
     constexpr std::size_t kLimit = 9;
     if (input == nullptr || inputSize <= kLimit + 1 || output == nullptr || outputSize < kReplyHeader + inputSize)
         return EINVAL;
@@ -236,21 +269,25 @@ uint32_t SimHealthDriverChannel::Threshold(const void* input, uint32_t inputSize
     std::memset(out, 0, outputSize);
     std::memcpy(out + kReplyHeader, input, inputSize);
     int limit = machine_->health.thresholdLimit;
-    if (limit != SimHealthDriver::kAny) out[kReplyHeader + kLimit] = static_cast<uint8_t>(limit);
+    if (limit != SimHealthDriver::kAny)
+        out[kReplyHeader + kLimit] = static_cast<uint8_t>(limit);
     returned = static_cast<uint32_t>(kReplyHeader + inputSize);
     const auto* in = static_cast<const uint8_t*>(input);
     machine_->trace().Write([&] {
         return "health-threshold sensor " + MachineTrace::Hex(in[2]) + " limit " + MachineTrace::Hex(in[kLimit]) +
-               " valid " + MachineTrace::Hex(in[kLimit + 1]) + " = limit " + MachineTrace::Hex(out[kReplyHeader + kLimit]) +
-               " valid " + MachineTrace::Hex(out[kReplyHeader + kLimit + 1]);
+               " valid " + MachineTrace::Hex(in[kLimit + 1]) + " = limit " +
+               MachineTrace::Hex(out[kReplyHeader + kLimit]) + " valid " +
+               MachineTrace::Hex(out[kReplyHeader + kLimit + 1]);
     });
     return 0;
 }
 
 uint32_t SimHealthDriverChannel::EventLog(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                                          uint32_t& returned) {
+                                          uint32_t& returned)
+{
     constexpr uint32_t kCallSize = 288;
-    if (input == nullptr || inputSize < kCallSize || output == nullptr || outputSize < kCallSize) return EINVAL;
+    if (input == nullptr || inputSize < kCallSize || output == nullptr || outputSize < kCallSize)
+        return EINVAL;
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
     auto* out = static_cast<uint8_t*>(output);
     std::memset(out, 0, outputSize);
@@ -263,7 +300,8 @@ uint32_t SimHealthDriverChannel::EventLog(const void* input, uint32_t inputSize,
 namespace {
 
 // The variable's name: the zero-ended text at the start of `bytes`, at most `size` long.
-std::string NameAt(const void* bytes, std::size_t size) {
+std::string NameAt(const void* bytes, std::size_t size)
+{
     const auto* text = static_cast<const char*>(bytes);
     return std::string(text, strnlen(text, size));
 }
@@ -271,9 +309,11 @@ std::string NameAt(const void* bytes, std::size_t size) {
 }  // namespace
 
 uint32_t SimHealthDriverChannel::RomRead(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                                         uint32_t& returned) {
+                                         uint32_t& returned)
+{
     constexpr uint32_t kHeader = 8;  // status at 0, the value's full length at 4
-    if (input == nullptr || inputSize == 0 || output == nullptr || outputSize < kHeader) return EINVAL;
+    if (input == nullptr || inputSize == 0 || output == nullptr || outputSize < kHeader)
+        return EINVAL;
     std::string name = NameAt(input, inputSize);
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
     auto found = machine_->health.romVariables.find(name);
@@ -286,18 +326,25 @@ uint32_t SimHealthDriverChannel::RomRead(const void* input, uint32_t inputSize, 
     std::memset(out, 0, outputSize);
     StoreLittleEndian<uint32_t>(out + 4, static_cast<uint32_t>(value.size()));
     std::size_t n = std::min<std::size_t>(value.size(), outputSize - kHeader);
-    if (n > 0) std::memcpy(out + kHeader, value.data(), n);  // an empty value has no bytes at all
+    if (n > 0)
+        std::memcpy(out + kHeader, value.data(), n);  // an empty value has no bytes at all
     returned = static_cast<uint32_t>(kHeader + n);
-    machine_->trace().Write([&] { return "health-rom-read " + name + " = " + MachineTrace::Bytes(value.data(), static_cast<uint32_t>(value.size())); });
+    machine_->trace().Write([&] {
+        return "health-rom-read " + name + " = " +
+               MachineTrace::Bytes(value.data(), static_cast<uint32_t>(value.size()));
+    });
     return 0;
 }
 
-uint32_t SimHealthDriverChannel::RomWrite(const void* input, uint32_t inputSize, uint32_t& returned) {
+uint32_t SimHealthDriverChannel::RomWrite(const void* input, uint32_t inputSize, uint32_t& returned)
+{
     constexpr uint32_t kName = 4, kNameSize = 256, kData = 260;
-    if (input == nullptr || inputSize < kData) return EINVAL;
+    if (input == nullptr || inputSize < kData)
+        return EINVAL;
     const auto* in = static_cast<const uint8_t*>(input);
     uint32_t length = LoadLittleEndian<uint32_t>(in);
-    if (length > inputSize - kData) return EINVAL;
+    if (length > inputSize - kData)
+        return EINVAL;
     std::string name = NameAt(in + kName, kNameSize);
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
     auto& variables = machine_->health.romVariables;
@@ -308,32 +355,38 @@ uint32_t SimHealthDriverChannel::RomWrite(const void* input, uint32_t inputSize,
     }
     variables[name].value.assign(in + kData, in + kData + length);
     returned = 0;
-    machine_->trace().Write([&] { return "health-rom-write " + name + " = " + MachineTrace::Bytes(in + kData, length); });
+    machine_->trace().Write(
+        [&] { return "health-rom-write " + name + " = " + MachineTrace::Bytes(in + kData, length); });
     return 0;
 }
 
 uint32_t SimHealthDriverChannel::IpmiPassThrough(const void* input, uint32_t inputSize, void* output,
-                                                 uint32_t outputSize, uint32_t& returned) {
+                                                 uint32_t outputSize, uint32_t& returned)
+{
     IpmiPassThroughBlock block;
     if (input == nullptr || inputSize < kPassThroughHeader || inputSize > block.size() || output == nullptr ||
         outputSize < block.size())
         return EINVAL;
     std::memcpy(block.data(), input, inputSize);
     const uint16_t count = block.Get<IpmiPassThroughBlock::DataLength>();
-    if (count > inputSize - kPassThroughHeader) return EINVAL;
+    if (count > inputSize - kPassThroughHeader)
+        return EINVAL;
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
     BmcModel* controller = machine_->FindModel<BmcModel>();
-    if (controller == nullptr) return Refuse("health-ipmi");
+    if (controller == nullptr)
+        return Refuse("health-ipmi");
     auto answer = controller->Ask(*machine_, block.Get<IpmiPassThroughBlock::NetFunction>(),
                                   block.Get<IpmiPassThroughBlock::Command>(), block.Data(), count);
     // The controller never answered: the driver gives up as on a time-out.
-    if (!answer) return ETIMEDOUT;
+    if (!answer)
+        return ETIMEDOUT;
     IpmiPassThroughBlock reply;
     const std::size_t n = std::min(answer->data.size(), kPassThroughData);
     reply.Set<IpmiPassThroughBlock::DataLength>(static_cast<uint16_t>(n));
     reply.Set<IpmiPassThroughBlock::NetFunction>(answer->netFunction);
     reply.Set<IpmiPassThroughBlock::Command>(answer->completionCode);
-    if (n > 0) std::memcpy(reply.Data(), answer->data.data(), n);
+    if (n > 0)
+        std::memcpy(reply.Data(), answer->data.data(), n);
     std::memcpy(output, reply.data(), reply.size());
     returned = static_cast<uint32_t>(kPassThroughHeader + n);
     return 0;

@@ -11,8 +11,8 @@
 class SimHealthDriverChannel : public DeviceChannel {
 public:
     explicit SimHealthDriverChannel(std::shared_ptr<SimMachine> machine);
-    uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output,
-                     uint32_t outputSize, uint32_t& returned) override;
+    uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                     uint32_t& returned) override;
 
 private:
     uint32_t Version(void* output, uint32_t outputSize, uint32_t& returned);

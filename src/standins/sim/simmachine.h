@@ -11,8 +11,8 @@
 #include "standins/linux/hardwareaccess.h"
 #include "standins/sim/machinetrace.h"
 #include "standins/sim/simconfigspace.h"
-#include "standins/sim/simhealthstate.h"
 #include "standins/sim/simdevicemodel.h"
+#include "standins/sim/simhealthstate.h"
 
 // One PCI function of a simulated machine.
 struct SimPciFunction {
@@ -47,8 +47,8 @@ public:
     std::set<uint32_t> readOnlyPorts;
     bool kernelDriverPresent = true;
     SimHealthDriver health;
-    std::map<std::pair<std::string, uint32_t>, uint32_t> refusals;  // (device, code) -> errno
-    std::set<std::string> registryKeys;                             // lower-cased key paths
+    std::map<std::pair<std::string, uint32_t>, uint32_t> refusals;             // (device, code) -> errno
+    std::set<std::string> registryKeys;                                        // lower-cased key paths
     std::map<std::string, std::map<std::string, std::string>> registryValues;  // key -> name -> value
     std::vector<std::unique_ptr<SimDeviceModel>> models;
     // The sensor records the sibling library's IPMI summary names: device name, record id.
@@ -63,9 +63,11 @@ public:
 
     // The first device model of that class, or null.
     template <class Model>
-    Model* FindModel() {
+    Model* FindModel()
+    {
         for (auto& model : models) {
-            if (auto* found = dynamic_cast<Model*>(model.get())) return found;
+            if (auto* found = dynamic_cast<Model*>(model.get()))
+                return found;
         }
         return nullptr;
     }

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "interfaces/tkrcientrypoints.h"
 #include "common/platform/devicechannel.h"
+#include "interfaces/tkrcientrypoints.h"
 #include "standins/sim/models/managementprocessor.h"
 
 #define TKRCI_EXPORT extern "C" __attribute__((visibility("default")))
@@ -127,20 +127,32 @@ TKRCI_EXPORT std::uint32_t TkrCiClose(TkrCiHandle handle)
 TKRCI_EXPORT const char* TkrCiStatusMessage(std::uint32_t status)
 {
     switch (status) {
-    case 0: return "success";
-    case kFailed: return "the request failed";
-    case kNoProcessor: return "no management processor";
-    case kBadHandle: return "not an open channel";
-    case kBufferTooSmall: return "the packet does not fit the buffer";
-    case kNotInitialized: return "the library is not initialised";
-    case tkrci::kSendQueueFull: return "send queue full";
-    case tkrci::kReceiveQueueEmpty: return "receive queue empty";
-    default: return nullptr;
+    case 0:
+        return "success";
+    case kFailed:
+        return "the request failed";
+    case kNoProcessor:
+        return "no management processor";
+    case kBadHandle:
+        return "not an open channel";
+    case kBufferTooSmall:
+        return "the packet does not fit the buffer";
+    case kNotInitialized:
+        return "the library is not initialised";
+    case tkrci::kSendQueueFull:
+        return "send queue full";
+    case tkrci::kReceiveQueueEmpty:
+        return "receive queue empty";
+    default:
+        return nullptr;
     }
 }
 
 // Not used by the system; answers as the library does.
-TKRCI_EXPORT std::uint32_t TkrCiOpen(void*, void*) { return kFailed; }
+TKRCI_EXPORT std::uint32_t TkrCiOpen(void*, void*)
+{
+    return kFailed;
+}
 
 TKRCI_EXPORT std::uint32_t TkrCiPrintBuffer(const void* buffer, std::uint32_t length)
 {

@@ -1,4 +1,7 @@
 // A channel library that lacks every entry point but the initialisation.
 #include <cstdint>
 
-extern "C" __attribute__((visibility("default"))) std::uint32_t TkrCiInitialize(void*) { return 0; }
+extern "C" __attribute__((visibility("default"))) std::uint32_t TkrCiInitialize(void*)
+{
+    return 0;
+}

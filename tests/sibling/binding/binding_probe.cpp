@@ -27,15 +27,13 @@ TEST(SiblingBinding, no_release_TextIsKeptAndEveryCallReachesTheLibrary)
     EXPECT_EQ(dvmGetPCISummary(), "<pciSummary call=\"1\"/>");
     EXPECT_EQ(dvmGetPCISummary(), "<pciSummary call=\"2\"/>");
     EXPECT_TRUE(LoadLowLevelLibrary());
-    EXPECT_EQ(dvmGetIPMISummary(),
-              "<error>Failed to load GetIPMISummary function in kestu_dl.dll!!!</error>");
+    EXPECT_EQ(dvmGetIPMISummary(), "<error>Failed to load GetIPMISummary function in kestu_dl.dll!!!</error>");
     EXPECT_EQ(dvmInitializeQvarnTranslator("en"), 0);
 }
 
 TEST(SiblingBinding, no_slot_summary_MissingEntryPointGivesItsErrorAndReleasesNothing)
 {
-    EXPECT_EQ(dvmGetPCISlotSummary(),
-              "<error>Failed to load GetPCISlotSummary function in kestu_dl.dll!!!</error>");
+    EXPECT_EQ(dvmGetPCISlotSummary(), "<error>Failed to load GetPCISlotSummary function in kestu_dl.dll!!!</error>");
     EXPECT_EQ(CallFake("FakeSlotReleases"), 0);
     EXPECT_EQ(dvmGetPCISummary(), "<pciSummary/>");
     EXPECT_EQ(CallFake("FakeReleases"), 1);

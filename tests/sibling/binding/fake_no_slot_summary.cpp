@@ -7,8 +7,23 @@ int g_releases = 0;
 int g_slotReleases = 0;
 }  // namespace
 
-FAKE_EXPORT const char* GetPCISummary() { return "<pciSummary/>"; }
-FAKE_EXPORT void FreeLastPCISummaryResult() { ++g_releases; }
-FAKE_EXPORT void FreeLastPCISlotSummaryResult() { ++g_slotReleases; }
-FAKE_EXPORT int FakeReleases() { return g_releases; }
-FAKE_EXPORT int FakeSlotReleases() { return g_slotReleases; }
+FAKE_EXPORT const char* GetPCISummary()
+{
+    return "<pciSummary/>";
+}
+FAKE_EXPORT void FreeLastPCISummaryResult()
+{
+    ++g_releases;
+}
+FAKE_EXPORT void FreeLastPCISlotSummaryResult()
+{
+    ++g_slotReleases;
+}
+FAKE_EXPORT int FakeReleases()
+{
+    return g_releases;
+}
+FAKE_EXPORT int FakeSlotReleases()
+{
+    return g_slotReleases;
+}

@@ -848,6 +848,15 @@ constexpr CatalogueClass kClasses[] = {
 
 }  // namespace
 
-std::span<const CatalogueField> CatalogueFields() { return kFields; }
-std::span<const CatalogueRecordType> CatalogueRecordTypes() { return kRecordTypes; }
-std::span<const CatalogueClass> CatalogueClasses() { return kClasses; }
+std::span<const CatalogueField> CatalogueFields()
+{
+    return kFields;
+}
+std::span<const CatalogueRecordType> CatalogueRecordTypes()
+{
+    return kRecordTypes;
+}
+std::span<const CatalogueClass> CatalogueClasses()
+{
+    return kClasses;
+}

@@ -11,8 +11,8 @@ enum class CatalogueFieldKind { Byte, Word, DoubleWord, Text, Enumeration, Struc
 
 struct CatalogueField {
     CatalogueFieldKind kind;
-    const char* name;    // null for a nested struct, which is named "struct:<number>"
-    int structNumber;    // a nested struct's number, unique in the catalogue
+    const char* name;  // null for a nested struct, which is named "struct:<number>"
+    int structNumber;  // a nested struct's number, unique in the catalogue
     EnumMetaDataImpl* MetaDataRegistry::*enumeration;
     StructMetaDataImpl* MetaDataRegistry::*structType;
     std::uint32_t offset;  // in the event-log entry block

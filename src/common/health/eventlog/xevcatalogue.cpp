@@ -10,37 +10,52 @@ namespace {
 
 constexpr std::uint32_t kClassOffset = 20, kCodeOffset = 22;
 
-MetaData* FieldType(MetaDataRegistry& r, const CatalogueField& f) {
+MetaData* FieldType(MetaDataRegistry& r, const CatalogueField& f)
+{
     switch (f.kind) {
-    case CatalogueFieldKind::Byte: return r.byteType;
-    case CatalogueFieldKind::Word: return r.wordType;
-    case CatalogueFieldKind::DoubleWord: return r.doubleWordType;
-    case CatalogueFieldKind::Text: return r.stringType;
-    case CatalogueFieldKind::Enumeration: return r.*f.enumeration;
-    case CatalogueFieldKind::Struct: return r.*f.structType;
+    case CatalogueFieldKind::Byte:
+        return r.byteType;
+    case CatalogueFieldKind::Word:
+        return r.wordType;
+    case CatalogueFieldKind::DoubleWord:
+        return r.doubleWordType;
+    case CatalogueFieldKind::Text:
+        return r.stringType;
+    case CatalogueFieldKind::Enumeration:
+        return r.*f.enumeration;
+    case CatalogueFieldKind::Struct:
+        return r.*f.structType;
     }
     return nullptr;
 }
 
-Mapper* FieldMapper(const CatalogueField& f) {
+Mapper* FieldMapper(const CatalogueField& f)
+{
     switch (f.kind) {
-    case CatalogueFieldKind::Word: return new IntMapper<unsigned short>(f.offset);
-    case CatalogueFieldKind::DoubleWord: return new IntMapper<unsigned int>(f.offset);
-    case CatalogueFieldKind::Text: return new StringMapper(f.offset);
-    case CatalogueFieldKind::Struct: return new StructMapper(f.offset);
+    case CatalogueFieldKind::Word:
+        return new IntMapper<unsigned short>(f.offset);
+    case CatalogueFieldKind::DoubleWord:
+        return new IntMapper<unsigned int>(f.offset);
+    case CatalogueFieldKind::Text:
+        return new StringMapper(f.offset);
+    case CatalogueFieldKind::Struct:
+        return new StructMapper(f.offset);
     case CatalogueFieldKind::Byte:
-    case CatalogueFieldKind::Enumeration: break;
+    case CatalogueFieldKind::Enumeration:
+        break;
     }
     return new IntMapper<unsigned char>(f.offset);
 }
 
-std::string FieldName(const CatalogueField& f) {
+std::string FieldName(const CatalogueField& f)
+{
     return f.kind == CatalogueFieldKind::Struct ? FormatString("struct:%d", f.structNumber) : f.name;
 }
 
 }  // namespace
 
-XevCatalogue BuildXevCatalogue(MetaDataRegistry& registry) {
+XevCatalogue BuildXevCatalogue(MetaDataRegistry& registry)
+{
     XevCatalogue catalogue;
     {
         SchemaBuilder unknown(registry);

@@ -21,10 +21,12 @@ public:
 template <typename T>
 class BaseMaster : public EnumMaster<T> {
 public:
-    std::int32_t addReference(std::int32_t delta) override {
+    std::int32_t addReference(std::int32_t delta) override
+    {
         references_ += delta;
         std::int32_t now = references_;
-        if (now == 0) delete this;
+        if (now == 0)
+            delete this;
         return now;
     }
 
@@ -87,7 +89,10 @@ public:
 
 private:
     template <typename P>
-    static T Element(const std::unique_ptr<P>& p) { return p.get(); }
+    static T Element(const std::unique_ptr<P>& p)
+    {
+        return p.get();
+    }
     static T Element(T p) { return p; }
 };
 
@@ -96,12 +101,16 @@ private:
 template <typename T>
 class NestedEnum : public BaseMaster<T> {
 public:
-    NestedEnum(const Enumeration<T>* handles, std::uint64_t count) {
-        for (std::uint64_t i = 0; i < count; ++i) handles_.push_back(std::make_unique<Enumeration<T>>(handles[i]));
+    NestedEnum(const Enumeration<T>* handles, std::uint64_t count)
+    {
+        for (std::uint64_t i = 0; i < count; ++i)
+            handles_.push_back(std::make_unique<Enumeration<T>>(handles[i]));
     }
-    bool hasMoreElements() override {
+    bool hasMoreElements() override
+    {
         while (current_ < handles_.size()) {
-            if (handles_[current_]->hasMoreElements()) return true;
+            if (handles_[current_]->hasMoreElements())
+                return true;
             handles_[current_++].reset();
         }
         return false;
@@ -114,22 +123,26 @@ private:
 };
 
 template <typename K, typename P, typename Compare>
-Enumeration<P*> makeMappedEnumeration(const std::map<K, std::unique_ptr<P>, Compare>& map) {
+Enumeration<P*> makeMappedEnumeration(const std::map<K, std::unique_ptr<P>, Compare>& map)
+{
     return Enumeration<P*>(new ContainerMappedEnum<std::map<K, std::unique_ptr<P>, Compare>>(map));
 }
 
 template <typename K, typename P, typename Compare>
-Enumeration<P*> makeMappedEnumeration(const std::map<K, P*, Compare>& map) {
+Enumeration<P*> makeMappedEnumeration(const std::map<K, P*, Compare>& map)
+{
     return Enumeration<P*>(new PlainMappedEnum<std::map<K, P*, Compare>>(map));
 }
 
 // Over a vector of owning or plain pointers, yielding them as T.
 template <typename T, typename E>
-Enumeration<T> makeSimpleEnumeration(const std::vector<E>& vector) {
+Enumeration<T> makeSimpleEnumeration(const std::vector<E>& vector)
+{
     return Enumeration<T>(new SimpleContainerEnum<std::vector<E>, T>(vector));
 }
 
 template <typename T>
-Enumeration<T> makeNestedEnumeration(const Enumeration<T>* handles, std::uint64_t count) {
+Enumeration<T> makeNestedEnumeration(const Enumeration<T>* handles, std::uint64_t count)
+{
     return Enumeration<T>(new NestedEnum<T>(handles, count));
 }

@@ -20,22 +20,26 @@ constexpr std::uint32_t kFirstPause = 60, kLaterPause = 30;
 
 // Reads `size` bytes of `type` for the slot and decodes them; a refused read decodes zeros.
 bool ReadInto(HealthDevice& device, std::uint32_t type, std::uint32_t id, std::span<std::uint8_t> reply,
-              StructData& into) {
+              StructData& into)
+{
     std::fill(reply.begin(), reply.end(), 0);
     HealthRequest request = DataTableRequest(type, id, 0, static_cast<std::uint32_t>(reply.size()), reply.data());
     bool ok = device.Submit(request);
-    if (!ok) std::fill(reply.begin(), reply.end(), 0);
+    if (!ok)
+        std::fill(reply.begin(), reply.end(), 0);
     DecodeRecord(reply.data(), static_cast<std::uint32_t>(reply.size()), into);
     return ok;
 }
 
 }  // namespace
 
-void DecodeRecord(const std::uint8_t* bytes, std::uint32_t size, StructData& into) {
+void DecodeRecord(const std::uint8_t* bytes, std::uint32_t size, StructData& into)
+{
     StructMapper(0).load(std::span<const std::uint8_t>(bytes, size), &into, 0);
 }
 
-bool RefreshSlot(SlotKind kind, std::uint32_t id, StructData& reading, StructData& common) {
+bool RefreshSlot(SlotKind kind, std::uint32_t id, StructData& reading, StructData& common)
+{
     bool fan = kind == SlotKind::Fan;
     HealthDevice device(HealthFacadeImpl(), HealthDriverFacadeImpl::kDataDevice);
     if (!device) {
@@ -45,9 +49,12 @@ bool RefreshSlot(SlotKind kind, std::uint32_t id, StructData& reading, StructDat
     std::array<std::uint8_t, kPowerDataSize> first{};
     std::span<std::uint8_t> firstReply(first.data(), fan ? kFanBasicSize : kPowerDataSize);
     bool complete = ReadInto(device, fan ? kFanBasicType : kPowerDataType, id, firstReply, reading);
-    if (!complete) LogMessage(fan ? "FANBASIC Iotcl failed\n" : "POWERSUPPLYPOWERDATA iotcl failed\n");
-    else if (fan) LogMessage("FANBASIC Iotcl successful, FanBasic available=%d\n", first[0]);
-    else LogMessage("POWERSUPPLYPOWERDATA iotcl successful\n");
+    if (!complete)
+        LogMessage(fan ? "FANBASIC Iotcl failed\n" : "POWERSUPPLYPOWERDATA iotcl failed\n");
+    else if (fan)
+        LogMessage("FANBASIC Iotcl successful, FanBasic available=%d\n", first[0]);
+    else
+        LogMessage("POWERSUPPLYPOWERDATA iotcl successful\n");
     for (int pass = 0; pass < kMostPasses; ++pass) {
         if (pass > 0) {
             bool afterFirst = pass == 1;
@@ -67,9 +74,11 @@ bool RefreshSlot(SlotKind kind, std::uint32_t id, StructData& reading, StructDat
                        : "PS COMMONFEATUREINFO Iotcl successful, ucDataAvailable: %d, deviceState: %d\n",
                    reply[0], state);
         int inProgress = (state & kIpmiInitInProgress) != 0 ? 1 : 0;
-        LogMessage(fan ? "FAN IPMIInitInProgressState: 0x%x, retry : %d\n" : "PS IPMIInitInProgressState: 0x%x, retry : %d\n",
-                   inProgress, pass);
-        if (inProgress == 0) break;
+        LogMessage(
+            fan ? "FAN IPMIInitInProgressState: 0x%x, retry : %d\n" : "PS IPMIInitInProgressState: 0x%x, retry : %d\n",
+            inProgress, pass);
+        if (inProgress == 0)
+            break;
     }
     return complete;
 }

@@ -17,7 +17,8 @@ constexpr std::uint32_t kThresholdType = 358, kThresholdSize = 17, kThresholdKin
 constexpr std::int32_t kNoReading = 255;
 
 // One data-table read of the sensor into `reply`.
-bool Read(HealthDevice& device, std::uint32_t type, std::uint32_t id, std::uint8_t* reply, std::uint32_t size) {
+bool Read(HealthDevice& device, std::uint32_t type, std::uint32_t id, std::uint8_t* reply, std::uint32_t size)
+{
     HealthRequest request = DataTableRequest(type, id, 0, size, reply);
     return device.Submit(request);
 }
@@ -31,7 +32,8 @@ TempImpl::TempImpl(HealthObjectTypes& types)
                              {"Temperature", types.registry.byteType, 2, 1},
                              {"Threshold Valid", types.registry.yesNoType, 3, 1},
                              {"Threshold", types.registry.byteType, 4, 1}})),
-      common_(types.tempCommon.get()) {
+      common_(types.tempCommon.get())
+{
     type_ = temp_.get();
     fillDefaults(temp_.get());
     common_.fillDefaults(types.tempCommon.get());
@@ -39,7 +41,8 @@ TempImpl::TempImpl(HealthObjectTypes& types)
 
 TempImpl::~TempImpl() = default;
 
-void TempImpl::update(std::uint32_t id) {
+void TempImpl::update(std::uint32_t id)
+{
     complete_ = false;
     HealthDevice device(HealthFacadeImpl(), HealthDriverFacadeImpl::kDataDevice);
     if (!device) {
@@ -66,28 +69,31 @@ void TempImpl::update(std::uint32_t id) {
     complete_ = temperature && commonRead;
 }
 
-bool TempImpl::readTemperature(std::uint32_t id, std::uint8_t* temperature, std::uint8_t* threshold) {
+bool TempImpl::readTemperature(std::uint32_t id, std::uint8_t* temperature, std::uint8_t* threshold)
+{
     HealthDevice device(HealthFacadeImpl(), HealthDriverFacadeImpl::kDataDevice);
     if (!device) {
         LogMessage("unable to open driver\n");
         return false;
     }
     std::array<std::uint8_t, kTempSize> record{};
-    if (!Read(device, kTempType, id, record.data(), kTempSize)) return false;
+    if (!Read(device, kTempType, id, record.data(), kTempSize))
+        return false;
     DecodeRecord(record.data(), kTempSize, *this);
     if (record[0] == 0) {
-        LogMessage("getemps  failed temp %d- ucDataAvailable=%d -Temperature=%d -Threshold=%d\n", static_cast<int>(id), 0,
-                   record[2], record[4]);
+        LogMessage("getemps  failed temp %d- ucDataAvailable=%d -Temperature=%d -Threshold=%d\n", static_cast<int>(id),
+                   0, record[2], record[4]);
         return false;
     }
-    LogMessage("getemps temp %d- ucDataAvailable=%d -Temperature=%d -Threshold=%d\n", static_cast<int>(id), 1, record[2],
-               record[4]);
+    LogMessage("getemps temp %d- ucDataAvailable=%d -Temperature=%d -Threshold=%d\n", static_cast<int>(id), 1,
+               record[2], record[4]);
     *temperature = record[2];
     *threshold = record[4];
     return true;
 }
 
-bool TempImpl::setThreshold(std::int32_t sensor, std::int32_t value) {
+bool TempImpl::setThreshold(std::int32_t sensor, std::int32_t value)
+{
     HealthDevice device(HealthFacadeImpl(), HealthDriverFacadeImpl::kDataDevice);
     if (!device) {
         LogMessage("unable to open driver\n");
@@ -114,34 +120,51 @@ bool TempImpl::setThreshold(std::int32_t sensor, std::int32_t value) {
     return true;
 }
 
-bool TempImpl::isPresent() const { return Field("Present") != 0; }
+bool TempImpl::isPresent() const
+{
+    return Field("Present") != 0;
+}
 
-bool TempImpl::isTemperatureValid() const {
+bool TempImpl::isTemperatureValid() const
+{
     std::int32_t t = Field("Temperature");
     return Field("Temperature Valid") != 0 && t != kNoReading && t >= 0;
 }
 
-bool TempImpl::isThresholdValid() const { return (Field("Threshold Valid") & 1) != 0; }
+bool TempImpl::isThresholdValid() const
+{
+    return (Field("Threshold Valid") & 1) != 0;
+}
 
-bool TempImpl::isOverThreshold() const {
+bool TempImpl::isOverThreshold() const
+{
     std::int32_t t = Field("Temperature");
-    if (Field("Threshold Valid") == 0 || Field("Temperature Valid") == 0 || t == kNoReading || t == 0) return false;
+    if (Field("Threshold Valid") == 0 || Field("Temperature Valid") == 0 || t == kNoReading || t == 0)
+        return false;
     return t > Field("Threshold");
 }
 
-bool TempImpl::stateBit0() const { return (IntegerProperty(common_, "Device State") & 1) != 0; }
+bool TempImpl::stateBit0() const
+{
+    return (IntegerProperty(common_, "Device State") & 1) != 0;
+}
 
-int TempImpl::temperatureStatus(std::int32_t margin, std::int32_t* temperature, std::int32_t* threshold) const {
-    if (Field("Threshold Valid") == 0 || Field("Temperature Valid") == 0) return 0;
+int TempImpl::temperatureStatus(std::int32_t margin, std::int32_t* temperature, std::int32_t* threshold) const
+{
+    if (Field("Threshold Valid") == 0 || Field("Temperature Valid") == 0)
+        return 0;
     *temperature = Field("Temperature");
-    if (*temperature == kNoReading || *temperature == 0) return 0;
+    if (*temperature == kNoReading || *temperature == 0)
+        return 0;
     *threshold = Field("Threshold");
     // In 64 bits: any margin, however large, against any threshold.
-    if (std::int64_t{*temperature} > std::int64_t{*threshold} - margin) return 2;
+    if (std::int64_t{*temperature} > std::int64_t{*threshold} - margin)
+        return 2;
     return *temperature < 10 ? 3 : 0;
 }
 
-std::uint32_t TempImpl::locationDesignator() const {
+std::uint32_t TempImpl::locationDesignator() const
+{
     auto value = static_cast<std::uint32_t>(IntegerProperty(common_, "Location Designator"));
     LogMessage("LOCATIONDESIGNATOR Temp=%x\n", value);
     return value;

@@ -2,9 +2,11 @@
 
 #include "common/foundation/textutil.h"
 
-std::string makeAttributeName(std::string caption) {
+std::string makeAttributeName(std::string caption)
+{
     std::string name;
-    if (caption.empty()) return name;
+    if (caption.empty())
+        return name;
     name.reserve(caption.size());
     name += toLowerAscii(caption[0]);
     bool afterBlank = false;

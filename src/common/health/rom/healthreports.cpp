@@ -25,10 +25,10 @@ struct KrvVariable {
 };
 
 const KrvVariable kKrvVariables[] = {
-    {"ZWHSTS", "Kelvane Status"},  {"ZWHCPR", "Kelvane Timeout"}, {"ZWHDIS", "Dial In Status"},
-    {"ZWHDOS", "Dial Out Status"}, {"ZWHDON", "Dial Out Number"}, {"ZWHPGN", "Pager Status"},
-    {"ZWHPNM", "Pager Number"},    {"ZWHRST", "Last Reboot by KRV Event?"},
-    {"ZWHRCN", "Kelvane Count"},   {"ZWHRLM", "Kelvane Limit"},
+    {"ZWHSTS", "Kelvane Status"},  {"ZWHCPR", "Kelvane Timeout"},           {"ZWHDIS", "Dial In Status"},
+    {"ZWHDOS", "Dial Out Status"}, {"ZWHDON", "Dial Out Number"},           {"ZWHPGN", "Pager Status"},
+    {"ZWHPNM", "Pager Number"},    {"ZWHRST", "Last Reboot by KRV Event?"}, {"ZWHRCN", "Kelvane Count"},
+    {"ZWHRLM", "Kelvane Limit"},
 };
 constexpr char kTimeoutVariable[] = "ZWHCPR";
 constexpr std::size_t kTimeoutByte = 2;
@@ -37,33 +37,42 @@ constexpr std::size_t kKrvArea = 1000;
 constexpr std::size_t kApicByte = 1;
 const char* const kApicModes[] = {"Undefined", "Mapped", "Full Table", "Disabled"};
 
-std::uint64_t DeclarationOrder(const PropertyData* field) {
+std::uint64_t DeclarationOrder(const PropertyData* field)
+{
     const auto* property = dynamic_cast<const PropertyMetaDataInternal*>(field->getPropertyMetaData());
     return property != nullptr ? property->declarationOrder() : std::numeric_limits<std::uint64_t>::max();
 }
 
 // A struct value lists its fields by where they lie in memory; people read them in the
 // order their table gives.
-std::vector<PropertyData*> FieldsInTableOrder(const StructData& value) {
+std::vector<PropertyData*> FieldsInTableOrder(const StructData& value)
+{
     std::vector<PropertyData*> fields;
     Enumeration<PropertyData*> all = value.getProperties();
     while (all.hasMoreElements()) {
         PropertyData* field = all.nextElement();
-        if (field != nullptr && field->getPropertyMetaData() != nullptr) fields.push_back(field);
+        if (field != nullptr && field->getPropertyMetaData() != nullptr)
+            fields.push_back(field);
     }
-    std::stable_sort(fields.begin(), fields.end(),
-                     [](const PropertyData* a, const PropertyData* b) { return DeclarationOrder(a) < DeclarationOrder(b); });
+    std::stable_sort(fields.begin(), fields.end(), [](const PropertyData* a, const PropertyData* b) {
+        return DeclarationOrder(a) < DeclarationOrder(b);
+    });
     return fields;
 }
 
-std::string FieldName(const PropertyData* field) { return field->getPropertyMetaData()->getName(); }
+std::string FieldName(const PropertyData* field)
+{
+    return field->getPropertyMetaData()->getName();
+}
 
-std::string ValueText(const PropertyData* field) {
+std::string ValueText(const PropertyData* field)
+{
     const Data* data = field->getData();
     return data != nullptr ? data->toString() : "";
 }
 
-XmlObject ReportElement(const std::string& caption) {
+XmlObject ReportElement(const std::string& caption)
+{
     XmlObject report;
     report.SetName("structure");
     report.SetAttribute("name", makeAttributeName(caption));
@@ -72,13 +81,15 @@ XmlObject ReportElement(const std::string& caption) {
     return report;
 }
 
-void AddItem(XmlObject& report, const std::string& label, const std::string& value) {
+void AddItem(XmlObject& report, const std::string& label, const std::string& value)
+{
     report.AddProperty(makeAttributeName(label), Translate(label), value, XmlObject::kPlainProperty);
 }
 
 }  // namespace
 
-std::string krvValueText(const char* name, const unsigned char* area, std::uint32_t length) {
+std::string krvValueText(const char* name, const unsigned char* area, std::uint32_t length)
+{
     const std::size_t held = std::min<std::size_t>(length, kKrvArea);
     if (std::strcmp(name, kTimeoutVariable) == 0)
         return FormatString("%d", held > kTimeoutByte ? static_cast<std::int8_t>(area[kTimeoutByte]) : 0);
@@ -86,12 +97,16 @@ std::string krvValueText(const char* name, const unsigned char* area, std::uint3
     return std::string(text, strnlen(text, held));
 }
 
-void writePropertiesToXml(const StructData& value, XmlObject& element) {
-    for (const PropertyData* field : FieldsInTableOrder(value)) AddItem(element, FieldName(field), ValueText(field));
+void writePropertiesToXml(const StructData& value, XmlObject& element)
+{
+    for (const PropertyData* field : FieldsInTableOrder(value))
+        AddItem(element, FieldName(field), ValueText(field));
 }
 
-std::string buildResilientMemoryInfo() {
-    if (!dvmIsHealthAvailable()) return "";
+std::string buildResilientMemoryInfo()
+{
+    if (!dvmIsHealthAvailable())
+        return "";
     XmlObject report = ReportElement("Resilient Memory Info");
     HealthDriverFacade* facade = getHealthDriverFacade();
     ResilientMemory* memory = facade != nullptr ? facade->getResilientMemory() : nullptr;
@@ -105,20 +120,25 @@ std::string buildResilientMemoryInfo() {
     return report.ToString();
 }
 
-std::string buildKrvInfo() {
-    if (!dvmIsHealthAvailable()) return "";
+std::string buildKrvInfo()
+{
+    if (!dvmIsHealthAvailable())
+        return "";
     XmlObject report = ReportElement("KRV Info");
     for (const KrvVariable& variable : kKrvVariables) {
         std::uint8_t value[kKrvArea] = {};
         std::uint32_t length = kKrvArea;
-        if (!readRomEvIpmi(variable.name, value, &length)) continue;
+        if (!readRomEvIpmi(variable.name, value, &length))
+            continue;
         AddItem(report, variable.label, krvValueText(variable.name, value, length));
     }
     return report.ToString();
 }
 
-std::string buildApicInfo() {
-    if (!dvmIsHealthAvailable()) return "";
+std::string buildApicInfo()
+{
+    if (!dvmIsHealthAvailable())
+        return "";
     XmlObject report = ReportElement("APIC Info");
     std::uint8_t settings[kRomSettingsArea];
     if (readRomSettings(settings))

@@ -3,7 +3,8 @@
 #include <cstring>
 
 RomEvRequest::RomEvRequest(std::uint32_t operation, const char* name, std::uint32_t* length)
-    : bytes_(std::size_t{*length} + kOverhead, 0) {
+    : bytes_(std::size_t{*length} + kOverhead, 0)
+{
     PackedBlock<EnvRequestHeader::kSize> header;
     header.Set<HealthRequest::Kind>(2);
     header.Set<EnvRequestHeader::Operation>(operation);

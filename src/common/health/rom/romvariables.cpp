@@ -23,7 +23,8 @@ constexpr std::uint8_t kSettingsFlag = 0x80;
 constexpr std::uint32_t kLongestIpmiRead = 0xFFFF;
 
 // Sends the value through the health driver; false when no device opened to take it.
-bool SendWrite(const char* name, const void* value, std::uint32_t* length) {
+bool SendWrite(const char* name, const void* value, std::uint32_t* length)
+{
     HealthDevice device(HealthFacadeImpl(), HealthDriverFacadeImpl::kEnvironmentDevice);
     if (!device) {
         LogMessage("unable to open the health driver, EV %s not written\n", name);
@@ -37,24 +38,30 @@ bool SendWrite(const char* name, const void* value, std::uint32_t* length) {
 
 }  // namespace
 
-bool readRomEv(const char* name, void* destination, std::uint32_t* length, std::uint32_t* fullLength) {
+bool readRomEv(const char* name, void* destination, std::uint32_t* length, std::uint32_t* fullLength)
+{
     LogMessage("Trying EV info through health driver\n");
-    if (!dvmIsHealthAvailable()) return false;
+    if (!dvmIsHealthAvailable())
+        return false;
     if (length == nullptr) {
         LogMessage("pointer length is NULL, return false status\n");
         return false;
     }
     const std::uint32_t asked = *length;
-    if (name == nullptr || (destination == nullptr && asked > 0)) return false;
+    if (name == nullptr || (destination == nullptr && asked > 0))
+        return false;
     HealthDevice device(HealthFacadeImpl(), HealthDriverFacadeImpl::kEnvironmentDevice);
-    if (!device) return false;
+    if (!device)
+        return false;
     try {
         std::uint32_t copied = asked, actual = asked;
         RomEvRequest request(RomEvRequest::kRead, name, &copied);
         const bool answered = device.Submit(request.data(), request.size(), &actual);
-        if (asked > 0) std::memcpy(destination, request.value(), asked);
+        if (asked > 0)
+            std::memcpy(destination, request.value(), asked);
         *length = answered ? std::min(copied, asked) : asked;
-        if (fullLength != nullptr) *fullLength = answered ? actual : asked;
+        if (fullLength != nullptr)
+            *fullLength = answered ? actual : asked;
         return answered;
     } catch (const std::bad_alloc&) {
         LogMessage("readRomEv: no room for a value of %u bytes\n", asked);
@@ -62,9 +69,11 @@ bool readRomEv(const char* name, void* destination, std::uint32_t* length, std::
     }
 }
 
-bool readRomEvIpmi(const char* name, void* destination, std::uint32_t* length, std::uint32_t* fullLength) {
+bool readRomEvIpmi(const char* name, void* destination, std::uint32_t* length, std::uint32_t* fullLength)
+{
     try {
-        if (!IsIpmiAvailable()) return false;
+        if (!IsIpmiAvailable())
+            return false;
         IpmiController controller;
         return controller.ReadEv(name, destination, length, fullLength);
     } catch (const std::exception& e) {
@@ -73,17 +82,21 @@ bool readRomEvIpmi(const char* name, void* destination, std::uint32_t* length, s
     }
 }
 
-bool writeRomEv(const char* name, const void* value, std::uint32_t* length) {
-    if (length == nullptr) return false;
+bool writeRomEv(const char* name, const void* value, std::uint32_t* length)
+{
+    if (length == nullptr)
+        return false;
     const std::uint32_t written = *length;
     LogMessage("setting EV \n");
     LogMessage("About to write %s \n", name != nullptr ? name : "");
-    if (written == 0 || name == nullptr || value == nullptr) return false;
+    if (written == 0 || name == nullptr || value == nullptr)
+        return false;
     try {
         // One byte more than written is asked back, and the whole length is compared: a
         // longer value passes neither, even where the reply cannot carry all it asked.
         std::vector<std::uint8_t> readBack(std::size_t{written} + 1, 0);
-        if (!SendWrite(name, value, length)) return false;
+        if (!SendWrite(name, value, length))
+            return false;
         *length = std::min(written + 1, kLongestIpmiRead);
         std::uint32_t held = 0;
         if (!readRomEvIpmi(name, readBack.data(), length, &held)) {
@@ -102,15 +115,19 @@ bool writeRomEv(const char* name, const void* value, std::uint32_t* length) {
     }
 }
 
-bool readRomSettings(std::uint8_t (&settings)[kRomSettingsArea]) {
+bool readRomSettings(std::uint8_t (&settings)[kRomSettingsArea])
+{
     std::memset(settings, 0, sizeof settings);
     std::uint32_t length = kSettingsAsked;
     return readRomEvIpmi(kSettingsVariable, settings, &length);
 }
 
-bool isRomSettingsFlagClear() {
-    if (!dvmIsHealthAvailable()) return false;
+bool isRomSettingsFlagClear()
+{
+    if (!dvmIsHealthAvailable())
+        return false;
     std::uint8_t settings[kRomSettingsArea];
-    if (!readRomSettings(settings)) return true;
+    if (!readRomSettings(settings))
+        return true;
     return (settings[kSettingsByte] & kSettingsFlag) == 0;
 }

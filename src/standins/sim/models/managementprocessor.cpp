@@ -74,7 +74,6 @@ std::vector<std::uint8_t> ReadImage(const DescriptionLine& line, const std::stri
     return bytes;
 }
 
-
 }  // namespace
 
 // --- the description block ---
@@ -276,9 +275,9 @@ void ManagementProcessorModel::ParseLine(const DescriptionLine& line)
         ParseLine(fault);
         faults_.back().skip = static_cast<std::uint32_t>(line.Number(1, 1000000));
     } else if (key == "fault") {
-        static const char* const kinds[] = {"initialize",    "create",       "send",      "receive",   "close",
-                                            "send-full",     "receive-empty", "wrong-sequence", "no-reply-bit",
-                                            "stale-reply",   "lost-reply",   "bad-size",  "reply-status"};
+        static const char* const kinds[] = {
+            "initialize",     "create",       "send",        "receive",    "close",    "send-full",   "receive-empty",
+            "wrong-sequence", "no-reply-bit", "stale-reply", "lost-reply", "bad-size", "reply-status"};
         line.ExpectWords(3, 5);
         if (std::find(std::begin(kinds), std::end(kinds), line.words[1]) == std::end(kinds))
             line.Fail("unknown fault " + QuoteWord(line.words[1]));
@@ -383,7 +382,8 @@ std::uint32_t ManagementProcessorModel::Call(SimMachine& machine, std::uint32_t 
         journal("create " + std::to_string(value));
         break;
     case kSend:
-        status = !known ? kBadHandle : Send(machine, channel, input + channelBlock.size(), inputSize - channelBlock.size());
+        status =
+            !known ? kBadHandle : Send(machine, channel, input + channelBlock.size(), inputSize - channelBlock.size());
         value = status == 0 ? inputSize - channelBlock.size() : 0;
         break;
     case kReceive: {
@@ -777,7 +777,9 @@ std::vector<std::uint8_t> ManagementProcessorModel::AnswerPlatDef(const std::vec
         std::uint8_t& byte = table_[found->offset + at];
         const std::uint8_t first = patch.Get<kvap::platdefpatch::First>();
         const std::uint8_t second = patch.Get<kvap::platdefpatch::Second>();
-        byte = (kindOffset >> 12) == kvap::platdefpatch::kWriteByte ? first : static_cast<std::uint8_t>((byte & first) | second);
+        byte = (kindOffset >> 12) == kvap::platdefpatch::kWriteByte
+                   ? first
+                   : static_cast<std::uint8_t>((byte & first) | second);
         break;
     }
     default:

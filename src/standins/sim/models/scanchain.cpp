@@ -72,7 +72,10 @@ public:
     }
 
 private:
-    static bool Covers(uint32_t offset, uint32_t length) { return offset <= kRegister + 1 && offset + length > kRegister; }
+    static bool Covers(uint32_t offset, uint32_t length)
+    {
+        return offset <= kRegister + 1 && offset + length > kRegister;
+    }
 
     static void PutByte(uint8_t* out, uint32_t offset, uint32_t length, uint32_t at, uint8_t value)
     {

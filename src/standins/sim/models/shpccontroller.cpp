@@ -312,8 +312,7 @@ private:
         if (dword == kSlotConfiguration) {
             // Slots implemented, first device number 1, physical number, direction, and
             // both the MRL sensors and the attention buttons implemented.
-            return static_cast<uint32_t>(slots_.size()) | 1u << 8 | firstSlot_ << 16 | (up_ ? 1u << 29 : 0) |
-                   3u << 30;
+            return static_cast<uint32_t>(slots_.size()) | 1u << 8 | firstSlot_ << 16 | (up_ ? 1u << 29 : 0) | 3u << 30;
         }
         if (dword == kSecondaryBus)
             return secondaryBus_;
@@ -324,7 +323,10 @@ private:
         return 0;
     }
 
-    uint8_t ReadByte(uint32_t offset) const { return static_cast<uint8_t>(RegisterAt(offset & ~3u) >> (8 * (offset & 3))); }
+    uint8_t ReadByte(uint32_t offset) const
+    {
+        return static_cast<uint8_t>(RegisterAt(offset & ~3u) >> (8 * (offset & 3)));
+    }
 
     uint16_t Status() const { return static_cast<uint16_t>((busyLeft_ != 0 ? kBusy : 0) | errors_); }
 

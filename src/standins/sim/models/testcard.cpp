@@ -17,7 +17,6 @@ using namespace quorvelwire;
 
 constexpr std::uint64_t kLimit32 = 0xFFFFFFFF;
 
-
 void ParseCardFaults(const DescriptionLine& line, TestCardModel::Card& card)
 {
     for (std::size_t i = 5; i < line.words.size(); ++i) {
