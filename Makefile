@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 # Developers and CI build with warnings as errors; a plain cmake build only warns.
 DEV_FLAGS = -DPCITEST_WERROR=ON
 
-.PHONY: all deps configure build run test test-one-process package sanitize tsan release clang bench fuzz clean
+.PHONY: all deps configure build run test test-one-process package sanitize tsan release clang bench fuzz format format-check clean
 
 all: build
 
@@ -67,6 +67,14 @@ clang: deps
 	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Release $(DEV_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The one code style (.clang-format): check-format fails on a file that differs, format
+# rewrites them.
+format-check:
+	@scripts/check-format
+
+format:
+	@scripts/check-format --fix
 
 bench:
 	@scripts/install-deps --bench
