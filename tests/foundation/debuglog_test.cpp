@@ -10,11 +10,11 @@ namespace {
 // Restores the switch and the debugger sink whatever a test leaves behind.
 class DebugLog : public testing::Test {
 protected:
-    void SetUp() override { m_was = ExchangeDebugEnabled(0); }
+    void SetUp() override { was_ = ExchangeDebugEnabled(0); }
     void TearDown() override
     {
         SetDebuggerOutput(nullptr);
-        SetDebugEnabled(m_was);
+        SetDebugEnabled(was_);
     }
 
     static std::string& DebuggerCopy()
@@ -25,7 +25,7 @@ protected:
     static void Record(const char* text) { DebuggerCopy() += text; }
 
 private:
-    bool m_was = false;
+    bool was_ = false;
 };
 
 }  // namespace

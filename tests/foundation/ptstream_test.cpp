@@ -19,27 +19,27 @@ class Bytes {
 public:
     Bytes& Tag(StreamTag tag)
     {
-        m_out.WriteByte(static_cast<std::uint8_t>(tag));
+        out_.WriteByte(static_cast<std::uint8_t>(tag));
         return *this;
     }
     Bytes& Byte(std::uint8_t value)
     {
-        m_out.WriteByte(value);
+        out_.WriteByte(value);
         return *this;
     }
     Bytes& U32(std::uint32_t value)
     {
-        m_out << value;
+        out_ << value;
         return *this;
     }
     Bytes& U64(std::uint64_t value)
     {
-        m_out << value;
+        out_ << value;
         return *this;
     }
     Bytes& Str(const std::string& value)
     {
-        m_out << value;
+        out_ << value;
         return *this;
     }
     // A pointer record of a Node up to its link: tag 3, index, class, version, name.
@@ -53,10 +53,10 @@ public:
         Tag(StreamTag::Empty).Tag(StreamTag::Empty);
         return Tag(StreamTag::Object).U32(leafIndex).U32(0).U32(0).Str("").U64(children);
     }
-    std::string Get() const { return m_out.Bytes(); }
+    std::string Get() const { return out_.Bytes(); }
 
 private:
-    optstream m_out;
+    optstream out_;
 };
 
 std::string Hex(const std::string& bytes)

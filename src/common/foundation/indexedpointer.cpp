@@ -2,18 +2,18 @@
 
 void indexed_pointer::AddReference(Persistent** location)
 {
-    if (location != nullptr && *location == m_object)
-        m_locations.insert(location);
+    if (location != nullptr && *location == object_)
+        locations_.insert(location);
 }
 
 void indexed_pointer::SetTarget(Persistent* object)
 {
     // A location its holder has since pointed elsewhere is left alone.
-    for (Persistent** location : m_locations) {
-        if (*location == m_object)
+    for (Persistent** location : locations_) {
+        if (*location == object_)
             *location = object;
     }
-    if (m_object != object)
-        delete m_object;
-    m_object = object;
+    if (object_ != object)
+        delete object_;
+    object_ = object;
 }

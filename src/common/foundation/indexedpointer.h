@@ -8,11 +8,11 @@
 // pointer locations that refer to it and must follow it when it moves.
 class indexed_pointer {
 public:
-    indexed_pointer(Persistent* object, std::uint32_t index) : m_object(object), m_index(index) {}
+    indexed_pointer(Persistent* object, std::uint32_t index) : object_(object), index_(index) {}
     virtual ~indexed_pointer() = default;
 
-    Persistent* GetObject() const { return m_object; }
-    std::uint32_t GetIndex() const { return m_index; }
+    Persistent* GetObject() const { return object_; }
+    std::uint32_t GetIndex() const { return index_; }
 
     // Adds the location only while it holds the entry's object.
     void AddReference(Persistent** location);
@@ -20,10 +20,10 @@ public:
     // object and refers to object from then on.
     void SetTarget(Persistent* object);
     // Refers to object from then on, leaving locations and the previous object alone.
-    void Retarget(Persistent* object) { m_object = object; }
+    void Retarget(Persistent* object) { object_ = object; }
 
 private:
-    Persistent* m_object;
-    std::uint32_t m_index;
-    std::set<Persistent**> m_locations;
+    Persistent* object_;
+    std::uint32_t index_;
+    std::set<Persistent**> locations_;
 };

@@ -12,8 +12,8 @@ struct iptstream::Entry : indexed_pointer {
         : indexed_pointer(object, index), order(position), registeredAt(record), created(isCreated), owned(!isCreated)
     {}
 
-    std::size_t order;           // position in m_order
-    std::size_t lastInBody = 0;  // last m_order position registered while its body was read
+    std::size_t order;           // position in order_
+    std::size_t lastInBody = 0;  // last order_ position registered while its body was read
     std::uint64_t registeredAt;  // record counts, to tell references made after the body
     std::uint64_t bodyEnd = 0;
     std::uint64_t lastReference = 0;
@@ -42,12 +42,12 @@ std::unique_ptr<std::istream> OpenSource(const std::string& source, StreamSource
 
 }  // namespace
 
-iptstream::iptstream(const std::string& source, StreamSource kind) : m_in(OpenSource(source, kind))
+iptstream::iptstream(const std::string& source, StreamSource kind) : in_(OpenSource(source, kind))
 {
-    m_in->seekg(0, std::ios::end);
-    const std::streamoff end = m_in->tellg();
-    m_in->seekg(0, std::ios::beg);
-    m_size = (*m_in && end > 0) ? static_cast<std::uint64_t>(end) : 0;
+    in_->seekg(0, std::ios::end);
+    const std::streamoff end = in_->tellg();
+    in_->seekg(0, std::ios::beg);
+    size_ = (*in_ && end > 0) ? static_cast<std::uint64_t>(end) : 0;
 }
 
 iptstream::~iptstream()
@@ -63,33 +63,33 @@ void iptstream::Close()
 
 std::size_t iptstream::Release()
 {
-    if (auto* file = dynamic_cast<std::ifstream*>(m_in.get()); file != nullptr && file->is_open())
+    if (auto* file = dynamic_cast<std::ifstream*>(in_.get()); file != nullptr && file->is_open())
         file->close();
-    m_size = m_position;
-    m_order.clear();
-    m_read.clear();
-    const std::size_t unowned = m_adopted.size();
-    for (Persistent* object : m_adopted)
+    size_ = position_;
+    order_.clear();
+    read_.clear();
+    const std::size_t unowned = adopted_.size();
+    for (Persistent* object : adopted_)
         delete object;
-    m_adopted.clear();
+    adopted_.clear();
     return unowned;
 }
 
 std::uint64_t iptstream::BytesLeft() const
 {
-    return m_size - m_position;
+    return size_ - position_;
 }
 
 void iptstream::ReadRaw(void* bytes, std::size_t count)
 {
     if (count > BytesLeft())
         throw std::runtime_error("Unexpected end of object stream");
-    m_in->read(static_cast<char*>(bytes), static_cast<std::streamsize>(count));
-    if (static_cast<std::size_t>(m_in->gcount()) != count) {
-        m_size = m_position;
+    in_->read(static_cast<char*>(bytes), static_cast<std::streamsize>(count));
+    if (static_cast<std::size_t>(in_->gcount()) != count) {
+        size_ = position_;
         throw std::runtime_error("Unexpected end of object stream");
     }
-    m_position += count;
+    position_ += count;
 }
 
 template <class T>
@@ -183,29 +183,29 @@ std::uint32_t iptstream::ReadIndex()
 
 iptstream::Entry& iptstream::FindEntry(std::uint32_t index)
 {
-    const auto found = m_read.find(index);
-    if (found == m_read.end())
+    const auto found = read_.find(index);
+    if (found == read_.end())
         throw std::runtime_error("Indexed object not found.");
     if (found->second->stale)
         Corrupt("a reference into a replaced object");
-    found->second->lastReference = m_records;
+    found->second->lastReference = records_;
     return *found->second;
 }
 
 iptstream::Entry* iptstream::Register(std::uint32_t index, Persistent* identity, bool created)
 {
     // A damaged stream may reuse an index: the first registration stays.
-    auto [found, inserted] = m_read.try_emplace(index);
+    auto [found, inserted] = read_.try_emplace(index);
     if (!inserted)
         return nullptr;
-    found->second = std::make_unique<Entry>(identity, index, m_order.size(), m_records, created);
-    m_order.push_back(found->second.get());
+    found->second = std::make_unique<Entry>(identity, index, order_.size(), records_, created);
+    order_.push_back(found->second.get());
     return found->second.get();
 }
 
 void iptstream::ReadBody(Persistent& object, Entry* entry)
 {
-    if (m_depth >= kMaxObjectDepth)
+    if (depth_ >= kMaxObjectDepth)
         Corrupt("objects nested too deep");
     std::uint32_t version = 0;
     ReadValue(version);
@@ -218,11 +218,11 @@ void iptstream::ReadBody(Persistent& object, Entry* entry)
             --depth;
             if (entry != nullptr) {
                 entry->reading = false;
-                entry->lastInBody = stream.m_order.size() - 1;
-                entry->bodyEnd = stream.m_records;
+                entry->lastInBody = stream.order_.size() - 1;
+                entry->bodyEnd = stream.records_;
             }
         }
-    } guard{++m_depth, entry, *this};
+    } guard{++depth_, entry, *this};
     if (entry != nullptr)
         entry->reading = true;
     object.Serialize(*this, false, version);
@@ -247,11 +247,11 @@ Persistent* iptstream::ReadReference(Claim claim, Persistent** location)
         if (entry.owned || entry.reading)
             Corrupt("an object owned twice");
         entry.owned = true;
-        entry.claimedAt = m_records;
-        m_adopted.erase(object);
+        entry.claimedAt = records_;
+        adopted_.erase(object);
     }
     if (location == nullptr) {
-        entry.lastHandedOut = m_records;
+        entry.lastHandedOut = records_;
         return object;
     }
     *location = object;
@@ -270,7 +270,7 @@ iptstream::Record iptstream::ReadNewObject(Claim claim, Persistent** location)
         entry->madeUntracked = location == nullptr;
     }
     if (claim == Claim::Link && location == nullptr)
-        m_adopted.insert(object.get());
+        adopted_.insert(object.get());
     if (location != nullptr) {
         *location = object.release();
         if (entry != nullptr)
@@ -283,7 +283,7 @@ iptstream::Record iptstream::ReadNewObject(Claim claim, Persistent** location)
         ReadBody(*object, entry);
     } catch (...) {
         Forget(object.get());
-        m_adopted.erase(object.get());
+        adopted_.erase(object.get());
         throw;
     }
     return {object.release(), true};
@@ -291,8 +291,8 @@ iptstream::Record iptstream::ReadNewObject(Claim claim, Persistent** location)
 
 iptstream::Record iptstream::ReadPointerRecord(Claim claim, Persistent** location)
 {
-    ++m_records;
-    m_lastCreated = false;
+    ++records_;
+    lastCreated_ = false;
     Record record{nullptr, false};
     switch (static_cast<StreamTag>(ReadByte())) {
     case StreamTag::Empty:
@@ -308,13 +308,13 @@ iptstream::Record iptstream::ReadPointerRecord(Claim claim, Persistent** locatio
     default:
         throw std::runtime_error("Invalid byte value");
     }
-    m_lastCreated = record.created;
+    lastCreated_ = record.created;
     return record;
 }
 
 bool iptstream::LastReadCreated() const
 {
-    return m_lastCreated;
+    return lastCreated_;
 }
 
 void iptstream::ReadPointer(Persistent*& pointer)
@@ -324,7 +324,7 @@ void iptstream::ReadPointer(Persistent*& pointer)
 
 void iptstream::Forget(const Persistent* object)
 {
-    for (Entry* entry : m_order) {
+    for (Entry* entry : order_) {
         if (entry->GetObject() == object) {
             entry->Retarget(nullptr);
             entry->stale = true;
@@ -337,7 +337,7 @@ void iptstream::RejectClass(Record record)
     const std::string className = record.object->GetClassName();
     if (record.created) {
         Forget(record.object);
-        m_adopted.erase(record.object);
+        adopted_.erase(record.object);
         delete record.object;
     }
     Corrupt("an object of class " + className + " where another class belongs");
@@ -369,11 +369,11 @@ void iptstream::Supersede(Entry& entry, Persistent& replacement)
     } else {
         // The heap copy goes, and with it what was read or claimed inside its body;
         // nothing read after its body may still refer there.
-        for (const Entry* other : m_order) {
+        for (const Entry* other : order_) {
             if (other != &entry && DiesWith(*other, entry) && other->lastReference > entry.bodyEnd)
                 Corrupt("a reference into an object later replaced");
         }
-        for (Entry* other : m_order) {
+        for (Entry* other : order_) {
             if (other != &entry && DiesWith(*other, entry)) {
                 other->Retarget(nullptr);
                 other->stale = true;
@@ -419,7 +419,7 @@ void iptstream::ReplaceFromEntry(Entry& entry, Persistent& object, Persistent* i
 
 void iptstream::ReadHeldObject(Persistent& object, Persistent* identity)
 {
-    ++m_records;
+    ++records_;
     switch (static_cast<StreamTag>(ReadByte())) {
     case StreamTag::Reference:
         ReplaceFromEntry(FindEntry(ReadIndex()), object, identity);
@@ -446,8 +446,8 @@ void iptstream::ReadProxiedObject(PersistentByProxy& object)
 
 void iptstream::ReadProxiedPointer(PersistentByProxy*& pointer)
 {
-    ++m_records;
-    m_lastCreated = false;
+    ++records_;
+    lastCreated_ = false;
     switch (static_cast<StreamTag>(ReadByte())) {
     case StreamTag::Empty:
         pointer = nullptr;
@@ -457,7 +457,7 @@ void iptstream::ReadProxiedPointer(PersistentByProxy*& pointer)
         pointer = dynamic_cast<PersistentByProxy*>(ProxyOwner(entry));
         if (pointer == nullptr)
             Corrupt("a proxy whose owner is not streamed by proxy");
-        entry.lastHandedOut = m_records;
+        entry.lastHandedOut = records_;
         return;
     }
     case StreamTag::Pointer: {
@@ -474,7 +474,7 @@ void iptstream::ReadProxiedPointer(PersistentByProxy*& pointer)
             entry->madeUntracked = true;
         }
         ReadBody(*object, entry);
-        m_lastCreated = true;
+        lastCreated_ = true;
         return;
     }
     default:

@@ -14,10 +14,10 @@ const void* IdentityOf(const Persistent& object)
 }  // namespace
 
 optstream::optstream(const std::string& fileName)
-    : m_out(std::make_unique<std::ofstream>(fileName, std::ios::binary | std::ios::out | std::ios::trunc))
+    : out_(std::make_unique<std::ofstream>(fileName, std::ios::binary | std::ios::out | std::ios::trunc))
 {}
 
-optstream::optstream() : m_out(std::make_unique<std::ostringstream>(std::ios::binary | std::ios::out)) {}
+optstream::optstream() : out_(std::make_unique<std::ostringstream>(std::ios::binary | std::ios::out)) {}
 
 optstream::~optstream()
 {
@@ -26,10 +26,10 @@ optstream::~optstream()
 
 bool optstream::Close()
 {
-    m_written.clear();
-    auto* file = dynamic_cast<std::ofstream*>(m_out.get());
+    written_.clear();
+    auto* file = dynamic_cast<std::ofstream*>(out_.get());
     if (file == nullptr)
-        return m_out->good();
+        return out_->good();
     if (!file->is_open())
         return false;
     file->flush();
@@ -40,7 +40,7 @@ bool optstream::Close()
 
 std::string optstream::Bytes() const
 {
-    const auto* memory = dynamic_cast<const std::ostringstream*>(m_out.get());
+    const auto* memory = dynamic_cast<const std::ostringstream*>(out_.get());
     return memory != nullptr ? memory->str() : std::string();
 }
 
@@ -48,7 +48,7 @@ template <class T>
 optstream& optstream::WriteValue(T value)
 {
     // Native byte order, as the format is defined.
-    m_out->write(reinterpret_cast<const char*>(&value), sizeof value);
+    out_->write(reinterpret_cast<const char*>(&value), sizeof value);
     return *this;
 }
 
@@ -98,7 +98,7 @@ optstream& optstream::operator<<(const std::string& value)
     if (value.size() > UINT32_MAX)
         throw std::length_error("String too long for an object stream");
     WriteValue(static_cast<std::uint32_t>(value.size()));
-    m_out->write(value.data(), static_cast<std::streamsize>(value.size()));
+    out_->write(value.data(), static_cast<std::streamsize>(value.size()));
     return *this;
 }
 
@@ -114,7 +114,7 @@ void optstream::WriteByte(std::uint8_t tag)
 
 bool optstream::RegisterOrRefer(const void* identity, std::uint32_t& index)
 {
-    const auto [found, inserted] = m_written.emplace(identity, static_cast<std::uint32_t>(m_written.size()));
+    const auto [found, inserted] = written_.emplace(identity, static_cast<std::uint32_t>(written_.size()));
     index = found->second;
     if (!inserted) {
         WriteByte(static_cast<std::uint8_t>(StreamTag::Reference));
@@ -125,13 +125,13 @@ bool optstream::RegisterOrRefer(const void* identity, std::uint32_t& index)
 
 void optstream::WriteBody(Persistent& object)
 {
-    if (m_depth >= kMaxObjectDepth)
+    if (depth_ >= kMaxObjectDepth)
         throw std::runtime_error("Objects nested too deep for an object stream");
     WriteValue(object.GetVersion());
     struct DepthGuard {
         int& depth;
         ~DepthGuard() { --depth; }
-    } guard{++m_depth};
+    } guard{++depth_};
     object.Serialize(*this, true, 0);
 }
 

@@ -83,9 +83,9 @@ private:
     void WriteRecord(Persistent* object, const void* identity, StreamTag tag);
     void WriteBody(Persistent& object);
 
-    std::unique_ptr<std::ostream> m_out;
-    std::map<const void*, std::uint32_t> m_written;
-    int m_depth = 0;
+    std::unique_ptr<std::ostream> out_;
+    std::map<const void*, std::uint32_t> written_;
+    int depth_ = 0;
 };
 
 // Reads what optstream wrote, calling the same operations in the same order. Every
@@ -197,13 +197,13 @@ private:
     }
     [[noreturn]] void RejectClass(Record record);
 
-    std::unique_ptr<std::istream> m_in;
-    std::uint64_t m_size = 0;
-    std::uint64_t m_position = 0;
-    std::uint64_t m_records = 0;
-    std::map<std::uint32_t, std::unique_ptr<Entry>> m_read;
-    std::vector<Entry*> m_order;      // registration order: a body's objects follow its own
-    std::set<Persistent*> m_adopted;  // made through typed links, not yet claimed by an owner
-    int m_depth = 0;
-    bool m_lastCreated = false;
+    std::unique_ptr<std::istream> in_;
+    std::uint64_t size_ = 0;
+    std::uint64_t position_ = 0;
+    std::uint64_t records_ = 0;
+    std::map<std::uint32_t, std::unique_ptr<Entry>> read_;
+    std::vector<Entry*> order_;      // registration order: a body's objects follow its own
+    std::set<Persistent*> adopted_;  // made through typed links, not yet claimed by an owner
+    int depth_ = 0;
+    bool lastCreated_ = false;
 };

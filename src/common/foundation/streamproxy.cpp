@@ -5,5 +5,5 @@ void StreamProxy::Serialize(ptstream&, bool, std::uint32_t) {}
 void StreamProxy::CopyFrom(const Persistent& other)
 {
     if (const auto* proxy = dynamic_cast<const StreamProxy*>(&other); proxy != nullptr && proxy != this)
-        m_owner = proxy->m_owner;
+        owner_ = proxy->owner_;
 }

@@ -5,10 +5,10 @@
 // and read with the proxied stream operations. Not registered in the ClassRegistry.
 class StreamProxy final : public Persistent {
 public:
-    explicit StreamProxy(Persistent* owner = nullptr) : m_owner(owner) {}
+    explicit StreamProxy(Persistent* owner = nullptr) : owner_(owner) {}
 
-    Persistent* GetOwner() const { return m_owner; }
-    void SetOwner(Persistent* owner) { m_owner = owner; }
+    Persistent* GetOwner() const { return owner_; }
+    void SetOwner(Persistent* owner) { owner_ = owner; }
 
     void Serialize(ptstream& stream, bool storing, std::uint32_t version) override;
     // Copies the owner from another StreamProxy; nothing for any other class or itself.
@@ -18,21 +18,21 @@ public:
     Persistent* Clone() const override { return new StreamProxy(); }
 
 private:
-    Persistent* m_owner;  // not owned
+    Persistent* owner_;  // not owned
 };
 
 // Base of objects streamed by proxy. Each object owns one proxy whose owner is the object
 // itself; copies get a proxy of their own.
 class PersistentByProxy : public Persistent {
 public:
-    PersistentByProxy() : m_proxy(this) {}
-    PersistentByProxy(const PersistentByProxy& other) : Persistent(other), m_proxy(this) {}
+    PersistentByProxy() : proxy_(this) {}
+    PersistentByProxy(const PersistentByProxy& other) : Persistent(other), proxy_(this) {}
     PersistentByProxy& operator=(const PersistentByProxy&) { return *this; }
     ~PersistentByProxy() override = default;
 
-    StreamProxy* GetProxy() { return &m_proxy; }
-    const StreamProxy* GetProxy() const { return &m_proxy; }
+    StreamProxy* GetProxy() { return &proxy_; }
+    const StreamProxy* GetProxy() const { return &proxy_; }
 
 private:
-    StreamProxy m_proxy;
+    StreamProxy proxy_;
 };
