@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "common/foundation/debuglog.h"
+#include "common/foundation/fileexists.h"
 #include "common/foundation/textutil.h"
-#include "common/hwaccess/fileexists.h"
 #include "common/testframework/intparse.h"
 #include "common/testframework/testcomponent.h"
 

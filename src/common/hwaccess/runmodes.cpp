@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "common/foundation/debuglog.h"
-#include "common/hwaccess/fileexists.h"
+#include "common/foundation/fileexists.h"
 #include "common/platform/systemregistry.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <exception>
 
 #include "common/foundation/debuglog.h"
+#include "common/foundation/fileexists.h"
 #include "common/foundation/numparse.h"
 #include "common/foundation/pmrerror.h"
 #include "common/foundation/textutil.h"
 #include "common/foundation/xmlquery.h"
-#include "common/hwaccess/fileexists.h"
 #include "common/hwaccess/siblinglibrary.h"
 #include "common/system/systemidentity.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/foundation/fileexists.h"
 #include "common/foundation/writablefile.h"
-#include "common/hwaccess/fileexists.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/testframework/exports.h"
 

@@ -1,8 +1,8 @@
 #include "common/testframework/prompt.h"
 
+#include "common/foundation/fileexists.h"
 #include "common/foundation/translator.h"
 #include "common/foundation/xmlobject.h"
-#include "common/hwaccess/fileexists.h"
 #include "common/hwaccess/runmodes.h"
 #include "common/testframework/promptpicturetable.h"
 #include "common/testframework/testcomponent.h"

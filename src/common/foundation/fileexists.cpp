@@ -1,4 +1,4 @@
-#include "common/hwaccess/fileexists.h"
+#include "common/foundation/fileexists.h"
 
 #include <unistd.h>
 

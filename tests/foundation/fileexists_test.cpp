@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/hwaccess/fileexists.h"
+#include "common/foundation/fileexists.h"
 
 namespace {
 
