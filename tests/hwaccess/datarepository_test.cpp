@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "common/foundation/allocator.h"
 #include "common/hwaccess/datarepository.h"
-#include "common/hwaccess/resultstring.h"
 
 namespace {
 
@@ -68,22 +64,6 @@ TEST_F(DataRepositoryTest, GetSetErase)
     repository.Erase("absent");
     repository.Erase("healthDriverFacade");
     EXPECT_EQ(repository.Get("healthDriverFacade"), nullptr);
-}
-
-TEST(DuplicateResultString, CopiesWithTerminatorIntoAFrameworkBlock)
-{
-    const char text[] = "<idResult/>";
-    char* copy = DuplicateResultString(text);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, text);
-    EXPECT_EQ(std::memcmp(copy, text, sizeof text), 0);
-    PmrFree(copy);
-
-    char* empty = DuplicateResultString("");
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty[0], '\0');
-    PmrFree(empty);
-    EXPECT_EQ(DuplicateResultString(nullptr), nullptr);
 }
 
 }  // namespace

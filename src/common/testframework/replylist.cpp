@@ -1,7 +1,7 @@
 #include "common/testframework/replylist.h"
 
 #include "common/foundation/allocator.h"
-#include "common/hwaccess/resultstring.h"
+#include "common/testframework/resultstring.h"
 
 const char* ReplyList::Push(const std::string& answer)
 {

@@ -1,4 +1,4 @@
-#include "common/hwaccess/resultstring.h"
+#include "common/testframework/resultstring.h"
 
 #include <cstring>
 
