@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/hwaccess/boarddatabase.h"
+#include "common/pcinames/boarddatabase.h"
 #include "foundation/scratchdir.h"
 #include "testbackend.h"
 

@@ -11,7 +11,7 @@
 
 #include "common/foundation/textutil.h"
 #include "common/foundation/xmlobject.h"
-#include "common/hwaccess/pcivendorlist.h"
+#include "common/pcinames/pcivendorlist.h"
 #include "foundation/scratchdir.h"
 
 namespace {

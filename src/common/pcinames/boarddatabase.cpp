@@ -1,4 +1,4 @@
-#include "common/hwaccess/boarddatabase.h"
+#include "common/pcinames/boarddatabase.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "common/hwaccess/pcivendorlist.h"
+#include "common/pcinames/pcivendorlist.h"
 
 #include <cstdio>
 #include <cstdlib>
