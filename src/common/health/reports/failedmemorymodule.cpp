@@ -1,4 +1,4 @@
-#include "common/health/rom/failedmemorymodule.h"
+#include "common/health/reports/failedmemorymodule.h"
 
 #include "common/health/eventlog/xevmodel.h"
 #include "common/health/healthdriverfacade.h"

@@ -1,4 +1,4 @@
-#include "common/health/rom/attributename.h"
+#include "common/health/reports/attributename.h"
 
 #include "common/foundation/textutil.h"
 

@@ -1,4 +1,4 @@
-#include "common/health/rom/healthreports.h"
+#include "common/health/reports/healthreports.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "common/health/model/data.h"
 #include "common/health/model/metadata.h"
 #include "common/health/objects/resilientmemory.h"
-#include "common/health/rom/attributename.h"
+#include "common/health/reports/attributename.h"
 #include "common/health/rom/romvariables.h"
 
 namespace {
