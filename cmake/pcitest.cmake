@@ -55,16 +55,17 @@ function(pcitest_subsystem name)
 endfunction()
 
 # pcitest_gtest(NAME [LIBS...]): one GoogleTest executable of every .cpp in the calling
-# directory, linked against every subsystem's objects (and any further LIBS).
+# directory, linked against the core, the component's exported functions and LIBS (the
+# objects under test above the core), so the test shares the core with every library it
+# loads.
 function(pcitest_gtest name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  get_property(objlibs GLOBAL PROPERTY PCITEST_OBJECT_LIBS)
   # Each test process keeps its named locks to itself (see privateruntimedir.cpp).
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/privateruntimedir.cpp)
-  target_link_libraries(${name} PRIVATE ${objlibs} ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE pcitestcore componentexports ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120

@@ -5,7 +5,8 @@
 # (pcitest_subsystem(NAME DEPENDS ...)) may include the folders of its DEPENDS and of
 # theirs, each of which must come earlier in the list; a folder that builds libraries
 # or programs may include the subsystems it links ($<TARGET_OBJECTS:...> or
-# target_link_libraries) and theirs. With BUILD (a built tree), each subsystem's objects
+# target_link_libraries; the core, pcitestcore, stands for every subsystem added before
+# it) and theirs. With BUILD (a built tree), each subsystem's objects
 # are linked, with its dependencies' objects only, into a shared library with
 # --no-undefined. Exits 1 on any breach, naming the file and line or the symbols.
 set -euo pipefail
@@ -26,7 +27,10 @@ def read(path):
         return f.read()
 
 # The order, and each folder's declared dependencies (subsystem names).
-order = re.findall(r"^\s*add_subdirectory\(([^)\s]+)\)", read(os.path.join(src, "CMakeLists.txt")), re.M)
+top = read(os.path.join(src, "CMakeLists.txt"))
+order = re.findall(r"^\s*add_subdirectory\(([^)\s]+)\)", top, re.M)
+core_at = top.find("add_library(pcitestcore ")
+below_core = re.findall(r"^\s*add_subdirectory\(([^)\s]+)\)", top[:core_at], re.M) if core_at >= 0 else []
 folder_of_name, declared, is_subsystem = {}, {}, {}
 for folder in order:
     text = re.sub(r"#.*", "", read(os.path.join(src, folder, "CMakeLists.txt")))
@@ -40,6 +44,8 @@ for folder in order:
         names = re.findall(r"\$<TARGET_OBJECTS:(\w+)>", text)
         for call in re.findall(r"target_link_libraries\(([^)]*)\)", text):
             names += call.split()
+        if "pcitestcore" in names:
+            names += [n for n, f in folder_of_name.items() if f in below_core]
         declared[folder] = names
         is_subsystem[folder] = False
 

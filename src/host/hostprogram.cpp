@@ -136,7 +136,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
     }
     if (!options.machineFile.empty())
         setenv(kMachineVariable, options.machineFile.c_str(), 1);
-    if (const std::optional<std::string> fault = SelectedMachineFault(LibraryPath(options))) {
+    if (const std::optional<std::string> fault = SelectedMachineFault()) {
         err << "pcidiag: the machine description does not load: " << *fault << "\n";
         return kExitUsage;
     }

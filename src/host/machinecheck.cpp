@@ -2,15 +2,14 @@
 
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <memory>
 
-#include "standins/sim/machinehub.h"
+#include "standins/sim/processmachine.h"
 #include "standins/sim/simmachine.h"
 
 namespace pcidiag {
 
-std::optional<std::string> SelectedMachineFault(const std::string& componentLibrary)
+std::optional<std::string> SelectedMachineFault()
 {
     const char* path = std::getenv(kMachineVariable);
     if (path == nullptr)
@@ -22,9 +21,7 @@ std::optional<std::string> SelectedMachineFault(const std::string& componentLibr
         return std::string(error.what());
     }
     // Reading a large description costs more than all the rest of an id; the component
-    // and its sibling library take this machine from the hub instead of reading it again.
-    const std::string directory = std::filesystem::path(componentLibrary).parent_path().string();
-    OpenMachineHubIn(directory.empty() ? std::string() : directory + "/");
+    // and its sibling library take this machine instead of reading it again.
     ShareProcessMachine(machine);
     return std::nullopt;
 }

@@ -12,7 +12,7 @@
 #include "standins/linux/kerneldriverchannel.h"
 #include "standins/linux/linuxipmidevice.h"
 #include "standins/sim/descriptionline.h"
-#include "standins/sim/machinehub.h"
+#include "standins/sim/processmachine.h"
 #include "standins/sim/simhealthdriver.h"
 
 namespace {
@@ -112,7 +112,7 @@ std::unique_ptr<DeviceChannel> UnavailableDeviceBackend::Open(const std::string&
 const MachineSelection& SelectedMachine()
 {
     static const MachineSelection selection = [] {
-        // A machine another library of the process loaded (or a test offered) comes first.
+        // A machine the host or a test placed in the process comes first.
         if (std::shared_ptr<SimMachine> shared = ShareProcessMachine(nullptr))
             return MachineSelection{true, shared, ""};
         MachineSelection own = LoadMachineSelection(std::getenv(kMachineVariable), std::getenv(kMachineTraceVariable));

@@ -12,7 +12,7 @@
 #include "common/system/systemidentity.h"
 #include "interfaces/packedblock.h"
 #include "standins/devicebackends.h"
-#include "standins/sim/machinehub.h"
+#include "standins/sim/processmachine.h"
 #include "support/buildlibraries.h"
 #include "testpaths.h"
 
@@ -97,9 +97,8 @@ std::shared_ptr<SimMachine> HealthTest::Install(const std::string& text)
 {
     auto described = ParseMachineDescription("health.machine", text, TestSourceDir() + "/tests/machines");
     described->SetTrace(directory_ + "/journal.txt");
-    // The process shares one machine with the libraries, which keep the first they
-    // were given: each test's machine takes its place.
-    LoadFromBuild({"lib/libsimmachinehub.so"});
+    // The process keeps the first machine it is given, which the libraries see too: each
+    // test's machine takes its place.
     std::shared_ptr<SimMachine> machine = ShareProcessMachine(described);
     if (machine != described)
         machine->TakeOver(std::move(*described));
@@ -128,7 +127,7 @@ std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutDriver(const std::strin
 
 void HealthTest::ShareWithLibraries(const std::shared_ptr<SimMachine>& machine)
 {
-    LoadFromBuild({"lib/libsimmachinehub.so", "lib/libkestu_dl.so", "lib/libimbapi.so"});
+    LoadFromBuild({"lib/libkestu_dl.so", "lib/libimbapi.so"});
     ASSERT_EQ(ShareProcessMachine(machine), machine) << "the machine is not the one the process shares";
 }
 

@@ -22,7 +22,7 @@ namespace {
 // answer the loads by name.
 void LoadIpmiLibraries()
 {
-    LoadFromBuild({"lib/libsimmachinehub.so", "lib/libkestu_dl.so", "lib/libimbapi.so"});
+    LoadFromBuild({"lib/libkestu_dl.so", "lib/libimbapi.so"});
 }
 
 TEST(IpmiOnThisMachine, NoInterfaceIsSaidWithinMilliseconds)

@@ -13,10 +13,11 @@
 #include "common/platform/waitclock.h"
 #include "interfaces/driverrequests.h"
 #include "standins/devicebackends.h"
-#include "standins/sim/machinehub.h"
+#include "standins/sim/processmachine.h"
+#include "standins/sim/simdevicemodel.h"
 #include "support/buildlibraries.h"
 #include "support/firstusestate.h"
-#include "support/forwardingmachine.h"
+#include "support/forwardedchannel.h"
 #include "testpaths.h"
 
 namespace {
@@ -46,7 +47,7 @@ public:
     }
 };
 
-// The hub keeps the first machine offered, so the libraries of the process all hold one
+// The process keeps the first machine offered, so the libraries of the process all see one
 // machine whose devices open on the machine of the test running.
 std::shared_ptr<SimMachine>& TestMachine()
 {
@@ -167,8 +168,8 @@ std::string TkrciPath()
 
 void LoadBuiltLibraries()
 {
-    // Loaded by path, they answer every later load by name ("tkrci.dll").
-    LoadFromBuild({"lib/libsimmachinehub.so", "lib/libtkrci.so"});
+    // Loaded by path, it answers every later load by name ("tkrci.dll").
+    LoadFromBuild({"lib/libtkrci.so"});
 }
 
 SimProcessor UseMachine(const std::string& description)

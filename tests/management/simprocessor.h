@@ -20,7 +20,7 @@ SimProcessor UseMachine(const std::string& description);
 std::uint64_t SleptMs();
 void CountSleeps();
 
-// Loads the hub and the channel library's stand-in of this build.
+// Loads the channel library's stand-in of this build.
 void LoadBuiltLibraries();
 
 // The channel library as the build made it, loaded by its path.

@@ -1,6 +1,7 @@
 #include "machineswitch.h"
 
-#include "support/forwardingmachine.h"
+#include "interfaces/driverrequests.h"
+#include "support/forwardedchannel.h"
 
 namespace {
 
@@ -32,17 +33,16 @@ std::shared_ptr<SimMachine>& CurrentTestMachine()
     return machine;
 }
 
-std::shared_ptr<SimMachine> HubMachine()
-{
-    static const std::shared_ptr<SimMachine> machine = MakeForwardingMachine([] { return CurrentTestMachine(); });
-    return machine;
-}
-
 std::unique_ptr<DeviceChannel> MachineSwitchBackend::Open(const std::string& name, uint32_t& error)
 {
-    // The device opens when the first machine has it; later machines are asked per request.
-    std::unique_ptr<DeviceChannel> probe = SimDeviceBackend(CurrentTestMachine()).Open(name, error);
+    // The kernel driver opens when the first machine has it; later machines are asked per
+    // request. Every other device stays on the machine it opened on, which it keeps alive
+    // while a library holds it.
+    const std::shared_ptr<SimMachine> machine = CurrentTestMachine();
+    std::unique_ptr<DeviceChannel> probe = SimDeviceBackend(machine).Open(name, error);
     if (!probe)
         return nullptr;
+    if (name != kKernelDriverDevice)
+        return std::make_unique<ForwardedChannel>(machine, std::move(probe));
     return std::make_unique<SwitchingChannel>(name);
 }

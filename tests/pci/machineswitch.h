@@ -10,9 +10,6 @@
 #include "standins/sim/simmachine.h"
 
 std::shared_ptr<SimMachine>& CurrentTestMachine();
-// The machine these tests offer the process's hub, for the libraries loaded beside the
-// component: its devices open on the current test machine.
-std::shared_ptr<SimMachine> HubMachine();
 
 class MachineSwitchBackend : public DeviceBackend {
 public:

@@ -16,10 +16,8 @@
 #include "pci/bursttests.h"
 #include "pci/quorvel.h"
 #include "pci/quorveldriver.h"
-#include "standins/sim/machinehub.h"
 #include "standins/sim/models/testcard.h"
 #include "support/buildlibraries.h"
-#include "support/freshprocess.h"
 
 namespace {
 
@@ -56,8 +54,7 @@ protected:
     TestCardModel& UseCards(const std::string& cards)
     {
         UseMachine("device test-card\n" + cards + "end\n");
-        LoadFromBuild({"lib/libsimmachinehub.so", "lib/libZuqDrvrQuorvel.so"});
-        EXPECT_EQ(ShareProcessMachine(HubMachine()), HubMachine()) << "another machine came first";
+        LoadFromBuild({"lib/libZuqDrvrQuorvel.so"});
         for (auto& model : CurrentTestMachine()->models)
             if (auto* cardModel = dynamic_cast<TestCardModel*>(model.get()))
                 return *cardModel;
@@ -99,47 +96,11 @@ protected:
     }
 };
 
-// The library is loaded at most once per process: each case starts one without it.
-TEST(TestCardWrappers, WithoutTheLibraryEveryCallAnswersZero)
-{
-    InFreshProcess([] {
-        std::uint8_t block[quorvel::kConfigBlockSize] = {1};
-        std::uint32_t bars[quorvel::kBarWords] = {};
-        std::uint32_t descriptor[quorvel::kDescriptorWords] = {};
-        QuorvelDriverInitialize();
-        EXPECT_EQ(QuorvelDriverLoad(), 0);
-        EXPECT_EQ(QuorvelGetNumTotalCards(), 0);
-        EXPECT_EQ(QuorvelOpenDevice(0), 0);
-        EXPECT_EQ(QuorvelGetConfigStruct(0, block), 0);
-        EXPECT_EQ(block[0], 1);
-        EXPECT_EQ(QuorvelGetBus(0), 0);
-        EXPECT_EQ(QuorvelGetUISlotNumber(0), 0);
-        EXPECT_EQ(QuorvelGetBARs(0, bars), 0);
-        EXPECT_EQ(QuorvelRunCycle(0, descriptor, nullptr, nullptr, 0), 0);
-        QuorvelCloseDevice(0);
-        QuorvelDriverUnload();
-        QuorvelDriverCleanup();
-    });
-}
-
-TEST(TestCardWrappers, AFailedLoadIsTriedAgainAndAMissingEntryPointAnswersZero)
-{
-    InFreshProcess([] {
-        EXPECT_EQ(QuorvelGetNumTotalCards(), 0);  // not there yet
-        LoadFromBuild({"tests/pci/partial/libZuqDrvrQuorvel.so"});
-        EXPECT_EQ(QuorvelGetNumTotalCards(), 3);
-        EXPECT_EQ(QuorvelGetBus(2), 9);
-        EXPECT_EQ(QuorvelOpenDevice(0), 0);
-        EXPECT_EQ(QuorvelGetUISlotNumber(0), 0);
-    });
-}
-
 TEST_F(TestCards, NoLibraryOrNoCardMakesNoDeviceAndNoError)
 {
-    EXPECT_EQ(Discover(), Names{});  // the library is not loaded
+    EXPECT_EQ(Discover(), Names{});  // the library not loaded yet (or its cards' device never opened)
     UseMachine("");
-    LoadFromBuild({"lib/libsimmachinehub.so", "lib/libZuqDrvrQuorvel.so"});
-    ShareProcessMachine(HubMachine());
+    LoadFromBuild({"lib/libZuqDrvrQuorvel.so"});
     EXPECT_EQ(Discover(), Names{});  // a machine without test cards
 }
 

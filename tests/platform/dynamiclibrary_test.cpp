@@ -103,7 +103,7 @@ TEST(DynamicLibrary, CurrentDirectoryIsNotSearched)
 {
     // A copy of the fixture under another name in the current directory only.
     namespace fs = std::filesystem;
-    fs::path own = fs::read_symlink("/proc/self/exe").parent_path();
+    fs::path own = fs::path(PCITEST_BINARY_DIR) / "lib";  // beside the core
     fs::path dir = fs::temp_directory_path() / ("pcitest-dl-" + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::copy_file(own / "libplatformfixture.so", dir / "libplanted.so", fs::copy_options::overwrite_existing);
