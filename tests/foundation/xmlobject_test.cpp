@@ -167,20 +167,27 @@ TEST(XmlChildren, AddingLinksAndNumbersOnlyTheNewSubtreeAndDropsDeclarations)
     XmlObject branch = Chain();
     branch.SetDeclarationAttribute("encoding", "UTF-8");
 
-    const auto first = root.AddChild(branch);
+    root.AddChild(branch);
     const auto second = root.AddChild(std::move(branch));
     const auto inserted = root.InsertChild(second, Chain());
     EXPECT_EQ(ChildNames(root), (Strings{"a", "a", "a"}));
-    EXPECT_EQ(std::next(first), inserted);
+    EXPECT_EQ(std::next(root.ChildrenBegin()), inserted);
     EXPECT_TRUE(TreeIsLinked(root));
     EXPECT_EQ(root.GetDeclarationAttribute("version"), "1.0");
     EXPECT_TRUE(branch.IsEmpty());  // moved from
 
-    // Links to earlier children survive later changes of the list.
-    const XmlObject* firstChild = &*first;
+    // Growing, inserting and erasing move children; each moved child and its subtree
+    // stay linked to their containers.
+    for (int i = 0; i < 20; ++i)
+        root.InsertChild(std::next(root.ChildrenBegin()), XmlObject(std::string("<n><m/></n>")));
     root.AddChildren({Chain(), Chain()});
-    root.EraseChild(std::next(first));
-    EXPECT_EQ(&*root.ChildrenBegin(), firstChild);
+    const auto after = root.EraseChild(root.ChildrenBegin());
+    EXPECT_EQ(after, root.ChildrenBegin());
+    EXPECT_EQ(ChildNames(root).size(), 24u);
+    EXPECT_EQ(root.ChildrenBegin()->GetName(), "n");
+    EXPECT_TRUE(TreeIsLinked(root));
+    root.RemoveChildren("N");
+    EXPECT_EQ(ChildNames(root), (Strings{"a", "a", "a", "a"}));
     EXPECT_TRUE(TreeIsLinked(root));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -87,10 +88,14 @@ void XmlObject::CopyOwnFields(const XmlObject& other)
 
 void XmlObject::CopyChildrenFrom(const XmlObject& other)
 {
+    if (other.children_.empty())
+        return;
+    // Each target list gets its room first, so the copies listed as pending stay put.
     std::vector<std::pair<const XmlObject*, XmlObject*>> pending{{&other, this}};
     while (!pending.empty()) {
         const auto [source, target] = pending.back();
         pending.pop_back();
+        target->children_.reserve(source->children_.size());
         for (const XmlObject& child : source->children_) {
             XmlObject& copy = target->children_.emplace_back();
             copy.CopyOwnFields(child);
@@ -108,26 +113,44 @@ void XmlObject::TakeFrom(XmlObject& other)
     name_ = std::exchange(other.name_, {});
     attributes_ = std::exchange(other.attributes_, {});
     rare_ = std::move(other.rare_);
-    children_.splice(children_.end(), other.children_);
+    children_ = std::move(other.children_);
     for (XmlObject& child : children_)
         child.parent_ = this;
 }
 
-// Destroys the subtree last element first, deepest first: no destructor is left with
-// children to recurse into, and blocks go back to the heap in the reverse of the
-// order a parse took them, which the allocator handles best.
+void XmlObject::Relocate(XmlObject& from, XmlObject* to, bool destroySource) noexcept
+{
+    XmlObject* moved = new (to) XmlObject();
+    moved->TakeFrom(from);
+    moved->parent_ = from.parent_;
+    moved->depth_ = from.depth_;
+    if (destroySource)
+        from.~XmlObject();
+}
+
+// Destroys the subtree without recursion and without a stack: it goes down to an
+// element whose children are all leaves, frees their block, and goes back up by the
+// parent link, resuming after the element it came from. One free per element that has
+// children.
 void XmlObject::DestroyChildren() noexcept
 {
-    if (children_.empty())
-        return;
-    ChildList doomed;
-    doomed.splice(doomed.end(), children_);
-    while (!doomed.empty()) {
-        XmlObject& last = doomed.back();
-        if (last.children_.empty())
-            doomed.pop_back();
-        else
-            doomed.splice(doomed.end(), last.children_);
+    XmlObject* node = this;
+    XmlObject* resume = children_.begin();
+    for (;;) {
+        XmlObject* child = resume;
+        while (child != node->children_.end() && child->children_.empty())
+            ++child;
+        if (child != node->children_.end()) {
+            child->parent_ = node;
+            node = child;
+            resume = child->children_.begin();
+            continue;
+        }
+        node->children_.clear();
+        if (node == this)
+            return;
+        resume = node + 1;
+        node = node->parent_;
     }
 }
 
@@ -279,9 +302,12 @@ XmlObject::ChildIterator XmlObject::AddChild(XmlObject&& child)
     return InsertChild(children_.end(), std::move(child));
 }
 
+// The child is made a root of its own first: it may lie in this very list, which the
+// insertion moves.
 XmlObject::ChildIterator XmlObject::InsertChild(ConstChildIterator position, const XmlObject& child)
 {
-    const auto inserted = children_.emplace(position, child);
+    XmlObject copy(child);
+    const auto inserted = children_.insert(position, copy);
     AdoptChild(*inserted);
     return inserted;
 }
@@ -291,7 +317,8 @@ XmlObject::ChildIterator XmlObject::InsertChild(ConstChildIterator position, Xml
     // An element cannot take over its own ancestor: that would own itself.
     if (xmltree::IsAncestor(child, *this))
         return InsertChild(position, static_cast<const XmlObject&>(child));
-    const auto inserted = children_.emplace(position, std::move(child));
+    XmlObject taken(std::move(child));
+    const auto inserted = children_.insert(position, taken);
     AdoptChild(*inserted);
     return inserted;
 }
@@ -307,6 +334,7 @@ void XmlObject::AdoptChild(XmlObject& child)
 
 XmlObject::ChildIterator XmlObject::AddChildren(const std::vector<XmlObject>& children)
 {
+    children_.reserve(children_.size() + children.size());
     for (const XmlObject& child : children)
         AddChild(child);
     return children_.empty() ? children_.end() : std::prev(children_.end());

@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 
 #include "common/foundation/persistent.h"
 #include "common/foundation/xmlattribute.h"
+#include "common/foundation/xmlchildren.h"
 
 namespace xmlattributes {
 class Index;
@@ -17,9 +17,9 @@ class Index;
 
 // The in-memory XML element: name, text, attributes (insertion order, names unique
 // ignoring case), declaration attributes (roots only), processing instructions and
-// children held by value. Children live in a node container, so a child never moves
-// while it is held: iterators and links to a child stay valid until that child itself
-// is erased. Every child's parent link names its container and its depth is the
+// children held by value. Children lie side by side in their container's block, so
+// iterators and links to a child stay valid only until its container's children
+// change. Every child's parent link names its container and its depth is the
 // container's + 1; operations that change children keep that true for what they
 // touch. A copy is a root (no parent, depth 0). Copying, writing, parsing and
 // destroying walk the tree without recursion, so any depth is safe.
@@ -28,9 +28,8 @@ public:
     using AttributeList = std::vector<XmlAttribute>;
     using AttributeIterator = AttributeList::iterator;
     using ConstAttributeIterator = AttributeList::const_iterator;
-    using ChildList = std::list<XmlObject>;
-    using ChildIterator = ChildList::iterator;
-    using ConstChildIterator = ChildList::const_iterator;
+    using ChildIterator = XmlObject*;
+    using ConstChildIterator = const XmlObject*;
     using XmlObjectList = std::vector<XmlObject*>;
     using ConstXmlObjectList = std::vector<const XmlObject*>;
 
@@ -217,6 +216,11 @@ public:
 private:
     friend class XmlParser;
     friend class XmlWriter;
+    friend class XmlChildren;
+
+    // Moves from's content into a new element at `to` that takes from's place in the
+    // tree (parent link and depth); from is destroyed after when destroySource is set.
+    static void Relocate(XmlObject& from, XmlObject* to, bool destroySource = true) noexcept;
 
     // Calls visit(name, value) for each property child with a name and a non-empty value,
     // in order, until it returns true.
@@ -254,8 +258,23 @@ private:
     std::int32_t depth_ = 0;
     AttributeList attributes_;
     std::unique_ptr<RareParts> rare_;
-    ChildList children_;
+    XmlChildren children_;
 };
+
+inline XmlObject* XmlChildren::end()
+{
+    return data_ + size_;
+}
+
+inline const XmlObject* XmlChildren::end() const
+{
+    return data_ + size_;
+}
+
+inline XmlObject& XmlChildren::back()
+{
+    return data_[size_ - 1];
+}
 
 std::ostream& operator<<(std::ostream& out, const XmlObject& element);
 

@@ -55,9 +55,9 @@ void WriteAttributes(optstream& out, XmlObject::AttributeList* attributes)
         out.WriteObject(attribute);
 }
 
-// Attributes are read in place and never reallocated afterwards: the stream's index
-// keeps the address of every object it has read. A back-reference record is the
-// shortest record an attribute can be read from.
+// Attributes and children are read in place and never moved afterwards: the stream's
+// index keeps the address of every object it has read. A back-reference record is the
+// shortest record one can be read from.
 constexpr std::uint64_t kShortestRecord = 5;
 
 // list() gives the list to read into; it is asked for only when the count is not zero.
@@ -119,8 +119,13 @@ void XmlObject::Serialize(ptstream& stream, bool storing, std::uint32_t /*versio
         for (std::uint64_t i = 0; i < count; ++i)
             in >> EditInstructions().emplace_back();
         in >> count;
-        for (std::uint64_t i = 0; i < count; ++i)
+        if (count != 0)
+            children_.reserve(children_.size() + std::min(count, in.BytesLeft() / kShortestRecord));
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (children_.size() == children_.capacity())
+                throw std::runtime_error("XmlObject stream ends inside its children");
             ReadChildInPlace(in, children_.emplace_back());
+        }
     } catch (...) {
         if (scope.Outermost()) {
             FixParents();

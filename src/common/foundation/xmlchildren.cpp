@@ -1,0 +1,119 @@
+#include "common/foundation/xmlchildren.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "common/foundation/xmlobject.h"
+
+namespace {
+
+XmlObject* Allocate(std::size_t count)
+{
+    return static_cast<XmlObject*>(::operator new (count * sizeof(XmlObject), std::align_val_t{alignof(XmlObject)}));
+}
+
+void Free(XmlObject* block) noexcept
+{
+    ::operator delete (block, std::align_val_t{alignof(XmlObject)});
+}
+
+}  // namespace
+
+XmlChildren::XmlChildren(XmlChildren&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0))
+{}
+
+XmlChildren& XmlChildren::operator=(XmlChildren&& other) noexcept
+{
+    if (this != &other) {
+        clear();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+XmlChildren::~XmlChildren()
+{
+    clear();
+}
+
+void XmlChildren::reserve(std::size_t count)
+{
+    if (count > capacity_)
+        Grow(count);
+}
+
+void XmlChildren::Grow(std::size_t count)
+{
+    if (count > UINT32_MAX)
+        throw std::length_error("XmlObject: too many children");
+    XmlObject* block = Allocate(count);
+    for (std::uint32_t i = 0; i < size_; ++i)
+        XmlObject::Relocate(data_[i], block + i);
+    Free(data_);
+    data_ = block;
+    capacity_ = static_cast<std::uint32_t>(count);
+}
+
+XmlObject& XmlChildren::emplace_back()
+{
+    if (size_ == capacity_)
+        Grow(std::max<std::size_t>(4, 2 * static_cast<std::size_t>(capacity_)));
+    XmlObject* child = new (data_ + size_) XmlObject();
+    ++size_;
+    return *child;
+}
+
+XmlObject* XmlChildren::insert(const XmlObject* position, XmlObject& element)
+{
+    const auto index = static_cast<std::size_t>(position - data_);
+    if (size_ == capacity_)
+        Grow(std::max<std::size_t>(4, 2 * static_cast<std::size_t>(capacity_)));
+    for (std::size_t i = size_; i > index; --i)
+        XmlObject::Relocate(data_[i - 1], data_ + i);
+    XmlObject::Relocate(element, data_ + index, false);
+    ++size_;
+    return data_ + index;
+}
+
+XmlObject* XmlChildren::erase(XmlObject* position)
+{
+    const auto index = static_cast<std::size_t>(position - data_);
+    position->~XmlObject();
+    for (std::size_t i = index + 1; i < size_; ++i)
+        XmlObject::Relocate(data_[i], data_ + i - 1);
+    --size_;
+    return data_ + index;
+}
+
+void XmlChildren::remove_if(const std::function<bool(const XmlObject&)>& remove)
+{
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        if (remove(data_[i]))
+            data_[i].~XmlObject();
+        else if (kept++ != i)
+            XmlObject::Relocate(data_[i], data_ + kept - 1);
+    }
+    size_ = kept;
+}
+
+void XmlChildren::pop_back()
+{
+    data_[--size_].~XmlObject();
+}
+
+void XmlChildren::clear() noexcept
+{
+    for (std::uint32_t i = 0; i < size_; ++i)
+        data_[i].~XmlObject();
+    Free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+}
