@@ -1,15 +1,14 @@
 #pragma once
 #include <dlfcn.h>
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "interfaces/pcitest.h"
 
 // The fixture component library as a host sees it: loaded with dlopen, driven only
-// through its exported C functions. A copy loaded from another path is a separate
-// instance with state of its own (run modes, debug switch, component).
+// through its exported C functions. It shares the core, and so the run modes, the debug
+// switch and the component, with the program that loads it.
 class LoadedComponent {
 public:
     using Callback = HostCallbackFunction;
@@ -36,13 +35,6 @@ public:
     // The library stays loaded: the answers it handed out may still be read.
     LoadedComponent(const LoadedComponent&) = delete;
     LoadedComponent& operator=(const LoadedComponent&) = delete;
-
-    // A fresh instance: the library copied to path and loaded from there.
-    static LoadedComponent* Copy(const std::filesystem::path& path)
-    {
-        std::filesystem::copy_file(FIXTURE_LIBRARY, path, std::filesystem::copy_options::overwrite_existing);
-        return new LoadedComponent(path.string());
-    }
 
     // The answer copied, then released as a host does.
     std::string Command(const std::string& xml)
