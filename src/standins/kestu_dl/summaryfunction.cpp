@@ -98,7 +98,9 @@ std::string WritePciSummary(std::vector<SummaryFunction> functions)
     std::string out = "<pciSummary>\n";
     for (const SummaryFunction& f : functions)
         Describe(out, f);
-    return out + "</pciSummary>\n";
+    // Appended in place: `out + ...` would hold a second whole copy of the summary.
+    out += "</pciSummary>\n";
+    return out;
 }
 
 std::string WriteErrorSummary(const std::string& reason)
