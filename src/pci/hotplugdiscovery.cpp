@@ -105,21 +105,20 @@ bool FindCardInSlot(std::uint32_t physicalSlot, hotplugslotdevice& slot)
     bool found = false;
     if (physicalSlot == 0)
         return found;
-    const XmlObject& summary = ProcessPciSummary();
-    for (auto child = summary.ChildrenBegin(); child != summary.ChildrenEnd(); ++child) {
-        if (child->GetName() != "structure" || child->GetAttribute("name") != "pciDevice")
-            continue;
-        if (AtoiSaturated(child->GetProperty("slotNumber")) != static_cast<std::int32_t>(physicalSlot))
-            continue;
-        const auto bus = static_cast<std::uint8_t>(AtoiSaturated(child->GetProperty("bus")));
-        const auto device = static_cast<std::uint8_t>(AtoiSaturated(child->GetProperty("device")));
-        const auto function = static_cast<std::uint8_t>(AtoiSaturated(child->GetProperty("function")));
+    ProcessPciSummary().ForEachFunction([&](const XmlObject& child) {
+        if (child.GetName() != "structure" || child.GetAttribute("name") != "pciDevice")
+            return;
+        if (AtoiSaturated(child.GetProperty("slotNumber")) != static_cast<std::int32_t>(physicalSlot))
+            return;
+        const auto bus = static_cast<std::uint8_t>(AtoiSaturated(child.GetProperty("bus")));
+        const auto device = static_cast<std::uint8_t>(AtoiSaturated(child.GetProperty("device")));
+        const auto function = static_cast<std::uint8_t>(AtoiSaturated(child.GetProperty("function")));
         LogMessage("hotplug: HotplugPCISlotDiscovery()  bus = %x device = %x function = %x\n", bus, device, function);
         slot.SetBus(bus);
         slot.SetDevice(device);
         slot.SetFunction(function);
         found = true;
-    }
+    });
     return found;
 }
 

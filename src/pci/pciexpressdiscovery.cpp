@@ -36,24 +36,23 @@ void PCITestComponent::PciExpressCardDiscovery()
     LogMessage("PCI Express card Discovery\n");
     if (!dvmIsFactory())
         return;
-    const XmlObject& summary = ProcessPciSummary();
-    for (auto function = summary.ChildrenBegin(); function != summary.ChildrenEnd(); ++function) {
-        const auto bus = static_cast<std::uint8_t>(SummaryNumber(*function, "bus", 10));
-        const auto device = static_cast<std::uint8_t>(SummaryNumber(*function, "device", 10));
-        auto number = static_cast<std::uint8_t>(SummaryNumber(*function, "function", 10));
-        const auto classCode = static_cast<std::uint8_t>(SummaryNumber(*function, "classCode", 16));
-        const auto subClassCode = static_cast<std::uint8_t>(SummaryNumber(*function, "subClassCode", 16));
+    ProcessPciSummary().ForEachFunction([&](const XmlObject& function) {
+        const auto bus = static_cast<std::uint8_t>(SummaryNumber(function, "bus", 10));
+        const auto device = static_cast<std::uint8_t>(SummaryNumber(function, "device", 10));
+        auto number = static_cast<std::uint8_t>(SummaryNumber(function, "function", 10));
+        const auto classCode = static_cast<std::uint8_t>(SummaryNumber(function, "classCode", 16));
+        const auto subClassCode = static_cast<std::uint8_t>(SummaryNumber(function, "subClassCode", 16));
         if (classCode == kBridgeClass)
-            continue;
-        const std::string caption = function->GetAttribute("caption");
+            return;
+        const std::string caption = function.GetAttribute("caption");
         if (!FindPciExpressCapability(bus, device, number, CapabilityLog::MissingPointer))
-            continue;
-        auto slot = static_cast<std::uint16_t>(SummaryNumber(*function, "slotNumber", 10));
-        const std::string vendorText = function->GetProperty("vendorID");
-        const std::string deviceText = function->GetProperty("deviceID");
+            return;
+        auto slot = static_cast<std::uint16_t>(SummaryNumber(function, "slotNumber", 10));
+        const std::string vendorText = function.GetProperty("vendorID");
+        const std::string deviceText = function.GetProperty("deviceID");
         if (slot == 0) {
             if (device != 0 || !IsSlotlessSwitch(vendorText + deviceText))
-                continue;
+                return;
             slot = dvmGetPciSlotNumber(bus, device, number);
             number = 0;
         }
@@ -63,5 +62,5 @@ void PCITestComponent::PciExpressCardDiscovery()
         card->SetSummaryCaption(caption);
         card->SetClassCodes(classCode, subClassCode);
         InsertDevice(std::move(card));
-    }
+    });
 }

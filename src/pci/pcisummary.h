@@ -1,8 +1,45 @@
 #pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
 
-class XmlObject;
+#include "common/foundation/xmlobject.h"
+
+class ptstream;
+
+// A PCI summary: the sibling library's list of functions, one child element of the root
+// per function. A machine of tens of thousands of functions gives a text of tens of
+// megabytes whose tree takes several times as much, while its readers go through the
+// functions once each: so a text in the plain form the sibling library writes is kept
+// as it came, and its functions are parsed one at a time as they are read. Any other
+// text, and a summary read from a stream, is held as its tree.
+class PciSummary {
+public:
+    // No function: an empty element.
+    PciSummary() = default;
+
+    // The summary XmlObject(text) reads; throws its std::runtime_error for a text that
+    // does not parse.
+    static PciSummary FromText(std::string text);
+
+    // visit(function) for each child element of the root, in document order; a kept
+    // text's functions are each parsed alone, so each is a root (no parent, depth 0).
+    void ForEachFunction(const std::function<void(const XmlObject&)>& visit) const;
+
+    // The whole summary as one tree.
+    XmlObject Tree() const;
+
+    // Written as its tree. Reading adds what it reads to the tree held, as reading an
+    // element does.
+    void Serialize(ptstream& stream, bool storing);
+
+private:
+    std::string text_;         // a kept text; empty when tree_ holds the summary
+    std::size_t content_ = 0;  // in text_, just past the root's start tag
+    XmlObject tree_;
+};
 
 // The process-wide PCI summary of the last discovery: empty until the first id command
 // whose fetch succeeds, streamed and restored with the component, and kept beyond the
 // component's life. Built on first use.
-XmlObject& ProcessPciSummary();
+PciSummary& ProcessPciSummary();

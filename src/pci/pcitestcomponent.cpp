@@ -81,10 +81,7 @@ const std::vector<std::string>& SummaryFieldNames()
 void PCITestComponent::Serialize(ptstream& stream, bool storing, std::uint32_t version)
 {
     TestComponent::Serialize(stream, storing, version);
-    if (storing)
-        stream.AsWriter().WriteObject(ProcessPciSummary());
-    else
-        stream.AsReader().ReadObject(ProcessPciSummary());
+    ProcessPciSummary().Serialize(stream, storing);
 }
 
 void PCITestComponent::CopyFrom(const Persistent& other)
@@ -119,7 +116,7 @@ void PCITestComponent::FetchPciSummary()
 {
     LogMessage("********************************* PCITestComponent::ID()\n");
     try {
-        ProcessPciSummary() = XmlObject(dvmGetPCISummary());
+        ProcessPciSummary() = PciSummary::FromText(dvmGetPCISummary());
     } catch (const PmrError&) {
         LogMessage("catching a throw from dvmGetPCISummary()");
     }
@@ -168,14 +165,13 @@ std::string PCITestComponent::ID()
 std::string PCITestComponent::pciDiscoveryGeneric()
 {
     LogMessage("********************* PCITestComponent::pciDiscoveryGeneric\n");
-    const XmlObject& summary = ProcessPciSummary();
     int lastBus = -1;
     int bus = -1;
     int vendorId = 0, deviceId = 0, subVendorId = 0, subsystemId = 0, device = 0, function = 0, slot = 0;
     std::unique_ptr<PCIBus> current;
     std::vector<std::string> fields;
-    for (auto child = summary.ChildrenBegin(); child != summary.ChildrenEnd(); ++child) {
-        child->GetProperties(SummaryFieldNames(), fields);
+    ProcessPciSummary().ForEachFunction([&](const XmlObject& child) {
+        child.GetProperties(SummaryFieldNames(), fields);
         ReadSummaryNumber(fields[kBusField], 10, bus);
         if (bus != lastBus) {
             if (current)
@@ -186,7 +182,7 @@ std::string PCITestComponent::pciDiscoveryGeneric()
             lastBus = bus;
         }
         if (!current)
-            continue;  // no bus number read yet: the function belongs to no bus
+            return;  // no bus number read yet: the function belongs to no bus
         ReadSummaryNumber(fields[kVendorField], 16, vendorId);
         ReadSummaryNumber(fields[kDeviceIdField], 16, deviceId);
         ReadSummaryNumber(fields[kSubVendorField], 16, subVendorId);
@@ -206,7 +202,7 @@ std::string PCITestComponent::pciDiscoveryGeneric()
             record.slot = slot;
             current->AddRecord(record);
         }
-    }
+    });
     if (current)
         InsertDevice(std::move(current));
     return "";

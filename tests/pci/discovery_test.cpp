@@ -42,7 +42,7 @@ TEST(PciDiscovery, OneBusDevicePerRunOfTheSameBus)
 {
     const ScopedValue summaryGuard(ProcessPciSummary());
     PCITestComponent component;
-    ProcessPciSummary() = XmlObject(Summary({{"0"}, {"0"}, {"2"}, {"2"}, {"5"}}));
+    ProcessPciSummary() = PciSummary::FromText(Summary({{"0"}, {"0"}, {"2"}, {"2"}, {"5"}}));
     EXPECT_EQ(component.pciDiscoveryGeneric(), "");
     EXPECT_EQ(Names(component),
               (std::vector<std::string>{"pcibus0|PCI Bus 0", "pcibus2|PCI Bus 2", "pcibus5|PCI Bus 5"}));
@@ -50,12 +50,13 @@ TEST(PciDiscovery, OneBusDevicePerRunOfTheSameBus)
         EXPECT_TRUE(static_cast<const PCIBus*>(device)->GetRecords().empty());
 
     PCITestComponent empty;
-    ProcessPciSummary() = XmlObject("<error>Failed to load GetPCISummary function in kestu_dl.dll!!!</error>");
+    ProcessPciSummary() =
+        PciSummary::FromText("<error>Failed to load GetPCISummary function in kestu_dl.dll!!!</error>");
     empty.pciDiscoveryGeneric();
     EXPECT_TRUE(empty.GetDevices().empty());
 
     PCITestComponent noBus;  // functions before the first readable bus number belong to none
-    ProcessPciSummary() = XmlObject(Summary({{"x"}, {"1"}}));
+    ProcessPciSummary() = PciSummary::FromText(Summary({{"x"}, {"1"}}));
     noBus.pciDiscoveryGeneric();
     EXPECT_EQ(Names(noBus), (std::vector<std::string>{"pcibus1|PCI Bus 1"}));
 }
@@ -65,7 +66,7 @@ TEST(PciDiscovery, SpecialFunctionsAreRecordedAndTheFirstMarked)
     const ScopedValue summaryGuard(ProcessPciSummary());
     const int former = kFormerBrandPciVendorId;
     PCITestComponent component;
-    ProcessPciSummary() = XmlObject(Summary({
+    ProcessPciSummary() = PciSummary::FromText(Summary({
         {"3", former, 0x0041, former, 0x0041},
         {"3", former, 0x0005, former, 0x0001},
         {"3", former, 0x0005, 0x8086, 0x0001},  // another subsystem vendor: no record
@@ -108,13 +109,13 @@ TEST(PciDiscovery, ARestoredComponentBringsBackItsDevicesAndTheSummary)
     const ScopedValue summaryGuard(ProcessPciSummary());
     PCITestComponent component;
     const std::string summary = Summary({{"0"}, {"7"}});
-    ProcessPciSummary() = XmlObject(summary);
+    ProcessPciSummary() = PciSummary::FromText(summary);
     component.pciDiscoveryGeneric();
     optstream out;
     out.WritePointer(&component);
     out.Close();
 
-    ProcessPciSummary() = XmlObject("<later/>");
+    ProcessPciSummary() = PciSummary::FromText("<later/>");
     iptstream in(out.Bytes(), StreamSource::Memory);
     Persistent* restored = nullptr;
     in.ReadPointer(restored);
@@ -122,7 +123,7 @@ TEST(PciDiscovery, ARestoredComponentBringsBackItsDevicesAndTheSummary)
     auto* copy = dynamic_cast<PCITestComponent*>(restored);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(Names(*copy), (std::vector<std::string>{"pcibus0|PCI Bus 0", "pcibus7|PCI Bus 7"}));
-    EXPECT_EQ(ProcessPciSummary().ToString(), XmlObject(summary).ToString());
+    EXPECT_EQ(ProcessPciSummary().Tree().ToString(), XmlObject(summary).ToString());
 }
 
 }  // namespace

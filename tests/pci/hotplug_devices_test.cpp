@@ -85,7 +85,7 @@ protected:
     void Discover(const std::string& machine, const std::string& summary)
     {
         UseMachine(machine);
-        ProcessPciSummary() = XmlObject(summary);
+        ProcessPciSummary() = PciSummary::FromText(summary);
         Component().DeleteDevices();
         Component().HotplugPCIDiscovery();
         Component().HotplugPCISlotDiscovery();

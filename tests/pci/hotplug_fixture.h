@@ -53,7 +53,7 @@ private:
     const ScopedWaitClock clockGuard_{&clock};
     std::filesystem::path previousDir_;
     std::size_t journalRead_ = 0;
-    ScopedValue<XmlObject> summary_{ProcessPciSummary()};
+    ScopedValue<PciSummary> summary_{ProcessPciSummary()};
 };
 
 // A description of a controller on 03:00.0 with registers at 0xfe8ff000, the block's

@@ -126,7 +126,7 @@ protected:
     // The cards discovery makes: name|bus:device.function|slot|vendor:device|tests.
     std::vector<std::string> Discover(const std::vector<SummaryFunction>& functions)
     {
-        ProcessPciSummary() = XmlObject(Summary(functions));
+        ProcessPciSummary() = PciSummary::FromText(Summary(functions));
         PCITestComponent& component = Component();
         component.DeleteDevices();
         component.PciExpressCardDiscovery();

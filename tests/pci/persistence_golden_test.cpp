@@ -46,14 +46,14 @@ public:
     ~KeptSummary() { ProcessPciSummary() = kept_; }
 
 private:
-    XmlObject kept_;
+    PciSummary kept_;
 };
 
 // Every top-level object of the stream, in order.
 Objects ReadAll(const std::string& bytes)
 {
     Objects objects;
-    ProcessPciSummary().Clear();
+    ProcessPciSummary() = PciSummary();
     iptstream in(bytes, StreamSource::Memory);
     while (in.BytesLeft() > 0)
         objects.emplace_back(in.ReadOwnedPointer<Persistent>());
@@ -195,7 +195,8 @@ TEST(PersistenceGolden, TheFactoryComponentHoldsADeviceOfEveryClass)
     EXPECT_EQ(classes,
               (std::set<std::string>{"HotPlugController", "OptionPciCard", "PCIBus", "PciExpressCard", "PciRiserCard",
                                      "QUORVEL", "hotplugslotdevice", "pciexpanderslotdevice"}));
-    EXPECT_GT(std::distance(ProcessPciSummary().ChildrenBegin(), ProcessPciSummary().ChildrenEnd()), 10);
+    const XmlObject summary = ProcessPciSummary().Tree();
+    EXPECT_GT(std::distance(summary.ChildrenBegin(), summary.ChildrenEnd()), 10);
 }
 
 }  // namespace
