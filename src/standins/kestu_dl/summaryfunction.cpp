@@ -95,7 +95,13 @@ std::string WritePciSummary(std::vector<SummaryFunction> functions)
         std::sort(functions.begin(), functions.end(), byAddress);
     if (functions.empty())
         return "<pciSummary/>\n";
-    std::string out = "<pciSummary>\n";
+    // Room for the whole text at once: growing it step by step copies it each time, and
+    // the heap keeps the pages of the steps it let go. A function takes some 700 bytes
+    // and three times its caption; a longer text grows as usual.
+    constexpr std::size_t kRoomPerFunction = 1024;
+    std::string out;
+    out.reserve(functions.size() * kRoomPerFunction);
+    out = "<pciSummary>\n";
     for (const SummaryFunction& f : functions)
         Describe(out, f);
     // Appended in place: `out + ...` would hold a second whole copy of the summary.
