@@ -14,19 +14,38 @@ ModuleHandle& LibraryHandle()
     return handle;
 }
 
-// Calls a summary entry point and its release entry point, as the table of wrappers
-// names them.
-std::string FetchSummary(const char* entryPoint, const char* releaseEntryPoint)
+void Release(const char* releaseEntryPoint)
 {
-    LoadLowLevelLibrary();
-    const char* (*summary)() = nullptr;
-    if (!bindLibraryFunction(LibraryHandle(), summary, entryPoint))
-        return std::string("<error>Failed to load ") + entryPoint + " function in " + kLibraryName + "!!!</error>";
-    const char* text = summary();
-    std::string copy = text != nullptr ? text : "";  // no text at all: an empty summary
     void (*release)() = nullptr;
     if (bindLibraryFunction(LibraryHandle(), release, releaseEntryPoint))
         release();
+}
+
+// Calls a summary entry point, lends its text to read, then calls its release entry
+// point, as the table of wrappers names them.
+void ReadSummary(const char* entryPoint, const char* releaseEntryPoint, const std::function<void(const char*)>& read)
+{
+    LoadLowLevelLibrary();
+    const char* (*summary)() = nullptr;
+    if (!bindLibraryFunction(LibraryHandle(), summary, entryPoint)) {
+        read((std::string("<error>Failed to load ") + entryPoint + " function in " + kLibraryName + "!!!</error>")
+                 .c_str());
+        return;
+    }
+    const char* text = summary();
+    try {
+        read(text != nullptr ? text : "");  // no text at all: an empty summary
+    } catch (...) {
+        Release(releaseEntryPoint);  // a reader's failure does not keep the text held
+        throw;
+    }
+    Release(releaseEntryPoint);
+}
+
+std::string FetchSummary(const char* entryPoint, const char* releaseEntryPoint)
+{
+    std::string copy;
+    ReadSummary(entryPoint, releaseEntryPoint, [&copy](const char* text) { copy = text; });
     return copy;
 }
 
@@ -42,6 +61,11 @@ bool LoadLowLevelLibrary()
 std::string dvmGetPCISummary()
 {
     return FetchSummary("GetPCISummary", "FreeLastPCISummaryResult");
+}
+
+void dvmReadPCISummary(const std::function<void(const char*)>& read)
+{
+    ReadSummary("GetPCISummary", "FreeLastPCISummaryResult", read);
 }
 
 std::string dvmGetPCISlotSummary()

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "common/hwaccess/siblinglibrary.h"
 
@@ -37,6 +38,22 @@ TEST(SiblingBinding, no_slot_summary_MissingEntryPointGivesItsErrorAndReleasesNo
     EXPECT_EQ(CallFake("FakeSlotReleases"), 0);
     EXPECT_EQ(dvmGetPCISummary(), "<pciSummary/>");
     EXPECT_EQ(CallFake("FakeReleases"), 1);
+}
+
+// The text is lent while it is read and released once read, also when the reader fails.
+TEST(SiblingBinding, no_slot_summary_TheLentSummaryIsReleasedWhenItsReaderReturnsOrThrows)
+{
+    const int before = CallFake("FakeReleases");
+    std::string seen;
+    dvmReadPCISummary([&](const char* text) {
+        seen = text;
+        EXPECT_EQ(CallFake("FakeReleases"), before);
+    });
+    EXPECT_EQ(seen, "<pciSummary/>");
+    EXPECT_EQ(CallFake("FakeReleases"), before + 1);
+    EXPECT_THROW(dvmReadPCISummary([](const char*) { throw std::runtime_error("does not parse"); }),
+                 std::runtime_error);
+    EXPECT_EQ(CallFake("FakeReleases"), before + 2);
 }
 
 TEST(SiblingBinding, MissingLibraryFailsEveryCallAndIsTriedAgain)
