@@ -1,9 +1,9 @@
 #pragma once
-#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "common/foundation/xmlobject.h"
+#include "pci/compactelementtext.h"
 
 class ptstream;
 
@@ -11,8 +11,8 @@ class ptstream;
 // per function. A machine of tens of thousands of functions gives a text of tens of
 // megabytes whose tree takes several times as much, while its readers go through the
 // functions once each: so a text in the plain form the sibling library writes is kept
-// as it came, and its functions are parsed one at a time as they are read. Any other
-// text, and a summary read from a stream, is held as its tree.
+// in a compact form of that text, and its functions are parsed one at a time as they
+// are read. Any other text, and a summary read from a stream, is held as its tree.
 class PciSummary {
 public:
     // No function: an empty element.
@@ -20,10 +20,12 @@ public:
 
     // The summary XmlObject(text) reads; throws its std::runtime_error for a text that
     // does not parse.
-    static PciSummary FromText(std::string text);
+    static PciSummary FromText(const char* text);
+    static PciSummary FromText(const std::string& text) { return FromText(text.c_str()); }
 
     // visit(function) for each child element of the root, in document order; a kept
-    // text's functions are each parsed alone, so each is a root (no parent, depth 0).
+    // text's functions are each parsed alone, so each is a root (no parent, depth 0),
+    // valid until visit returns.
     void ForEachFunction(const std::function<void(const XmlObject&)>& visit) const;
 
     // The whole summary as one tree.
@@ -34,8 +36,7 @@ public:
     void Serialize(ptstream& stream, bool storing);
 
 private:
-    std::string text_;         // a kept text; empty when tree_ holds the summary
-    std::size_t content_ = 0;  // in text_, just past the root's start tag
+    CompactElementText text_;  // a kept text; empty when tree_ holds the summary
     XmlObject tree_;
 };
 

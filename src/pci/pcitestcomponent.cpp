@@ -116,7 +116,10 @@ void PCITestComponent::FetchPciSummary()
 {
     LogMessage("********************************* PCITestComponent::ID()\n");
     try {
-        ProcessPciSummary() = PciSummary::FromText(dvmGetPCISummary());
+        // Read where the sibling library holds it: a copy would double the peak.
+        PciSummary fetched;
+        dvmReadPCISummary([&fetched](const char* text) { fetched = PciSummary::FromText(text); });
+        ProcessPciSummary() = std::move(fetched);
     } catch (const PmrError&) {
         LogMessage("catching a throw from dvmGetPCISummary()");
     }

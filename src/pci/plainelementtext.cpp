@@ -1,5 +1,7 @@
 #include "pci/plainelementtext.h"
 
+#include <cstddef>
+
 #include "common/foundation/textutil.h"
 #include "common/foundation/xmlchars.h"
 
@@ -21,14 +23,15 @@ void SkipBlanks(const char*& p)
         ++p;
 }
 
-bool ReadName(const char*& p)
+bool ReadName(const char*& p, std::string_view& name)
 {
     const char* start = p;
     if (!IsLetter(*p))
         return false;
     while (IsLetter(*p) || IsDigit(*p))
         ++p;
-    return !(p - start == 3 && CompareNoCase(start, "xml", 3) == 0);
+    name = std::string_view(start, static_cast<std::size_t>(p - start));
+    return !(name.size() == 3 && CompareNoCase(start, "xml", 3) == 0);
 }
 
 // The parser takes "<!--" for the start of a comment anywhere it reads, and "-->", its
@@ -38,15 +41,17 @@ bool StartsComment(const char* p)
     return p[0] == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-';
 }
 
-bool ReadValue(const char*& p)
+bool ReadValue(const char*& p, std::string_view& value)
 {
     const char quote = *p;
     if (quote != '"' && quote != '\'')
         return false;
-    for (++p; *p != quote; ++p) {
+    const char* start = ++p;
+    for (; *p != quote; ++p) {
         if (*p == '\0' || *p == '>' || StartsComment(p))
             return false;
     }
+    value = std::string_view(start, static_cast<std::size_t>(p - start));
     ++p;
     return true;
 }
@@ -54,62 +59,57 @@ bool ReadValue(const char*& p)
 enum class Tag { Bad, Empty, Open };
 
 // p just past "<": a start tag, to just past its end.
-Tag ReadStartTag(const char*& p)
+Tag ReadStartTag(const char*& p, PlainElementReader& reader)
 {
-    if (!ReadName(p))
+    std::string_view name;
+    if (!ReadName(p, name))
         return Tag::Bad;
+    reader.StartTag(name);
     for (;;) {
-        if (*p == '>') {
-            ++p;
-            return Tag::Open;
-        }
-        if (p[0] == '/' && p[1] == '>') {
-            p += 2;
-            return Tag::Empty;
+        if (*p == '>' || (p[0] == '/' && p[1] == '>')) {
+            const bool empty = *p == '/';
+            p += empty ? 2 : 1;
+            reader.StartTagEnd(empty);
+            return empty ? Tag::Empty : Tag::Open;
         }
         if (!IsXmlSpace(static_cast<unsigned char>(*p)))
             return Tag::Bad;
         SkipBlanks(p);
         if (*p == '>' || *p == '/')
             continue;
-        if (!ReadName(p) || *p != '=')
+        std::string_view value;
+        if (!ReadName(p, name) || *p++ != '=' || !ReadValue(p, value))
             return Tag::Bad;
-        ++p;
-        if (!ReadValue(p))
-            return Tag::Bad;
+        reader.Attribute(name, value);
     }
 }
 
 }  // namespace
 
-bool IsPlainElementText(const char* text, std::size_t& content)
+bool ReadPlainElementText(const char* text, PlainElementReader& reader)
 {
     const char* p = text;
-    SkipBlanks(p);
-    if (*p++ != '<')
-        return false;
-    const Tag root = ReadStartTag(p);
-    if (root == Tag::Bad)
-        return false;
-    content = root == Tag::Open ? static_cast<std::size_t>(p - text) : 0;
     // The parser does not compare an end tag's name with its start tag's: the depth
     // alone says which element an end tag closes.
-    for (std::size_t depth = root == Tag::Open ? 1 : 0; depth > 0;) {
+    std::size_t depth = 0;
+    do {
         SkipBlanks(p);
         if (*p++ != '<')
             return false;
+        std::string_view name;
         if (*p == '/') {
             ++p;
-            if (!ReadName(p) || *p++ != '>')
+            if (depth == 0 || !ReadName(p, name) || *p++ != '>')
                 return false;
+            reader.EndTag();
             --depth;
             continue;
         }
-        const Tag tag = ReadStartTag(p);
+        const Tag tag = ReadStartTag(p, reader);
         if (tag == Tag::Bad)
             return false;
         if (tag == Tag::Open)
             ++depth;
-    }
+    } while (depth > 0);
     return true;
 }

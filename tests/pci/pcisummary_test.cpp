@@ -73,16 +73,31 @@ const char* const kTexts[] = {
     " \n ",
 };
 
+void ExpectReadAsItsWholeTree(const std::string& text)
+{
+    SCOPED_TRACE(text.substr(0, 200));
+    const XmlObject tree(text);
+    PciSummary summary = PciSummary::FromText(text);
+    EXPECT_EQ(Functions(summary), Functions(tree));
+    EXPECT_EQ(summary.Tree().ToString(), tree.ToString());
+    EXPECT_EQ(Written(summary), Written(tree));
+}
+
 TEST(PciSummary, ReadsEveryTextAsItsWholeTreeDoes)
 {
-    for (const char* text : kTexts) {
-        SCOPED_TRACE(text);
-        const XmlObject tree{std::string(text)};
-        PciSummary summary = PciSummary::FromText(text);
-        EXPECT_EQ(Functions(summary), Functions(tree));
-        EXPECT_EQ(summary.Tree().ToString(), tree.ToString());
-        EXPECT_EQ(Written(summary), Written(tree));
-    }
+    for (const char* text : kTexts)
+        ExpectReadAsItsWholeTree(text);
+}
+
+// Hundreds of names and values, short and long, each kept once or in place.
+TEST(PciSummary, ReadsATextOfManyNamesAndValues)
+{
+    std::string text = "<pciSummary>";
+    for (int i = 0; i < 400; ++i)
+        text += "<structure n" + std::to_string(i) + "='" + std::to_string(i * 7919) + "' caption='" +
+                std::string(static_cast<std::size_t>(i % 40), 'c') + "\"'><property name='p" + std::to_string(i % 150) +
+                "' value=\"" + std::to_string(i) + "\"/></structure>";
+    ExpectReadAsItsWholeTree(text + "</pciSummary>");
 }
 
 // The functions of the sibling library's form are found one after another, as many as
