@@ -16,7 +16,7 @@ std::string AttributeNames(const XmlObject& e)
 {
     std::string names;
     for (auto a = e.AttributesBegin(); a != e.AttributesEnd(); ++a)
-        names += a->GetName() + " ";
+        names += std::string(a->GetName()) + " ";
     return names;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/format.hpp>
 #include <cstdint>
 #include <limits>
@@ -58,6 +59,60 @@ TEST(XmlAttributes, SetReplacesIgnoringCaseAndKeepsPositionAndName)
     EXPECT_EQ(e.EraseAttribute(e.AttributesBegin())->GetName(), "empty");
     e.ClearAttributes();
     EXPECT_TRUE(e.GetAttributes().empty());
+}
+
+// An element keeps its attributes' texts in one block that grows, reuses and repacks
+// its room: a long run of sets, removals and copies must leave exactly what a plain
+// list of pairs holds.
+TEST(XmlAttributes, StorageAgreesWithAPlainListThroughManyChanges)
+{
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const auto pairsOf = [](const XmlObject& e) {
+        Pairs pairs;
+        for (auto a = e.AttributesBegin(); a != e.AttributesEnd(); ++a)
+            pairs.emplace_back(a->GetName(), a->GetValue());
+        return pairs;
+    };
+    XmlObject element;
+    element.SetName("e");
+    Pairs model;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const std::string name = "n" + std::to_string(next(24));
+        const auto known = std::find_if(model.begin(), model.end(), [&](const auto& p) { return p.first == name; });
+        switch (next(6)) {
+        case 0:
+            element.RemoveAttribute(name);
+            if (known != model.end())
+                model.erase(known);
+            break;
+        case 1:
+            if (!model.empty()) {
+                element.EraseAttribute(element.AttributesBegin());
+                model.erase(model.begin());
+            }
+            break;
+        case 2: {
+            const XmlObject copy(element);
+            element = copy;
+            break;
+        }
+        default: {
+            const std::string value(next(3) == 0 ? next(200) : next(8), static_cast<char>('a' + next(26)));
+            element.SetAttribute(name, value);
+            if (known != model.end())
+                known->second = value;
+            else
+                model.emplace_back(name, value);
+        }
+        }
+        ASSERT_EQ(pairsOf(element), model) << "step " << step;
+    }
+    EXPECT_EQ(pairsOf(XmlObject(element.ToString())), model);
 }
 
 TEST(XmlAttributes, ValuesAreCutBeforeTheFirstNonXmlByte)

@@ -96,6 +96,31 @@ TEST(XmlStream, DamagedStreamsFailCleanly)
     EXPECT_THROW(ReadInto(huge, back), std::runtime_error);
 }
 
+// An element keeps its attributes as plain pairs; the XmlAttribute each is read into
+// lives only while it is read, so a later link or back-reference to one is refused
+// instead of reaching it.
+TEST(XmlStream, LaterReferenceToAnAttributeIsRefused)
+{
+    XmlObject root(std::string("<r a='1'/>"));
+    optstream out;
+    out.WriteObject(root);
+    // The root has index 0 and its attribute index 1; a back-reference to it follows.
+    const std::string bytes = out.Bytes() + std::string("\x01", 1) + Le32(1);
+    {
+        iptstream in(bytes, StreamSource::Memory);
+        XmlObject back;
+        in.ReadObject(back);
+        EXPECT_EQ(back.GetAttribute("a"), "1");
+        Persistent* link = nullptr;
+        EXPECT_THROW(in.ReadPointer(link), std::runtime_error);
+    }
+    iptstream in(bytes, StreamSource::Memory);
+    XmlObject back;
+    in.ReadObject(back);
+    XmlAttribute again;
+    EXPECT_THROW(in.ReadObject(again), std::runtime_error);
+}
+
 TEST(XmlStream, RegisteredCopyAndClone)
 {
     for (const char* name : {"XmlObject", "XmlAttribute"}) {

@@ -57,8 +57,8 @@ std::vector<Property> PropertiesOf(const XmlObject& element)
 std::vector<std::string> AttributeNames(const XmlObject& element)
 {
     std::vector<std::string> names;
-    for (const XmlAttribute& a : element.GetAttributes())
-        names.push_back(a.GetName());
+    for (const XmlAttributeView& a : element.GetAttributes())
+        names.emplace_back(a.GetName());
     return names;
 }
 

@@ -436,7 +436,7 @@ TEST(FruParser, RawDataLinesShowHexAndPrintableBytes)
     const auto first = raw->ChildrenBegin();
     std::vector<std::string> order;
     for (auto a = first->AttributesBegin(); a != first->AttributesEnd(); ++a)
-        order.push_back(a->GetName());
+        order.emplace_back(a->GetName());
     EXPECT_EQ(order, (Names{"name", "caption", "hexData", "value"}));
 }
 

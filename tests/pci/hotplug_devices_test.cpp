@@ -225,7 +225,7 @@ TEST_F(HotplugDevices, CatalogAndDiscoveryShowTheDevicesElementByElement)
     auto attributes = [](const XmlObject& element) {
         Names list;
         for (auto a = element.AttributesBegin(); a != element.AttributesEnd(); ++a)
-            list.push_back(a->GetName() + "=" + a->GetValue());
+            list.push_back(std::string(a->GetName()) + "=" + std::string(a->GetValue()));
         return list;
     };
     auto children = [](const XmlObject& element) {

@@ -49,7 +49,7 @@ TEST(SmbiosDocument, IsBuiltOnceAndHandedOutAsCopies)
         const XmlObject second = GetSmbiosDocument();
         std::vector<std::string> attributes;
         for (auto it = second.AttributesBegin(); it != second.AttributesEnd(); ++it)
-            attributes.push_back(it->GetName() + "=" + it->GetValue());
+            attributes.push_back(std::string(it->GetName()) + "=" + std::string(it->GetValue()));
         EXPECT_EQ(second.ToString(), text) << "the second copy differs from the first";
         EXPECT_EQ(Records(second).size(), kServerTableRecords);
         EXPECT_EQ(attributes, (std::vector<std::string>{"name=SMBIOS", "caption=SMBIOS Information",

@@ -110,7 +110,7 @@ TEST(MemoryDevice, RecordAttributesAndEveryField)
     const XmlObject record = Device(FullDeviceFields(0x7FFF));
     std::vector<std::string> attributes;
     for (auto it = record.AttributesBegin(); it != record.AttributesEnd(); ++it)
-        attributes.push_back(it->GetName());
+        attributes.emplace_back(it->GetName());
     EXPECT_EQ(attributes, (std::vector<std::string>{"refnum", "name", "type", "caption", "handle", "arrayHandle"}));
     EXPECT_EQ(record.GetAttribute("name"), "MEMDEVICE002F");
     EXPECT_EQ(record.GetAttribute("arrayHandle"), "1000h");

@@ -33,7 +33,7 @@ TEST(SmbiosWalker, RecordsCarryTheHeaderAttributesInOrder)
     ASSERT_EQ(records.size(), 1u);
     std::vector<std::string> names;
     for (auto it = records[0]->AttributesBegin(); it != records[0]->AttributesEnd(); ++it)
-        names.push_back(it->GetName() + "=" + it->GetValue());
+        names.push_back(std::string(it->GetName()) + "=" + std::string(it->GetValue()));
     EXPECT_EQ(names, (std::vector<std::string>{"refnum=00AB", "name=BOARDINFO00AB", "type=2",
                                                "caption=Base Board Information - Type 2", "handle=00ABh"}));
 }

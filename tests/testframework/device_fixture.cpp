@@ -212,7 +212,7 @@ std::vector<std::string> AttributeNames(const XmlObject& element)
 {
     std::vector<std::string> names;
     for (auto a = element.AttributesBegin(); a != element.AttributesEnd(); ++a)
-        names.push_back(a->GetName());
+        names.emplace_back(a->GetName());
     return names;
 }
 

@@ -86,7 +86,7 @@ TEST(Parameters, CatalogElementsCarryTypeAndDefault)
     EXPECT_EQ(fileXml.GetName(), "parameter");
     std::vector<std::string> names;
     for (auto it = fileXml.AttributesBegin(); it != fileXml.AttributesEnd(); ++it) {
-        names.push_back(it->GetName());
+        names.emplace_back(it->GetName());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"name", "caption", "description", "type", "defaultValue"}));
     EXPECT_EQ(fileXml.GetAttribute("type"), "string");

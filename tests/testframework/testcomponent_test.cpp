@@ -85,7 +85,7 @@ TEST_F(TestComponentTest, EventsCarryTheComponentName)
     EXPECT_EQ(event.GetName(), "diagEvent");
     std::vector<std::string> names;
     for (auto it = event.AttributesBegin(); it != event.AttributesEnd(); ++it) {
-        names.push_back(it->GetName());
+        names.emplace_back(it->GetName());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"component", "caption", "description"}));
     EXPECT_EQ(event.GetAttribute("component"), "pci.so");

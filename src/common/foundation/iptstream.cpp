@@ -417,17 +417,20 @@ void iptstream::ReplaceFromEntry(Entry& entry, Persistent& object, Persistent* i
     }
 }
 
-void iptstream::ReadHeldObject(Persistent& object, Persistent* identity)
+iptstream::Entry* iptstream::ReadHeldObject(Persistent& object, Persistent* identity)
 {
     ++records_;
     switch (static_cast<StreamTag>(ReadByte())) {
-    case StreamTag::Reference:
-        ReplaceFromEntry(FindEntry(ReadIndex()), object, identity);
-        return;
+    case StreamTag::Reference: {
+        Entry& entry = FindEntry(ReadIndex());
+        ReplaceFromEntry(entry, object, identity);
+        return &entry;
+    }
     case StreamTag::Object: {
         const std::uint32_t index = ReadIndex();
-        ReadBody(object, Register(index, identity, false));
-        return;
+        Entry* entry = Register(index, identity, false);
+        ReadBody(object, entry);
+        return entry;
     }
     default:
         throw std::runtime_error("Invalid byte value");
@@ -437,6 +440,15 @@ void iptstream::ReadHeldObject(Persistent& object, Persistent* identity)
 void iptstream::ReadObject(Persistent& object)
 {
     ReadHeldObject(object, &object);
+}
+
+void iptstream::ReadTransientObject(Persistent& object)
+{
+    Entry* entry = ReadHeldObject(object, &object);
+    if (entry != nullptr && entry->GetObject() == &object) {
+        entry->Retarget(nullptr);
+        entry->stale = true;
+    }
 }
 
 void iptstream::ReadProxiedObject(PersistentByProxy& object)

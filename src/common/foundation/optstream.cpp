@@ -161,6 +161,11 @@ void optstream::WriteObject(Persistent& object)
     WriteRecord(&object, IdentityOf(object), StreamTag::Object);
 }
 
+void optstream::WriteObjectAs(Persistent& object, const void* identity)
+{
+    WriteRecord(&object, identity, StreamTag::Object);
+}
+
 void optstream::WriteProxiedPointer(PersistentByProxy* object)
 {
     WriteRecord(object, object != nullptr ? object->GetProxy() : nullptr, StreamTag::Pointer);

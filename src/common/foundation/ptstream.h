@@ -71,6 +71,9 @@ public:
     void WriteByte(std::uint8_t tag);
     void WritePointer(Persistent* object);
     void WriteObject(Persistent& object);
+    // An object held by value that stands in for another, made for this write alone:
+    // identity is what it stands for, so each stand-in gets a record of its own.
+    void WriteObjectAs(Persistent& object, const void* identity);
     void WriteProxiedPointer(PersistentByProxy* object);
     void WriteProxiedObject(PersistentByProxy& object);
 
@@ -151,6 +154,10 @@ public:
     // with what was read inside it; refused as corrupt when the copy is of another class,
     // is still being read, or is referred to from after its body.
     void ReadObject(Persistent& object);
+    // As ReadObject, into an object that lives for this read alone (a stand-in whose
+    // content the caller takes): its index is retired after, so a later back-reference
+    // to it is refused as corrupt rather than reaching a dead object.
+    void ReadTransientObject(Persistent& object);
     // As ReadPointer and ReadObject, with the object's proxy as its identity. A proxied
     // object read by value over an earlier heap copy leaves that copy to its pointer.
     void ReadProxiedPointer(PersistentByProxy*& pointer);
@@ -182,7 +189,8 @@ private:
     bool DiesWith(const Entry& candidate, const Entry& container) const;
     Persistent* ProxyOwner(Entry& entry);
     // identity is object itself, or its proxy for an object streamed by proxy.
-    void ReadHeldObject(Persistent& object, Persistent* identity);
+    // The entry the object's record refers to or registered, or null.
+    Entry* ReadHeldObject(Persistent& object, Persistent* identity);
     void ReplaceFromEntry(Entry& entry, Persistent& object, Persistent* identity);
     void Forget(const Persistent* object);
     std::size_t Release();

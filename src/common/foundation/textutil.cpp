@@ -92,6 +92,18 @@ int CompareNoCase(const std::string& a, const std::string& b, unsigned n)
     return CompareFolded(a.data(), a.size(), b.data(), b.size(), limit);
 }
 
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    // Case folding maps bytes one to one, so only texts of equal length can match.
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (toLowerAscii(a[i]) != toLowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
 int NaturalCompare(const char* a, const char* b)
 {
     a = a != nullptr ? a : "";

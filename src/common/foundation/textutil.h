@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // printf-style formatting into a string; the length is measured first, so nothing is cut.
@@ -16,6 +17,8 @@ std::string FormatStringV(const char* format, va_list args) __attribute__((forma
 int CompareNoCase(const char* a, const char* b, unsigned n = 0);
 inline constexpr unsigned kCompareWhole = 0x7FFFFFF5;
 int CompareNoCase(const std::string& a, const std::string& b, unsigned n = kCompareWhole);
+// Whether the two texts are equal as CompareNoCase compares them.
+bool EqualNoCase(std::string_view a, std::string_view b);
 
 // Natural order: where both texts hold a digit run, the runs compare by value first.
 // A strict weak ordering (the device set is ordered by it).

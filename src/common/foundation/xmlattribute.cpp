@@ -6,9 +6,13 @@
 #include "common/foundation/classregistry.h"
 #include "common/foundation/ptstream.h"
 #include "common/foundation/textutil.h"
+#include "common/foundation/xmlattributelist.h"
 #include "common/foundation/xmlescape.h"
 
 XmlAttribute::XmlAttribute(std::string name, std::string value) : name_(std::move(name)), value_(std::move(value)) {}
+
+XmlAttribute::XmlAttribute(const XmlAttributeView& attribute) : name_(attribute.GetName()), value_(attribute.GetValue())
+{}
 
 XmlAttribute::~XmlAttribute() = default;
 

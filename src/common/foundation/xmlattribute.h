@@ -5,13 +5,18 @@
 
 #include "common/foundation/persistent.h"
 
-// One name/value pair of an XmlObject. The value is held decoded; entity references
-// are produced only when it is written. Equality and order look at the name alone,
-// ignoring case.
+class XmlAttributeView;
+
+// One name/value pair as an object of its own: what a persistence stream writes and
+// reads for each attribute of an XmlObject, which keeps its attributes as plain pairs
+// in one block (XmlAttributeView) and makes this form of one when asked for. The value
+// is held decoded; entity references are produced only when it is written. Equality
+// and order look at the name alone, ignoring case.
 class XmlAttribute : public Persistent {
 public:
     XmlAttribute() = default;
     XmlAttribute(std::string name, std::string value);
+    explicit XmlAttribute(const XmlAttributeView& attribute);
     XmlAttribute(const XmlAttribute&) = default;
     XmlAttribute(XmlAttribute&&) noexcept = default;
     XmlAttribute& operator=(const XmlAttribute&) = default;

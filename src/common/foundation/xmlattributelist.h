@@ -1,48 +1,103 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-#include "common/foundation/textutil.h"
-#include "common/foundation/xmlobject.h"
+// One attribute of an element as the element keeps it: its name and value lie in the
+// element's attribute block, each followed by a zero byte. A view is valid until its
+// list changes; XmlAttribute (the persistent form) is made from one when asked for.
+class XmlAttributeView {
+public:
+    std::string_view GetName() const { return {name_, nameSize_}; }
+    std::string_view GetValue() const { return {value_, valueSize_}; }
 
-// The name rule of an element's attribute lists: names are compared ignoring case, and
-// setting a name already present replaces that attribute's value, which keeps its
-// place and the case of its name.
+private:
+    friend class XmlAttributeList;
+
+    const char* name_ = "";
+    const char* value_ = "";
+    std::uint32_t nameSize_ = 0;
+    std::uint32_t valueSize_ = 0;
+};
+
+// An element's attributes in insertion order, in one block: the views, then the bytes
+// of their names and values. A parsed element costs one allocation for all its
+// attributes, and none each. Names are compared ignoring case; setting a name already
+// present replaces that attribute's value, which keeps its place and the case of its
+// name.
+class XmlAttributeList {
+public:
+    using iterator = XmlAttributeView*;
+    using const_iterator = const XmlAttributeView*;
+
+    XmlAttributeList() = default;
+    XmlAttributeList(const XmlAttributeList& other);
+    XmlAttributeList& operator=(const XmlAttributeList& other);
+    XmlAttributeList(XmlAttributeList&& other) noexcept;
+    XmlAttributeList& operator=(XmlAttributeList&& other) noexcept;
+    ~XmlAttributeList();
+
+    iterator begin();
+    iterator end();
+    const_iterator begin() const;
+    const_iterator end() const;
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    XmlAttributeView& operator[](std::size_t index) { return begin()[index]; }
+    const XmlAttributeView& operator[](std::size_t index) const { return begin()[index]; }
+
+    // Room for count more attributes and bytes more bytes of names and values (each
+    // text takes its length + 1), exactly.
+    void Reserve(std::size_t count, std::size_t bytes);
+    XmlAttributeView* Find(std::string_view name);
+    const XmlAttributeView* Find(std::string_view name) const;
+    XmlAttributeView& Set(std::string_view name, std::string_view value);
+    // Appends without looking for the name.
+    XmlAttributeView& Append(std::string_view name, std::string_view value);
+    void SetValue(XmlAttributeView& attribute, std::string_view value);
+    // Removes every attribute of that name.
+    void Remove(std::string_view name);
+    iterator Erase(const_iterator position);
+    void Clear() noexcept;
+
+private:
+    struct Block;
+
+    // text copied into the block, which has room for it.
+    const char* Store(std::string_view text);
+    // Room for attributes and bytes more; a new block packs the live texts anew. Not
+    // exact: room to grow into, so a list set one attribute at a time is packed
+    // O(log n) times.
+    void MakeRoom(std::size_t attributes, std::size_t bytes, bool exact);
+
+    // A list built attribute by attribute (a property) starts with room for a few.
+    static constexpr std::size_t kFirstCapacity = 4;
+    static constexpr std::size_t kFirstRoom = 64;
+    bool Holds(std::string_view text) const;
+
+    Block* block_ = nullptr;
+};
+
 namespace xmlattributes {
 
-template <class List>
-auto Find(List& list, const std::string& name) -> decltype(&*list.begin())
-{
-    // Case folding maps bytes one to one, so only names of equal length can match.
-    for (auto& attribute : list) {
-        if (attribute.GetName().size() == name.size() && CompareNoCase(attribute.GetName(), name) == 0)
-            return &attribute;
-    }
-    return nullptr;
-}
-
-XmlAttribute& Set(XmlObject::AttributeList& list, const std::string& name, std::string_view value);
-
-void Remove(XmlObject::AttributeList& list, const std::string& name);
-
-// Sets attributes of one list in a row (a start tag being parsed) by the same rule.
+// Sets attributes of one list in a row (a start tag being parsed) by the list's rule.
 // Searching the list for every name would cost O(n²) for n attributes; once the list
 // is long, a hash of its lower-case names finds them instead. The list must change
 // only through the index while the index is in use.
 class Index {
 public:
-    explicit Index(XmlObject::AttributeList& list) : list_(list) {}
+    explicit Index(XmlAttributeList& list) : list_(list) {}
 
-    XmlAttribute& Set(const std::string& name, std::string_view value);
+    XmlAttributeView& Set(std::string_view name, std::string_view value);
 
 private:
     // Short lists are searched: most elements have a few attributes, and the hash
     // would cost them an allocation each.
     static constexpr std::size_t kSearchedLength = 32;
 
-    XmlObject::AttributeList& list_;
+    XmlAttributeList& list_;
     std::unordered_map<std::string, std::size_t> positions_;  // lower-case name: place
 };
 

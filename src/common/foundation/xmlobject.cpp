@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "common/foundation/textutil.h"
-#include "common/foundation/xmlattributelist.h"
 #include "common/foundation/xmlchars.h"
 #include "common/foundation/xmltree.h"
 
@@ -167,7 +166,7 @@ void XmlObject::SetXml(const std::string& text)
 void XmlObject::Clear()
 {
     name_.clear();
-    attributes_.clear();
+    attributes_.Clear();
     rare_.reset();
     DestroyChildren();
 }
@@ -202,89 +201,91 @@ void XmlObject::AppendText(const std::string& s, int mode)
         EditText().insert(0, s);
 }
 
-XmlAttribute& XmlObject::SetAttribute(const std::string& name, const char* value)
+XmlAttributeView& XmlObject::SetAttribute(const std::string& name, const char* value)
 {
-    return xmlattributes::Set(attributes_, name, CutAtNonXmlChar(value == nullptr ? "" : value));
+    return attributes_.Set(name, CutAtNonXmlChar(value == nullptr ? "" : value));
 }
 
-XmlAttribute& XmlObject::SetAttribute(const std::string& name, const std::string& value)
+XmlAttributeView& XmlObject::SetAttribute(const std::string& name, const std::string& value)
 {
-    return xmlattributes::Set(attributes_, name, CutAtNonXmlChar(value));
+    return attributes_.Set(name, CutAtNonXmlChar(value));
 }
 
-XmlAttribute& XmlObject::SetParsedAttribute(xmlattributes::Index& index, const std::string& name,
-                                            std::string_view value)
-{
-    return index.Set(name, CutAtNonXmlChar(value));
-}
-
-XmlAttribute& XmlObject::SetAttribute(const std::string& name, int value, int base)
+XmlAttributeView& XmlObject::SetAttribute(const std::string& name, int value, int base)
 {
     return SetAttribute(name, FormatInteger(value, base));
 }
 
 std::string XmlObject::GetAttribute(const std::string& name, const std::string& defaultValue) const
 {
-    const XmlAttribute* attribute = FindAttribute(name);
-    return attribute != nullptr ? attribute->GetValue() : defaultValue;
+    const XmlAttributeView* attribute = FindAttribute(name);
+    return attribute != nullptr ? std::string(attribute->GetValue()) : defaultValue;
 }
 
-XmlAttribute* XmlObject::FindAttribute(const std::string& name)
+XmlAttributeView* XmlObject::FindAttribute(const std::string& name)
 {
-    return xmlattributes::Find(attributes_, name);
+    return attributes_.Find(name);
 }
 
-const XmlAttribute* XmlObject::FindAttribute(const std::string& name) const
+const XmlAttributeView* XmlObject::FindAttribute(const std::string& name) const
 {
-    return xmlattributes::Find(attributes_, name);
+    return attributes_.Find(name);
 }
 
 int XmlObject::CompareAttribute(const std::string& name, const std::string& s) const
 {
-    const XmlAttribute* attribute = FindAttribute(name);
-    return attribute != nullptr ? CompareNoCase(attribute->GetValue(), s) : -1;
+    const XmlAttributeView* attribute = FindAttribute(name);
+    return attribute != nullptr ? CompareNoCase(std::string(attribute->GetValue()), s) : -1;
 }
 
 void XmlObject::RemoveAttribute(const std::string& name)
 {
-    xmlattributes::Remove(attributes_, name);
+    attributes_.Remove(name);
 }
 
 XmlObject::AttributeIterator XmlObject::EraseAttribute(AttributeIterator position)
 {
-    return attributes_.erase(position);
+    return attributes_.Erase(position);
 }
 
 void XmlObject::ClearAttributes()
 {
-    attributes_.clear();
+    attributes_.Clear();
 }
 
-XmlAttribute& XmlObject::SetDeclarationAttribute(const std::string& name, const std::string& value)
+void XmlObject::ReserveAttributes(std::size_t count)
 {
-    return xmlattributes::Set(EditDeclaration(), name, value);
+    // Names and values of a typical builder's attributes, a word or a number each.
+    constexpr std::size_t kTypicalBytes = 16;
+    if (count > attributes_.size())
+        attributes_.Reserve(count - attributes_.size(), (count - attributes_.size()) * kTypicalBytes);
 }
 
-XmlAttribute* XmlObject::FindDeclarationAttribute(const std::string& name)
+XmlAttributeView& XmlObject::SetDeclarationAttribute(const std::string& name, const std::string& value)
 {
-    return rare_ ? xmlattributes::Find(rare_->declaration, name) : nullptr;
+    return EditDeclaration().Set(name, value);
 }
 
-const XmlAttribute* XmlObject::FindDeclarationAttribute(const std::string& name) const
+XmlAttributeView* XmlObject::FindDeclarationAttribute(const std::string& name)
 {
-    return rare_ ? xmlattributes::Find(rare_->declaration, name) : nullptr;
+    return rare_ ? rare_->declaration.Find(name) : nullptr;
+}
+
+const XmlAttributeView* XmlObject::FindDeclarationAttribute(const std::string& name) const
+{
+    return rare_ ? rare_->declaration.Find(name) : nullptr;
 }
 
 std::string XmlObject::GetDeclarationAttribute(const std::string& name, const std::string& defaultValue) const
 {
-    const XmlAttribute* attribute = FindDeclarationAttribute(name);
-    return attribute != nullptr ? attribute->GetValue() : defaultValue;
+    const XmlAttributeView* attribute = FindDeclarationAttribute(name);
+    return attribute != nullptr ? std::string(attribute->GetValue()) : defaultValue;
 }
 
 void XmlObject::RemoveDeclarationAttribute(const std::string& name)
 {
     if (rare_)
-        xmlattributes::Remove(rare_->declaration, name);
+        rare_->declaration.Remove(name);
 }
 
 void XmlObject::AddProcessingInstruction(const std::string& instruction)
@@ -433,7 +434,7 @@ void XmlObject::DropDeclaration() noexcept
     if (rare_->instructions.empty() && rare_->text.empty())
         rare_.reset();
     else
-        rare_->declaration.clear();
+        rare_->declaration.Clear();
 }
 
 bool XmlObject::operator==(const XmlObject& other) const

@@ -9,11 +9,8 @@
 
 #include "common/foundation/persistent.h"
 #include "common/foundation/xmlattribute.h"
+#include "common/foundation/xmlattributelist.h"
 #include "common/foundation/xmlchildren.h"
-
-namespace xmlattributes {
-class Index;
-}
 
 // The in-memory XML element: name, text, attributes (insertion order, names unique
 // ignoring case), declaration attributes (roots only), processing instructions and
@@ -25,7 +22,7 @@ class Index;
 // destroying walk the tree without recursion, so any depth is safe.
 class XmlObject : public Persistent {
 public:
-    using AttributeList = std::vector<XmlAttribute>;
+    using AttributeList = XmlAttributeList;
     using AttributeIterator = AttributeList::iterator;
     using ConstAttributeIterator = AttributeList::const_iterator;
     using ChildIterator = XmlObject*;
@@ -84,19 +81,21 @@ public:
     // Attributes. A value is cut before its first byte that is not an XML character.
     // An existing attribute of that name (ignoring case) keeps its place and the case
     // of its name; otherwise the attribute is appended.
-    XmlAttribute& SetAttribute(const std::string& name, const char* value);
-    XmlAttribute& SetAttribute(const std::string& name, const std::string& value);
-    XmlAttribute& SetAttribute(const std::string& name, int value, int base = 10);
+    // The attribute returned, like every link to one, is valid until this element's
+    // attributes change.
+    XmlAttributeView& SetAttribute(const std::string& name, const char* value);
+    XmlAttributeView& SetAttribute(const std::string& name, const std::string& value);
+    XmlAttributeView& SetAttribute(const std::string& name, int value, int base = 10);
     std::string GetAttribute(const std::string& name, const std::string& defaultValue = "") const;
-    XmlAttribute* FindAttribute(const std::string& name);
-    const XmlAttribute* FindAttribute(const std::string& name) const;
+    XmlAttributeView* FindAttribute(const std::string& name);
+    const XmlAttributeView* FindAttribute(const std::string& name) const;
     // -1 when there is no such attribute, else CompareNoCase of its value with s.
     int CompareAttribute(const std::string& name, const std::string& s) const;
     void RemoveAttribute(const std::string& name);
     AttributeIterator EraseAttribute(AttributeIterator position);
     void ClearAttributes();
     // Room for count attributes in all, for a builder that knows how many it will set.
-    void ReserveAttributes(std::size_t count) { attributes_.reserve(count); }
+    void ReserveAttributes(std::size_t count);
     AttributeIterator AttributesBegin() { return attributes_.begin(); }
     AttributeIterator AttributesEnd() { return attributes_.end(); }
     ConstAttributeIterator AttributesBegin() const { return attributes_.begin(); }
@@ -104,9 +103,9 @@ public:
     AttributeList GetAttributes() const { return attributes_; }
 
     // Declaration attributes ("version", "encoding" ...), stored uncut.
-    XmlAttribute& SetDeclarationAttribute(const std::string& name, const std::string& value);
-    XmlAttribute* FindDeclarationAttribute(const std::string& name);
-    const XmlAttribute* FindDeclarationAttribute(const std::string& name) const;
+    XmlAttributeView& SetDeclarationAttribute(const std::string& name, const std::string& value);
+    XmlAttributeView* FindDeclarationAttribute(const std::string& name);
+    const XmlAttributeView* FindDeclarationAttribute(const std::string& name) const;
     std::string GetDeclarationAttribute(const std::string& name, const std::string& defaultValue = "") const;
     void RemoveDeclarationAttribute(const std::string& name);
     AttributeList GetDeclarationAttributes() const { return Declaration(); }
@@ -232,9 +231,6 @@ private:
     void TakeFrom(XmlObject& other);
     void ReplaceWith(XmlObject& root);
     void AdoptChild(XmlObject& child);
-    // SetAttribute for a value the parser reads in place, through the index of this
-    // element's attributes.
-    XmlAttribute& SetParsedAttribute(xmlattributes::Index& index, const std::string& name, std::string_view value);
     void DestroyChildren() noexcept;
 
     // The text, declaration attributes and processing instructions: most elements of a

@@ -45,22 +45,26 @@ void ReadChildInPlace(iptstream& in, XmlObject& child)
     childInPlace = nullptr;
 }
 
-// No list writes as an empty one.
-void WriteAttributes(optstream& out, XmlObject::AttributeList* attributes)
+// No list writes as an empty one. Each attribute goes out as an XmlAttribute made for
+// the write, under the identity of the pair it stands for.
+void WriteAttributes(optstream& out, const XmlObject::AttributeList* attributes)
 {
     out << static_cast<std::uint64_t>(attributes != nullptr ? attributes->size() : 0);
     if (attributes == nullptr)
         return;
-    for (XmlAttribute& attribute : *attributes)
-        out.WriteObject(attribute);
+    for (const XmlAttributeView& attribute : *attributes) {
+        XmlAttribute record(attribute);
+        out.WriteObjectAs(record, &attribute);
+    }
 }
 
-// Attributes and children are read in place and never moved afterwards: the stream's
-// index keeps the address of every object it has read. A back-reference record is the
-// shortest record one can be read from.
+// Children are read in place and never moved afterwards: the stream's index keeps the
+// address of every object it has read. A back-reference record is the shortest record
+// one can be read from.
 constexpr std::uint64_t kShortestRecord = 5;
 
 // list() gives the list to read into; it is asked for only when the count is not zero.
+// Each attribute is read into an XmlAttribute of its own and its pair appended.
 template <class List>
 void ReadAttributes(iptstream& in, List list)
 {
@@ -69,11 +73,11 @@ void ReadAttributes(iptstream& in, List list)
     if (count == 0)
         return;
     XmlObject::AttributeList& attributes = list();
-    attributes.reserve(attributes.size() + std::min(count, in.BytesLeft() / kShortestRecord));
+    attributes.Reserve(std::min(count, in.BytesLeft() / kShortestRecord), 0);
     for (std::uint64_t i = 0; i < count; ++i) {
-        if (attributes.size() == attributes.capacity())
-            throw std::runtime_error("XmlObject stream ends inside its attributes");
-        in.ReadObject(attributes.emplace_back());
+        XmlAttribute record;
+        in.ReadTransientObject(record);
+        attributes.Append(record.GetName(), record.GetValue());
     }
 }
 

@@ -274,17 +274,16 @@ private:
             if (ended())
                 return;  // the value never closed: it is lost with the rest of the tag
             const std::string_view value = Decoded(valueStart, p);
-            if (limit == nullptr)
-                element.SetParsedAttribute(index, name_, value);
-            else
-                index.Set(name_, value);
+            index.Set(name_, limit == nullptr ? CutAtNonXmlChar(value) : value);
             ++p;
         }
     }
 
-    // Room for as many attributes as the start tag at p has "=" signs (an upper bound),
-    // so the list grows once instead of doubling; capped, so a tag whose values are
-    // full of "=" reserves little, and a longer list grows as usual.
+    // Room for as many attributes as the start tag at p has "=" signs (an upper bound)
+    // and for the tag's length in bytes (names and values with their terminators take
+    // no more), so a parsed element's attributes take one allocation; the count is
+    // capped, so a tag whose values are full of "=" reserves little, and a longer list
+    // grows as usual.
     static void ReserveAttributes(XmlObject& element, const char* p)
     {
         constexpr std::size_t kMostReserved = 32;
@@ -297,7 +296,8 @@ private:
             if (c == nullptr)
                 break;
         }
-        element.attributes_.reserve(element.attributes_.size() + count);
+        if (count != 0)
+            element.attributes_.Reserve(count, static_cast<std::size_t>(gt - p));
     }
 
     // The text from begin to end itself when it holds no entity reference, else its

@@ -91,16 +91,6 @@ void XmlObject::SetKindFlag(int kind)
         SetAttribute("hexData", "1");
 }
 
-namespace {
-
-// Case folding maps bytes one to one, so the lengths are compared first.
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && CompareNoCase(a, b) == 0;
-}
-
-}  // namespace
-
 template <class Visit>
 void XmlObject::VisitProperties(Visit visit) const
 {
@@ -110,10 +100,10 @@ void XmlObject::VisitProperties(Visit visit) const
     for (const XmlObject& child : children_) {
         if (!EqualNoCase(child.name_, kProperty))
             continue;
-        const XmlAttribute* named = child.FindAttribute(kName);
+        const XmlAttributeView* named = child.FindAttribute(kName);
         if (named == nullptr)
             continue;
-        const XmlAttribute* value = child.FindAttribute(kValue);
+        const XmlAttributeView* value = child.FindAttribute(kValue);
         if (value != nullptr && !value->GetValue().empty() && visit(named->GetValue(), value->GetValue()))
             return;
     }
@@ -122,7 +112,7 @@ void XmlObject::VisitProperties(Visit visit) const
 std::string XmlObject::GetProperty(const std::string& name) const
 {
     std::string found;
-    VisitProperties([&](const std::string& propertyName, const std::string& value) {
+    VisitProperties([&](std::string_view propertyName, std::string_view value) {
         if (!EqualNoCase(propertyName, name))
             return false;
         found = value;
@@ -137,7 +127,7 @@ void XmlObject::GetProperties(const std::vector<std::string>& names, std::vector
     for (std::string& value : values)
         value.clear();
     std::size_t missing = names.size();
-    VisitProperties([&](const std::string& propertyName, const std::string& value) {
+    VisitProperties([&](std::string_view propertyName, std::string_view value) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (values[i].empty() && EqualNoCase(propertyName, names[i])) {
                 values[i] = value;

@@ -46,11 +46,6 @@ std::size_t FindLastStepSeparator(const std::string& path)
     return last;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return CompareNoCase(a, b) == 0;
-}
-
 bool ContainsNoCase(const std::string& text, const std::string& sought)
 {
     return AsciiLower(text).find(AsciiLower(sought)) != std::string::npos;
@@ -136,7 +131,7 @@ bool IsFormChar(char c)
     return c == '#' || c == '!' || c == '*';
 }
 
-Condition MakeCondition(const std::string& conditionName, const std::string& value)
+Condition MakeCondition(std::string_view conditionName, std::string_view value)
 {
     Condition c;
     std::size_t rest = 0;

@@ -76,16 +76,17 @@ private:
     // "version" always comes first; the element itself is left as it is.
     void WriteDeclaration(const XmlObject::AttributeList& declaration)
     {
-        XmlObject::AttributeList ordered = declaration;
-        if (ordered.front().GetName() != "version") {
-            std::string version = "1.0";
-            const auto named = [](const XmlAttribute& a) { return CompareNoCase(a.GetName(), "version") == 0; };
-            const auto found = std::find_if(ordered.begin(), ordered.end(), named);
-            if (found != ordered.end())
-                version = found->GetValue();
-            std::erase_if(ordered, named);
-            ordered.insert(ordered.begin(), XmlAttribute("version", version));
+        XmlObject::AttributeList reordered;
+        if (declaration.begin()->GetName() != "version") {
+            const auto named = [](const XmlAttributeView& a) { return EqualNoCase(a.GetName(), "version"); };
+            const auto found = std::find_if(declaration.begin(), declaration.end(), named);
+            reordered.Append("version", found != declaration.end() ? found->GetValue() : "1.0");
+            for (const XmlAttributeView& attribute : declaration) {
+                if (!named(attribute))
+                    reordered.Append(attribute.GetName(), attribute.GetValue());
+            }
         }
+        const XmlObject::AttributeList& ordered = reordered.empty() ? declaration : reordered;
         char* out = out_.Reserve(5 + AttributesRoom(ordered) + 3);
         out = Put(out, "<?xml");
         out = PutAttributes(out, ordered);
@@ -95,7 +96,7 @@ private:
     static std::size_t AttributesRoom(const XmlObject::AttributeList& attributes)
     {
         std::size_t room = 0;
-        for (const XmlAttribute& attribute : attributes)
+        for (const XmlAttributeView& attribute : attributes)
             room += attribute.GetName().size() + kMaxEscapeGrowth * attribute.GetValue().size() + 4;
         return room;
     }
@@ -103,7 +104,7 @@ private:
     // Each attribute as a blank and name="escaped value" (only the blank for a nameless one).
     static char* PutAttributes(char* out, const XmlObject::AttributeList& attributes)
     {
-        for (const XmlAttribute& attribute : attributes) {
+        for (const XmlAttributeView& attribute : attributes) {
             *out++ = ' ';
             if (attribute.GetName().empty())
                 continue;

@@ -222,7 +222,7 @@ bool SummaryDescriptionIn(const XmlObject& summary, const BoardIds& ids, bool fu
         if (full && (!PropertyIs(*function, "subVendorID", ids.subVendor) ||
                      !PropertyIs(*function, "subsystemID", ids.subsystem)))
             continue;
-        if (const XmlAttribute* description = function->FindAttribute("description"))
+        if (const XmlAttributeView* description = function->FindAttribute("description"))
             text = description->GetValue();
         return true;
     }

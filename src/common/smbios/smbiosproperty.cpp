@@ -111,7 +111,7 @@ void AddIndexedProperty(XmlObject& record, const std::string& name, const std::s
     AddSmbiosProperty(record, name, caption, value, index);
 }
 
-XmlAttribute& SetIntegerAttribute(XmlObject& element, const std::string& name, int value)
+XmlAttributeView& SetIntegerAttribute(XmlObject& element, const std::string& name, int value)
 {
     return element.SetAttribute(name, value, 10);
 }

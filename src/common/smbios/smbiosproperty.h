@@ -8,7 +8,7 @@
 
 #include "common/foundation/translator.h"
 
-class XmlAttribute;
+class XmlAttributeView;
 class XmlObject;
 
 // Property writers shared by every SMBIOS record decoder. Each appends to the record a
@@ -58,7 +58,7 @@ std::string FormatDecimal(uint32_t number);
 std::string ValueOrNotAvailable(const std::string& text);
 
 // Sets the attribute to the value in decimal and answers it.
-XmlAttribute& SetIntegerAttribute(XmlObject& element, const std::string& name, int value);
+XmlAttributeView& SetIntegerAttribute(XmlObject& element, const std::string& name, int value);
 
 // A decoder's name table: every non-empty entry translated, empty ones kept empty.
 template <std::size_t N>
