@@ -64,7 +64,8 @@ function(pcitest_gtest name)
     return()
   endif()
   # Each test process keeps its named locks to itself (see privateruntimedir.cpp).
-  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/privateruntimedir.cpp)
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/privateruntimedir.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/testmachine.cpp)
   target_link_libraries(${name} PRIVATE pcitestcore componentexports ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

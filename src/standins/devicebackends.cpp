@@ -109,18 +109,20 @@ std::unique_ptr<DeviceChannel> UnavailableDeviceBackend::Open(const std::string&
     return nullptr;
 }
 
-const MachineSelection& SelectedMachine()
+MachineSelection SelectedMachine()
 {
-    static const MachineSelection selection = [] {
+    static const MachineSelection own = [] {
+        MachineSelection loaded;
         // A machine the host or a test placed in the process comes first.
-        if (std::shared_ptr<SimMachine> shared = ShareProcessMachine(nullptr))
-            return MachineSelection{true, shared, ""};
-        MachineSelection own = LoadMachineSelection(std::getenv(kMachineVariable), std::getenv(kMachineTraceVariable));
-        if (own.machine)
-            own.machine = ShareProcessMachine(own.machine);
-        return own;
+        if (!ShareProcessMachine(nullptr))
+            loaded = LoadMachineSelection(std::getenv(kMachineVariable), std::getenv(kMachineTraceVariable));
+        if (loaded.machine)
+            loaded.machine = ShareProcessMachine(loaded.machine);
+        return loaded;
     }();
-    return selection;
+    if (std::shared_ptr<SimMachine> held = ShareProcessMachine(nullptr))
+        return MachineSelection{true, held, ""};
+    return own;
 }
 
 std::shared_ptr<DeviceBackend> CreateDeviceBackend(const MachineSelection& selection)

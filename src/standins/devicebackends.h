@@ -40,15 +40,15 @@ private:
     std::string reason_;
 };
 
-// The machine named by JEXADIAGS_MACHINE, loaded once per process, with its journal
-// JEXADIAGS_MACHINE_TRACE. Null machine when the variable is not set; on a load
-// failure null with the reason.
+// The process's machine: the one it holds, else the one named by JEXADIAGS_MACHINE
+// (loaded once per process, with its journal JEXADIAGS_MACHINE_TRACE). Null machine when
+// the variable is not set; on a load failure null with the reason.
 struct MachineSelection {
     bool selected = false;
     std::shared_ptr<SimMachine> machine;
     std::string failure;
 };
-const MachineSelection& SelectedMachine();
+MachineSelection SelectedMachine();
 // The selection for a description path (null: none) and a journal path (null: none).
 MachineSelection LoadMachineSelection(const char* path, const char* tracePath);
 // The backend a selection stands for: Linux, the machine, or nothing that opens.

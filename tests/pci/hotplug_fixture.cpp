@@ -10,8 +10,6 @@
 #include "common/foundation/systime.h"
 #include "common/foundation/xmlobject.h"
 #include "common/testframework/exports.h"
-#include "machineswitch.h"
-#include "pcimachine_fixture.h"
 #include "testpaths.h"
 
 namespace fs = std::filesystem;
@@ -74,18 +72,19 @@ void HotplugTest::TearDown()
     prompts.clear();
     SetSleepFunction(nullptr);
     activeClock = nullptr;
-    CurrentTestMachine() = ParseMachineDescription("bus tests", kBusTestMachine, ".");
+    machine_.reset();
     fs::current_path(previousDir_);
     fs::remove_all(dir);
 }
 
 void HotplugTest::UseMachine(const std::string& description)
 {
-    auto machine = ParseMachineDescription("test machine", description, TestSourceDir() + "/tests/machines");
+    auto machine = DescribedMachine(description);
+    machine_.reset();
     fs::remove(JournalPath());
     machine->SetTrace(JournalPath());
     journalRead_ = 0;
-    CurrentTestMachine() = machine;
+    machine_.emplace(std::move(machine));
 }
 
 void HotplugTest::UseMachineFile(const std::string& name)
@@ -96,10 +95,17 @@ void HotplugTest::UseMachineFile(const std::string& name)
     UseMachine(text.str());
 }
 
+SimMachine& HotplugTest::Machine() const
+{
+    if (!machine_)
+        throw std::logic_error("no machine in place");
+    return **machine_;
+}
+
 std::vector<ShpcSlotView> HotplugTest::Slots() const
 {
     std::vector<ShpcSlotView> slots;
-    for (const auto& controller : ShpcSlotViews(*CurrentTestMachine()))
+    for (const auto& controller : ShpcSlotViews(Machine()))
         slots.insert(slots.end(), controller.begin(), controller.end());
     return slots;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "support/fakewaitclock.h"
 #include "support/firstusestate.h"
 #include "support/scopedsetting.h"
+#include "support/testmachine.h"
 
 class HotplugTest : public ::testing::Test {
 public:
@@ -30,6 +32,8 @@ protected:
     // tests/machines.
     void UseMachine(const std::string& description);
     void UseMachineFile(const std::string& name);
+    // The machine in place since the last UseMachine.
+    SimMachine& Machine() const;
     // Every slot of every controller, in order.
     std::vector<ShpcSlotView> Slots() const;
     // The journal lines written since the last call.
@@ -53,6 +57,7 @@ private:
     const ScopedWaitClock clockGuard_{&clock};
     std::filesystem::path previousDir_;
     std::size_t journalRead_ = 0;
+    std::optional<ScopedMachine> machine_;
     ScopedValue<PciSummary> summary_{ProcessPciSummary()};
 };
 

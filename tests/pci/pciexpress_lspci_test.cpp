@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "machineswitch.h"
 #include "pci/pciexpresslink.h"
+#include "support/testmachine.h"
 #include "testpaths.h"
 
 namespace {
@@ -85,7 +85,7 @@ TEST(PciExpressLspciAgreement, TheLinkRegistersOfTheRealDumpsAgreeWithLspci)
         const std::string path = TestDataDir("pci") + "/" + d.dump + ".lspci";
         const std::map<std::string, LspciFunction> functions = ParseLspci(RunLspci(path));
         ASSERT_FALSE(functions.empty()) << path;
-        CurrentTestMachine() = ParseMachineDescription(d.dump, "pci-dump " + path + "\n", ".");
+        const ScopedMachine machine(DescribedMachine("pci-dump " + path + "\n", "."));
         std::size_t links = 0;
         for (const auto& [address, expected] : functions) {
             const auto bus = static_cast<std::uint8_t>(std::stoi(address.substr(0, 2), nullptr, 16));

@@ -1,9 +1,11 @@
 #pragma once
-// The simulated machine the in-process tests of the PCI component start with. The
-// backend is set before any test runs; a test may put another machine in its place.
+// The simulated machine the in-process tests of the PCI component start with, in place
+// before any test runs; a test may put another machine in its place.
 #include <gtest/gtest.h>
 
-#include "machineswitch.h"
+#include <optional>
+
+#include "support/testmachine.h"
 
 inline constexpr const char* kBusTestMachine = R"(
 # pcibus0: healthy
@@ -48,9 +50,9 @@ end
 
 class PciMachineEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        CurrentTestMachine() = ParseMachineDescription("bus tests", kBusTestMachine, ".");
-        SetDeviceBackend(std::make_shared<MachineSwitchBackend>());
-    }
+    void SetUp() override { machine_.emplace(DescribedMachine(kBusTestMachine, ".")); }
+    void TearDown() override { machine_.reset(); }
+
+private:
+    std::optional<ScopedMachine> machine_;
 };

@@ -12,7 +12,6 @@
 #include "common/foundation/ptstream.h"
 #include "common/foundation/xmlobject.h"
 #include "hotplug_fixture.h"
-#include "machineswitch.h"
 #include "pci/bursttests.h"
 #include "pci/quorvel.h"
 #include "pci/quorveldriver.h"
@@ -55,9 +54,8 @@ protected:
     {
         UseMachine("device test-card\n" + cards + "end\n");
         LoadFromBuild({"lib/libZuqDrvrQuorvel.so"});
-        for (auto& model : CurrentTestMachine()->models)
-            if (auto* cardModel = dynamic_cast<TestCardModel*>(model.get()))
-                return *cardModel;
+        if (auto* cardModel = Machine().FindModel<TestCardModel>())
+            return *cardModel;
         throw std::logic_error("no test-card model");
     }
     Names Discover()

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -49,9 +50,9 @@ void InstallDefaultDeviceBackend(DeviceBackendFactory factory)
     DefaultFactory() = factory;
 }
 
-void SetDeviceBackend(std::shared_ptr<DeviceBackend> backend)
+std::shared_ptr<DeviceBackend> SetDeviceBackend(std::shared_ptr<DeviceBackend> backend)
 {
     BackendSlot& slot = Slot();
     std::lock_guard<std::mutex> guard(slot.lock);
-    slot.backend = std::move(backend);
+    return std::exchange(slot.backend, std::move(backend));
 }

@@ -29,9 +29,10 @@ public:
 // Opens a device through the process's backend.
 std::unique_ptr<DeviceChannel> OpenDevice(const std::string& name, uint32_t& error);
 
-// Replaces the process's backend; null goes back to the default one. Channels opened
-// earlier stay with the backend that opened them.
-void SetDeviceBackend(std::shared_ptr<DeviceBackend> backend);
+// Replaces the process's backend and answers the one replaced (null when none was made
+// yet); null goes back to the default one. Channels opened earlier stay with the backend
+// that opened them.
+std::shared_ptr<DeviceBackend> SetDeviceBackend(std::shared_ptr<DeviceBackend> backend);
 
 // The backend a process starts with, made at the first open: the stand-in layer, which
 // knows the machines that can answer, installs its factory when it is loaded. With none
