@@ -15,6 +15,7 @@
 #include "interfaces/healthrequests.h"
 #include "interfaces/ipmipassthrough.h"
 #include "support/buildlibraries.h"
+#include "support/scopedsetting.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ private:
 TEST(IpmiThroughTheHealthDriver, TheBufferGoesOutAndTheAnswerIsBoundedByIt)
 {
     auto driver = std::make_shared<PassThroughDriver>();
-    SetDeviceBackend(driver);
+    const ScopedSetting<&SetDeviceBackend, std::shared_ptr<DeviceBackend>> backend(driver);
     const std::uint8_t data[] = {4, 0xE8, 0x03};
     IpmiRequest request{0x36, 0x02, data, 3};
     driver->answer.Set<IpmiPassThroughBlock::NetFunction>(0x37);
@@ -108,7 +109,6 @@ TEST(IpmiThroughTheHealthDriver, TheBufferGoesOutAndTheAnswerIsBoundedByIt)
     // An answer of another network function (0x07 to a request of 0x36) is no answer.
     driver->answer.Set<IpmiPassThroughBlock::NetFunction>(0x07);
     EXPECT_FALSE(SendHealthDriverIpmi(request, response));
-    SetDeviceBackend(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "simprocessor.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -9,15 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "common/foundation/systime.h"
-#include "common/platform/devicechannel.h"
 #include "common/platform/waitclock.h"
-#include "interfaces/driverrequests.h"
-#include "standins/devicebackends.h"
-#include "standins/sim/processmachine.h"
-#include "standins/sim/simdevicemodel.h"
 #include "support/buildlibraries.h"
 #include "support/firstusestate.h"
-#include "support/forwardedchannel.h"
+#include "support/scopedsetting.h"
+#include "support/testmachine.h"
 #include "testpaths.h"
 
 namespace {
@@ -47,75 +42,18 @@ public:
     }
 };
 
-// The process keeps the first machine offered, so the libraries of the process all see one
-// machine whose devices open on the machine of the test running.
-std::shared_ptr<SimMachine>& TestMachine()
-{
-    static std::shared_ptr<SimMachine> machine;
-    return machine;
-}
-
-// The kernel driver opens once per process: each of its requests goes to the machine of
-// the test running.
-class KernelDriverOfTestMachine : public DeviceChannel {
-public:
-    uint32_t Control(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                     uint32_t& returned) override
-    {
-        returned = 0;
-        uint32_t error = ENODEV;
-        const std::shared_ptr<SimMachine> machine = TestMachine();
-        std::unique_ptr<DeviceChannel> channel =
-            machine ? SimDeviceBackend(machine).Open(kKernelDriverDevice, error) : nullptr;
-        if (!channel)
-            return error;
-        return channel->Control(code, input, inputSize, output, outputSize, returned);
-    }
+// What the running test put in place, put back when it ends, a failing test's too: the
+// next test finds the machine, sleeps and clock the process had.
+struct PutInPlace {
+    std::optional<ScopedSetting<&SetSleepFunction, SleepFunction>> sleeps;
+    std::optional<ScopedSetting<&SetWaitClock, WaitClock*>> clock;
+    std::optional<ScopedMachine> machine;
 };
 
-class TestMachineModel : public SimDeviceModel {
-public:
-    void ParseLine(const DescriptionLine&) override {}
-    std::unique_ptr<DeviceChannel> Open(SimMachine&, const std::string& name) override
-    {
-        const std::shared_ptr<SimMachine> machine = TestMachine();
-        if (!machine)
-            return nullptr;
-        if (name == kKernelDriverDevice)
-            return std::make_unique<KernelDriverOfTestMachine>();
-        uint32_t error = 0;
-        std::unique_ptr<DeviceChannel> channel = SimDeviceBackend(machine).Open(name, error);
-        if (!channel)
-            return nullptr;
-        return std::make_unique<ForwardedChannel>(machine, std::move(channel));
-    }
-};
-
-std::shared_ptr<SimMachine> ProcessMachine()
+PutInPlace& ByTest()
 {
-    static const std::shared_ptr<SimMachine> machine = [] {
-        auto made = std::make_shared<SimMachine>();
-        // Every device, the drivers' too, is the test machine's.
-        made->kernelDriverPresent = false;
-        made->health.present = false;
-        made->models.push_back(std::make_unique<TestMachineModel>());
-        return made;
-    }();
-    return machine;
-}
-
-// What a test replaced, put back when it ends: the next test finds no machine and the
-// sleeps and clock the process had.
-struct Replaced {
-    bool sleeps = false;
-    SleepFunction sleep = nullptr;
-    WaitClock* clock = nullptr;
-};
-
-Replaced& ReplacedByTest()
-{
-    static Replaced replaced;
-    return replaced;
+    static PutInPlace placed;
+    return placed;
 }
 
 class RestoreAfterEachTest : public ::testing::EmptyTestEventListener {
@@ -123,15 +61,10 @@ class RestoreAfterEachTest : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override
     {
         firstUse_.reset();
-        TestMachine() = nullptr;
-        ProcessMachine()->functions.clear();
-        ProcessMachine()->ipmiDevices.clear();
-        Replaced& replaced = ReplacedByTest();
-        if (replaced.sleeps) {
-            SetSleepFunction(replaced.sleep);
-            SetWaitClock(replaced.clock);
-        }
-        replaced = Replaced{};
+        PutInPlace& placed = ByTest();
+        placed.machine.reset();
+        placed.clock.reset();
+        placed.sleeps.reset();
     }
 
     std::optional<FirstUseState> firstUse_;
@@ -149,11 +82,11 @@ void CountSleeps()
     // Never destroyed: code that runs at exit may still ask the clock.
     static CountingClock* const clock = new CountingClock;
     g_slept = 0;
-    SleepFunction sleep = SetSleepFunction(&CountingSleep);
-    WaitClock* previous = SetWaitClock(clock);
-    Replaced& replaced = ReplacedByTest();
-    if (!replaced.sleeps)
-        replaced = Replaced{true, sleep, previous};
+    PutInPlace& placed = ByTest();
+    if (!placed.sleeps) {
+        placed.sleeps.emplace(&CountingSleep);
+        placed.clock.emplace(clock);
+    }
 }
 
 std::uint64_t SleptMs()
@@ -179,14 +112,9 @@ SimProcessor UseMachine(const std::string& description)
     SimProcessor sim;
     const std::string fixtures = TestSourceDir() + "/tests/management/fixtures";
     sim.machine = ParseMachineDescription(fixtures + "/test.machine", description, fixtures);
-    TestMachine() = sim.machine;
-    // What the sibling library reads of the process's machine is the test machine's.
-    ProcessMachine()->functions = sim.machine->functions;
-    ProcessMachine()->ipmiDevices = sim.machine->ipmiDevices;
-    EXPECT_EQ(ShareProcessMachine(ProcessMachine()), ProcessMachine()) << "another machine was offered first";
-    SetDeviceBackend(std::make_shared<SimDeviceBackend>(ProcessMachine()));
-    for (auto& model : sim.machine->models)
-        if (auto* processor = dynamic_cast<ManagementProcessorModel*>(model.get()))
-            sim.model = processor;
+    std::optional<ScopedMachine>& placed = ByTest().machine;
+    placed.reset();
+    placed.emplace(sim.machine);
+    sim.model = sim.machine->FindModel<ManagementProcessorModel>();
     return sim;
 }

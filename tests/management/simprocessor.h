@@ -7,9 +7,9 @@
 #include "standins/sim/models/managementprocessor.h"
 #include "standins/sim/simmachine.h"
 
-// The process's simulated machine for a test: parsed from `description` (file names
-// relative to tests/management/fixtures), offered to every library of the process and
-// made the component's hardware. Sleeps are counted instead of slept.
+// The process's simulated machine until the running test ends: parsed from `description`
+// (file names relative to tests/management/fixtures), replacing the one the test put in
+// place before. Sleeps are counted instead of slept.
 struct SimProcessor {
     std::shared_ptr<SimMachine> machine;
     ManagementProcessorModel* model = nullptr;
