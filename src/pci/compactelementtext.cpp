@@ -1,5 +1,6 @@
 #include "pci/compactelementtext.h"
 
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -48,12 +49,20 @@ public:
 private:
     void Word(std::string_view word)
     {
-        auto found = ids_.find(word);
-        if (found == ids_.end()) {
-            found = ids_.emplace(word, words_.size()).first;
-            words_.emplace_back(word);
+        // The same few words come back in turn (the names of every function's
+        // properties): a small table by length and end bytes finds most before the hash.
+        const std::size_t ends =
+            word.empty() ? 0 : static_cast<unsigned char>(word.front()) * 7u + static_cast<unsigned char>(word.back());
+        Recent& recent = recent_[(word.size() * 31 + ends) % recent_.size()];
+        if (!recent.used || recent.word != word) {
+            auto found = ids_.find(word);
+            if (found == ids_.end()) {
+                found = ids_.emplace(word, words_.size()).first;
+                words_.emplace_back(word);
+            }
+            recent = {word, found->second, true};
         }
-        for (std::size_t id = found->second;; id >>= 7) {
+        for (std::size_t id = recent.id;; id >>= 7) {
             if (id < 0x80) {
                 code_ += static_cast<char>(id);
                 return;
@@ -64,7 +73,13 @@ private:
 
     std::string& code_;
     std::vector<std::string>& words_;
+    struct Recent {
+        std::string_view word;
+        std::size_t id = 0;
+        bool used = false;
+    };
     std::unordered_map<std::string_view, std::size_t> ids_;  // views of the text taken
+    std::array<Recent, 256> recent_{};
 };
 
 bool CompactElementText::Take(const char* text)

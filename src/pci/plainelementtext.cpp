@@ -1,5 +1,6 @@
 #include "pci/plainelementtext.h"
 
+#include <array>
 #include <cstddef>
 
 #include "common/foundation/textutil.h"
@@ -7,14 +8,28 @@
 
 namespace {
 
-bool IsLetter(char c)
+// Byte classes of the scan: every byte of a text is looked at, so by table.
+enum : unsigned char { kLetter = 1, kDigit = 2, kValueStop = 4 };
+
+constexpr std::array<unsigned char, 256> MakeClasses()
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    std::array<unsigned char, 256> classes{};
+    for (unsigned char c = 'a'; c <= 'z'; ++c)
+        classes[c] = kLetter;
+    for (unsigned char c = 'A'; c <= 'Z'; ++c)
+        classes[c] = kLetter;
+    for (unsigned char c = '0'; c <= '9'; ++c)
+        classes[c] = kDigit;
+    for (unsigned char c : {'\0', '>', '<', '"', '\''})
+        classes[c] = kValueStop;
+    return classes;
 }
 
-bool IsDigit(char c)
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+bool Is(char c, unsigned char classes)
 {
-    return c >= '0' && c <= '9';
+    return (kClasses[static_cast<unsigned char>(c)] & classes) != 0;
 }
 
 void SkipBlanks(const char*& p)
@@ -26,9 +41,9 @@ void SkipBlanks(const char*& p)
 bool ReadName(const char*& p, std::string_view& name)
 {
     const char* start = p;
-    if (!IsLetter(*p))
+    if (!Is(*p, kLetter))
         return false;
-    while (IsLetter(*p) || IsDigit(*p))
+    while (Is(*p, kLetter | kDigit))
         ++p;
     name = std::string_view(start, static_cast<std::size_t>(p - start));
     return !(name.size() == 3 && CompareNoCase(start, "xml", 3) == 0);
@@ -47,7 +62,11 @@ bool ReadValue(const char*& p, std::string_view& value)
     if (quote != '"' && quote != '\'')
         return false;
     const char* start = ++p;
-    for (; *p != quote; ++p) {
+    for (;; ++p) {
+        while (!Is(*p, kValueStop))
+            ++p;
+        if (*p == quote)
+            break;
         if (*p == '\0' || *p == '>' || StartsComment(p))
             return false;
     }

@@ -55,6 +55,7 @@ const char* const kTexts[] = {
     "  </structure>\n"
     "</pciSummary>\n",
     "<r><a><b><c x='1'/></b></a><d/></r>",
+    "<r><a x='' y=\"\"/><b z='' x='1'/></r>",
     "<r>\n\t<a\tx='1'\r\n  y=\"2\" />\r\n<b></b></r>",
     "<r><a x=\"a\001b\" y=\"c\377d\"/></r>",     // values cut where the model cuts them
     "<r><a></b><c/></x> trailing <unclosed",     // end tags close by depth; after the root, nothing counts
