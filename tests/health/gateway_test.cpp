@@ -230,7 +230,8 @@ TEST(RealMachineTest, WithoutAHealthDriverEverythingAnswersItsFailureValue)
 {
     if (std::getenv("JEXADIAGS_MACHINE") != nullptr)
         GTEST_SKIP() << "a simulated machine is selected";
-    // A process takes its machine once, and this one may already share a simulated one.
+    // The kernel driver opens once per process, and this one may have opened it on a
+    // test's machine.
     InFreshProcess([] {
         const FirstUseState firstUse;
         EXPECT_FALSE(dvmIsHealthAvailable());

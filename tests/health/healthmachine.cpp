@@ -8,13 +8,10 @@
 #include "common/foundation/debuglog.h"
 #include "common/foundation/systime.h"
 #include "common/hwaccess/datarepository.h"
-#include "common/platform/devicechannel.h"
 #include "common/system/systemidentity.h"
 #include "interfaces/packedblock.h"
-#include "standins/devicebackends.h"
 #include "standins/sim/processmachine.h"
 #include "support/buildlibraries.h"
-#include "testpaths.h"
 
 namespace {
 
@@ -88,21 +85,17 @@ void HealthTest::SetUp()
 
 void HealthTest::TearDown()
 {
-    SetDeviceBackend(nullptr);
+    machine_.reset();
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(directory_);
 }
 
 std::shared_ptr<SimMachine> HealthTest::Install(const std::string& text)
 {
-    auto described = ParseMachineDescription("health.machine", text, TestSourceDir() + "/tests/machines");
-    described->SetTrace(directory_ + "/journal.txt");
-    // The process keeps the first machine it is given, which the libraries see too: each
-    // test's machine takes its place.
-    std::shared_ptr<SimMachine> machine = ShareProcessMachine(described);
-    if (machine != described)
-        machine->TakeOver(std::move(*described));
-    SetDeviceBackend(std::make_shared<SimDeviceBackend>(machine));
+    auto machine = DescribedMachine(text);
+    machine->SetTrace(directory_ + "/journal.txt");
+    machine_.reset();
+    machine_.emplace(machine);
     // The SMBIOS document is built once, looking for the drivers as it goes; the journal
     // then starts empty for what the test does.
     dvmIsMachineIdUnknown();
@@ -128,7 +121,7 @@ std::shared_ptr<SimMachine> HealthTest::UseMachineWithoutDriver(const std::strin
 void HealthTest::ShareWithLibraries(const std::shared_ptr<SimMachine>& machine)
 {
     LoadFromBuild({"lib/libkestu_dl.so", "lib/libimbapi.so"});
-    ASSERT_EQ(ShareProcessMachine(machine), machine) << "the machine is not the one the process shares";
+    ASSERT_EQ(ShareProcessMachine(nullptr), machine) << "the machine is not the one in place";
 }
 
 void HealthTest::WriteFile(const std::string& name, const std::string& content) const

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "standins/sim/simmachine.h"
 #include "support/firstusestate.h"
 #include "support/scopedsetting.h"
+#include "support/testmachine.h"
 
 // The health tests' machines. Every test finds the availability answer, the facade, the
 // run modes and the SMBIOS document undecided, and runs in a directory of its own that
@@ -29,8 +31,8 @@ protected:
     // The server with its machine id but no health driver.
     std::shared_ptr<SimMachine> UseMachineWithoutDriver(const std::string& extra = "");
     // Loads the stand-in libraries (the sibling library's summaries and the IPMI driver
-    // library among them), which see the process's one machine: `machine`, as every
-    // machine above is.
+    // library among them), which see the process's one machine: `machine`, the one put
+    // in place above.
     static void ShareWithLibraries(const std::shared_ptr<SimMachine>& machine);
     void WriteFile(const std::string& name, const std::string& content) const;
     // The journal lines so far that start with `prefix`.
@@ -43,6 +45,7 @@ private:
     FirstUseState firstUse_;
     ScopedSetting<&SetSleepFunction, SleepFunction> sleeps_;
     std::string directory_, previous_;
+    std::optional<ScopedMachine> machine_;
 };
 
 // The description lines that place a minimal SMBIOS table with a server id record.

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <utility>
 
 #include "interfaces/packedblock.h"
 
@@ -67,26 +66,6 @@ bool AskModels(std::vector<std::unique_ptr<SimDeviceModel>>& models, Hook hook)
 void SimMachine::SetTrace(const std::string& path)
 {
     trace_ = std::make_unique<MachineTrace>(path);
-}
-
-void SimMachine::TakeOver(SimMachine&& other)
-{
-    if (&other == this)
-        return;
-    const std::scoped_lock guard(lock_, other.lock_);
-    functions = std::move(other.functions);
-    memory = std::move(other.memory);
-    ports = std::move(other.ports);
-    readOnlyPorts = std::move(other.readOnlyPorts);
-    kernelDriverPresent = other.kernelDriverPresent;
-    health = std::move(other.health);
-    refusals = std::move(other.refusals);
-    registryKeys = std::move(other.registryKeys);
-    registryValues = std::move(other.registryValues);
-    models = std::move(other.models);
-    ipmiDevices = std::move(other.ipmiDevices);
-    trace_ = std::exchange(other.trace_, std::make_unique<MachineTrace>());
-    mappings_ = std::move(other.mappings_);
 }
 
 SimMemoryRegion* SimMachine::RegionOf(uint64_t address, uint64_t length)

@@ -56,10 +56,6 @@ public:
 
     void SetTrace(const std::string& path);
     MachineTrace& trace() { return *trace_; }
-    // Becomes `other` (its content, journal and mappings; `other` is left empty) in
-    // place: the libraries of a process keep the machine they were first given, so a
-    // process that describes a new machine (a test program) changes the one they hold.
-    void TakeOver(SimMachine&& other);
 
     // The first device model of that class, or null.
     template <class Model>
