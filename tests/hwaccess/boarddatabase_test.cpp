@@ -4,7 +4,7 @@
 
 #include "common/pcinames/boarddatabase.h"
 #include "foundation/scratchdir.h"
-#include "testbackend.h"
+#include "recordedmachine.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST(BoardDatabase, DescriptionsTryEachDatabaseInTurn)
               "<NxBoardList><PCI><dev id='8086100E'><name>local copy</name></dev></PCI></NxBoardList>");
     dir.Write("cwd/pciboards.xml", kPciBoards);
     InFreshProcess([&] {
-        TestBackend::Instance().UseMachine(TestMachine("kernel-driver present\n"));
+        const ScopedMachine machine(DescribedMachine("kernel-driver present\n"));
         SetBoardDatabaseSystemDirectory(dir.File("system"));
         InDirectory in(dir.Path() / "cwd");
         std::string text;

@@ -5,7 +5,7 @@
 
 #include "common/hwaccess/driver.h"
 #include "interfaces/driverrequests.h"
-#include "testbackend.h"
+#include "recordedmachine.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ int Count(const std::vector<std::string>& items, const std::string& item)
 TEST(KernelDriverTest, WithoutTheDriverOneOpenIsTriedAndEveryRequestAnswersOne)
 {
     InFreshProcess([] {
-        TestBackend& backend = TestBackend::Instance();
-        backend.UseMachine(TestMachine("kernel-driver absent\n"));
+        RecordedMachine backend;
+        backend.UseMachine(DescribedMachine("kernel-driver absent\n"));
         PciConfigDwordBlock block;
         std::string first = CaptureLog([&] {
             EXPECT_EQ(PmrDeviceIoControl(IOCTL_READ_PCI_CONFIG, block.data(), 8, block.data(), 8, nullptr), 1u);
@@ -39,8 +39,8 @@ TEST(KernelDriverTest, WithoutTheDriverOneOpenIsTriedAndEveryRequestAnswersOne)
 TEST(KernelDriverTest, TwoThreadsAskingAtOnceShareOneOpen)
 {
     InFreshProcess([] {
-        TestBackend& backend = TestBackend::Instance();
-        backend.UseMachine(TestMachine(""));
+        RecordedMachine backend;
+        backend.UseMachine(DescribedMachine(""));
         bool a = false, b = false;
         std::thread first([&] { a = dvmIsDriverAvailable(); });
         std::thread second([&] { b = OpenKernelDriverOnce() == 0; });
@@ -54,8 +54,8 @@ TEST(KernelDriverTest, TwoThreadsAskingAtOnceShareOneOpen)
 
 TEST(KernelDriverTest, ARefusedRequestAnswersTheSystemErrorAndLogsIt)
 {
-    TestBackend& backend = TestBackend::Instance();
-    backend.UseMachine(TestMachine("refuse kernel-driver 0x220008 5\n"));
+    RecordedMachine backend;
+    backend.UseMachine(DescribedMachine("refuse kernel-driver 0x220008 5\n"));
     PciConfigDwordBlock block;
     uint32_t returned = 77;
     std::string log = CaptureLog(
@@ -69,8 +69,8 @@ TEST(KernelDriverTest, ARefusedRequestAnswersTheSystemErrorAndLogsIt)
 
 TEST(KernelDriverTest, PaeQueryPassesTheCallersBufferBothWays)
 {
-    TestBackend& backend = TestBackend::Instance();
-    backend.UseMachine(TestMachine(""));
+    RecordedMachine backend;
+    backend.UseMachine(DescribedMachine(""));
     backend.ClearRequests();
     std::vector<uint8_t> buffer(kPaeBufferSize, 0x42);
     EXPECT_EQ(GetPaeEnabled(buffer.data()), 0u);

@@ -8,7 +8,7 @@
 #include "common/hwaccess/runmodes.h"
 #include "common/hwaccess/windowsosdevice.h"
 #include "common/platform/systemregistry.h"
-#include "testbackend.h"
+#include "recordedmachine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "common/hwaccess/windowsosdevice.h"
-#include "testbackend.h"
+#include "recordedmachine.h"
 
 namespace {
 
@@ -358,7 +358,7 @@ TEST_F(OsDeviceTest, RequestsFromTwoThreadsReachTheDriverOneAtATime)
 TEST(OsDeviceWithoutHealthDriverTest, NothingOpens)
 {
     InFreshProcess([] {
-        TestBackend::Instance().UseMachine(TestMachine(""));
+        const ScopedMachine machine(DescribedMachine(""));
         EXPECT_FALSE(dvmIsHealthDriverPresent());
         EXPECT_EQ(dvmGetPciSlotNumber(0, 0x1c, 2), 0);
         try {

@@ -4,7 +4,7 @@
 
 #include "common/hwaccess/driver.h"
 #include "common/hwaccess/pciconfig.h"
-#include "testbackend.h"
+#include "recordedmachine.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST_F(PciConfigTest, SpaceTransfersAreLimitedTo256Bytes)
 TEST(PciConfigWithoutDriverTest, ReadsFailAndWritesThrowMinusOne)
 {
     InFreshProcess([] {
-        TestBackend::Instance().UseMachine(TestMachine("kernel-driver absent\n"));
+        const ScopedMachine machine(DescribedMachine("kernel-driver absent\n"));
         EXPECT_THROW(dvmGetPciConfigDWORD(0, 0, 0, 0), std::domain_error);
         try {
             udvmSetPciConfigDWORD(0, 0, 0, 0, 1);

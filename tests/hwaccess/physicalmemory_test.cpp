@@ -4,7 +4,7 @@
 
 #include "common/foundation/pmrerror.h"
 #include "common/hwaccess/physicalmemory.h"
-#include "testbackend.h"
+#include "recordedmachine.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST_F(PhysicalMemoryTest, BlockReadsPreferTheHealthDriver)
     EXPECT_EQ(sent[1].input, sent[0].output) << "unmapped as mapped";
     EXPECT_EQ(readPhysicalMemory(bytes, 0xf00f0, 0x20), 0u) << "beyond the region";
 
-    backend_.UseMachine(TestMachine(std::string(kMemory) + "health-driver\nend\n"));
+    backend_.UseMachine(DescribedMachine(std::string(kMemory) + "health-driver\nend\n"));
     backend_.ClearRequests();
     uint8_t more[0x100] = {};
     EXPECT_EQ(readPhysicalMemory(more, 0xf0000, sizeof more), sizeof more);
@@ -95,8 +95,8 @@ TEST_F(PhysicalMemoryTest, BlockReadsPreferTheHealthDriver)
 TEST(PhysicalMemoryWithoutDriversTest, NothingIsReadAndNothingFails)
 {
     InFreshProcess([] {
-        TestBackend& backend = TestBackend::Instance();
-        backend.UseMachine(TestMachine(std::string(kMemory) + "kernel-driver absent\n"));
+        RecordedMachine backend;
+        backend.UseMachine(DescribedMachine(std::string(kMemory) + "kernel-driver absent\n"));
         EXPECT_EQ(dvmGetPhysicalDWORD(0xf0010), 0xFFFFFFFFu);
         EXPECT_TRUE(dvmSetPhysicalDWORD(0xf0010, 0));
         EXPECT_EQ(IomemIn(0xf0000, 0x10), 0);

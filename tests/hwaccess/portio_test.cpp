@@ -2,7 +2,7 @@
 
 #include "common/foundation/pmrerror.h"
 #include "common/hwaccess/portio.h"
-#include "testbackend.h"
+#include "recordedmachine.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(PortIoTest, CmosPortsAreRefusedOnTheKernelPath)
 
 TEST_F(PortIoTest, ARefusedReadGivesZeroAndIsLogged)
 {
-    backend_.UseMachine(TestMachine(std::string(kPorts) + "refuse kernel-driver 0x22000C 1\n"));
+    backend_.UseMachine(DescribedMachine(std::string(kPorts) + "refuse kernel-driver 0x22000C 1\n"));
     std::string log = CaptureLog([] { EXPECT_EQ(IoportInBYTE(0x80), 0u); });
     EXPECT_NE(log.find("portio: IoportIn(): PmrDeviceIoControl(IOCTL_READ_IO_PORT...) failure. Return = 1\n"),
               std::string::npos)
@@ -62,8 +62,8 @@ TEST_F(PortIoTest, ARefusedReadGivesZeroAndIsLogged)
 TEST(PortIoWithoutKernelDriverTest, TheHealthDriverCarriesPortsCmosIncluded)
 {
     InFreshProcess([] {
-        TestBackend& backend = TestBackend::Instance();
-        backend.UseMachine(TestMachine(std::string(kPorts) + "kernel-driver absent\n"));
+        RecordedMachine backend;
+        backend.UseMachine(DescribedMachine(std::string(kPorts) + "kernel-driver absent\n"));
         EXPECT_EQ(IoportInBYTE(0x70), 0x0au);
         IoportOutBYTE(0x80, 0x34);
         EXPECT_EQ(IoportInBYTE(0x80), 0x34u);
@@ -74,7 +74,7 @@ TEST(PortIoWithoutKernelDriverTest, TheHealthDriverCarriesPortsCmosIncluded)
         EXPECT_EQ(sent[1].code, 0x720D4u);
         EXPECT_EQ(sent[1].input[5], 0x34);
 
-        backend.UseMachine(TestMachine("kernel-driver absent\n"));
+        backend.UseMachine(DescribedMachine("kernel-driver absent\n"));
         EXPECT_EQ(IoportInDWORD(0xcf8), 0u) << "neither driver";
     });
 }

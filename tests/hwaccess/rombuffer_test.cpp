@@ -6,7 +6,7 @@
 #include "common/hwaccess/deviceslottable.h"
 #include "common/hwaccess/pirtable.h"
 #include "common/hwaccess/rombuffer.h"
-#include "testbackend.h"
+#include "recordedmachine.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string BiosArea(uint32_t where, uint32_t size)
 TEST(DeviceSlotTableTest, BuiltFromTheRoutingTableAndTheFunctionsIds)
 {
     InFreshProcess([] {
-        TestBackend::Instance().UseMachine(TestMachine(BiosArea(0x200, 64)));
+        const ScopedMachine machine(DescribedMachine(BiosArea(0x200, 64)));
         EXPECT_EQ(GetDeviceSlotCount(), 5);
         EXPECT_EQ(GetPirEntryCount(), 2);
         struct Case {
@@ -76,7 +76,7 @@ TEST(DeviceSlotTableTest, EntryCountFollowsTheSizeFieldInsideTheImage)
     };
     for (const Case& c : cases) {
         InFreshProcess([&] {
-            TestBackend::Instance().UseMachine(TestMachine(BiosArea(c.where, c.size)));
+            const ScopedMachine machine(DescribedMachine(BiosArea(c.where, c.size)));
             EXPECT_TRUE(LocatePirTable());
             EXPECT_EQ(GetPirEntryCount(), c.entries) << "size " << c.size;
             PirEntry entry;
@@ -89,7 +89,7 @@ TEST(DeviceSlotTableTest, EntryCountFollowsTheSizeFieldInsideTheImage)
 TEST(DeviceSlotTableTest, AMisalignedSignatureIsNotATable)
 {
     InFreshProcess([] {
-        TestBackend::Instance().UseMachine(TestMachine(BiosArea(0x208, 64)));
+        const ScopedMachine machine(DescribedMachine(BiosArea(0x208, 64)));
         std::string log = CaptureLog([] { EXPECT_EQ(GetDeviceSlotCount(), 0); });
         EXPECT_NE(log.find("ROMBuffer SearchForSignature ('$PIR') ... no signature found!\n"), std::string::npos);
         EXPECT_TRUE(LocatePirTable()) << "the system's (empty) table stands in";
@@ -100,7 +100,7 @@ TEST(DeviceSlotTableTest, AMisalignedSignatureIsNotATable)
 TEST(DeviceSlotTableTest, WithoutTheBiosAreaTheWarningIsLogged)
 {
     InFreshProcess([] {
-        TestBackend::Instance().UseMachine(TestMachine(""));
+        const ScopedMachine machine(DescribedMachine(""));
         std::string log = CaptureLog([] { EXPECT_EQ(GetDeviceSlotCount(), 0); });
         EXPECT_NE(log.find("ROMBuffer CopyPhysicalMemory failed.\n"), std::string::npos) << log;
         EXPECT_NE(log.find("WARNING: <warning"), std::string::npos) << log;
