@@ -16,6 +16,7 @@
 #include "smbios_machine.h"
 #include "smbios_reference.h"
 #include "smbios_test_util.h"
+#include "support/testmachine.h"
 
 using namespace smbiostest;
 
@@ -206,12 +207,13 @@ protected:
         // Through the simulated machine's physical memory: half the tables inside the
         // BIOS area, half in memory of their own.
         const bool inArea = GetParam().find("Lenovo") != std::string::npos || GetParam().find("Asus") == 0;
-        PlaceDump(TestMachine(), image_, inArea ? 0xF2000 : 0x7FF00000);
+        PlaceDump(*machine_, image_, inArea ? 0xF2000 : 0x7FF00000);
         root_.SetName("structure");
         LoadSmbios(root_);
         ASSERT_EQ(Value(root_, "majorVersion"), std::to_string(entryPoint_.major)) << "not the physical way";
     }
 
+    const ScopedMachine machine_{std::make_shared<SimMachine>()};
     std::vector<uint8_t> image_;
     std::vector<ReferenceStructure> reference_;
     SmbiosEntryPoint entryPoint_;

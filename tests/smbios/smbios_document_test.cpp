@@ -28,24 +28,26 @@
 #include "smbios_test_util.h"
 #include "support/fakewaitclock.h"
 #include "support/freshprocess.h"
+#include "support/testmachine.h"
 
 using namespace smbiostest;
 
 namespace {
 
-void PlaceServerTable()
+void PlaceServerTable(SimMachine& machine)
 {
-    PlaceDump(TestMachine(), ReadFile(TestDataDir() + "/SuperMicro-X9DBL.bin"), 0xF4000);
+    PlaceDump(machine, ReadFile(TestDataDir() + "/SuperMicro-X9DBL.bin"), 0xF4000);
 }
 
 TEST(SmbiosDocument, IsBuiltOnceAndHandedOutAsCopies)
 {
     InFreshProcess([] {
-        PlaceServerTable();
+        const ScopedMachine machine(std::make_shared<SimMachine>());
+        PlaceServerTable(*machine);
         XmlObject first = GetSmbiosDocument();
         const std::string text = first.ToString();
         first.AddChild(XmlObject("<extra/>"));
-        TestMachine().memory.clear();  // a second build would find nothing
+        machine->memory.clear();  // a second build would find nothing
         const XmlObject second = GetSmbiosDocument();
         std::vector<std::string> attributes;
         for (auto it = second.AttributesBegin(); it != second.AttributesEnd(); ++it)
@@ -64,7 +66,8 @@ TEST(SmbiosDocument, IsBuiltOnceAndHandedOutAsCopies)
 TEST(SmbiosDocument, RequestsFromSeveralThreadsGetTheSameDocument)
 {
     InFreshProcess([] {
-        PlaceServerTable();
+        const ScopedMachine machine(std::make_shared<SimMachine>());
+        PlaceServerTable(*machine);
         std::vector<std::string> texts(4);
         std::vector<std::thread> threads;
         for (std::string& text : texts)
@@ -81,7 +84,8 @@ TEST(SmbiosDocument, RequestsFromSeveralThreadsGetTheSameDocument)
 TEST(SmbiosDocument, TheXmlTextIsWrittenToTheDebugFileWhileTheSwitchIsOn)
 {
     InFreshProcess([] {
-        PlaceServerTable();
+        const ScopedMachine machine(std::make_shared<SimMachine>());
+        PlaceServerTable(*machine);
         EnterScratchDirectory("smbios-xml");
         const std::string quiet = GetSmbiosXml();
         const bool writtenWhileOff = std::filesystem::exists("smbios.xml");
@@ -102,8 +106,9 @@ TEST(SmbiosDocument, TheXmlTextIsWrittenToTheDebugFileWhileTheSwitchIsOn)
 TEST(SmbiosDocument, WithoutAHardwareDriverOnlyTheProviderIsAsked)
 {
     InFreshProcess([] {
-        TestMachine().kernelDriverPresent = false;
-        PlaceServerTable();  // physical memory would give this table
+        const ScopedMachine machine(std::make_shared<SimMachine>());
+        machine->kernelDriverPresent = false;
+        PlaceServerTable(*machine);  // physical memory would give this table
         std::vector<uint8_t> table = Structure(1, 0x10, {1, 2, 0, 0}, {"Maker", "Box"});
         RegisterWmiProvider(kSmbiosWmiNamespace, kSmbiosWmiQuery, [table](std::vector<WmiObject>& results) {
             results.push_back({{"Size", WmiValue::Scalar(table.size())},
@@ -147,7 +152,8 @@ TEST(SmbiosDocument, AHolderThatDiesDoesNotKeepTheLock)
         const bool locked = read(ready[0], &held, 1) == 1;
         kill(holder, SIGKILL);
         waitpid(holder, nullptr, 0);
-        PlaceServerTable();
+        const ScopedMachine machine(std::make_shared<SimMachine>());
+        PlaceServerTable(*machine);
         // Hangs here (and the test times out) if the dead holder kept the lock.
         EXPECT_TRUE(locked) << "the holder did not take the lock";
         EXPECT_EQ(Records(GetSmbiosDocument()).size(), kServerTableRecords);
@@ -159,7 +165,8 @@ TEST(SmbiosDocument, AHolderThatDiesDoesNotKeepTheLock)
 TEST(SmbiosDocument, AHungHolderFailsTheRequestAfterAMinute)
 {
     InFreshProcess([] {
-        PlaceServerTable();
+        const ScopedMachine machine(std::make_shared<SimMachine>());
+        PlaceServerTable(*machine);
         FakeWaitClock clock{1000};
         const ScopedWaitClock scoped(&clock);
         std::string error;
@@ -184,7 +191,8 @@ TEST(SmbiosDocument, AHungHolderFailsTheRequestAfterAMinute)
 TEST(SmbiosDocument, ALockHeldElsewhereCostsOneWaitPerCommand)
 {
     InFreshProcess([] {
-        PlaceServerTable();
+        const ScopedMachine machine(std::make_shared<SimMachine>());
+        PlaceServerTable(*machine);
         FakeWaitClock clock{1000};
         const ScopedWaitClock scoped(&clock);
         const auto failure = [] {

@@ -4,9 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "common/platform/devicechannel.h"
 #include "common/smbios/smbiosentrypoint.h"
-#include "standins/devicebackends.h"
 
 namespace smbiostest {
 
@@ -23,16 +21,6 @@ void SetTableAddress(std::vector<uint8_t>& entryPoint, bool is64, uint64_t addre
 }
 
 }  // namespace
-
-SimMachine& TestMachine()
-{
-    static const std::shared_ptr<SimMachine> machine = [] {
-        auto m = std::make_shared<SimMachine>();
-        SetDeviceBackend(std::make_shared<SimDeviceBackend>(m));
-        return m;
-    }();
-    return *machine;
-}
 
 void PlaceDump(SimMachine& machine, const std::vector<uint8_t>& dump, uint64_t tableAddress, std::size_t areaSize)
 {

@@ -6,10 +6,6 @@
 
 namespace smbiostest {
 
-// The simulated machine every test of this process talks to. The kernel driver's
-// channel is opened once per process, so the machine stays and tests change its memory.
-SimMachine& TestMachine();
-
 // Lays a table out in the machine as firmware does: a zeroed memory region at F0000h of
 // `areaSize` bytes (the 64 KB BIOS area and what follows it) holding the entry point of
 // `dump` (the form of a table dump: entry point at offset 0, its table address an offset

@@ -9,6 +9,7 @@
 #include "smbios_machine.h"
 #include "smbios_record_builder.h"
 #include "smbios_test_util.h"
+#include "support/testmachine.h"
 
 using namespace smbiostest;
 
@@ -190,7 +191,8 @@ TEST(WholeOemTable, EveryTypeFrom193To236BesideStandardRecordsWalkedEndToEnd)
         table.insert(table.end(), r.begin(), r.end());
     std::vector<uint8_t> dump = EntryPoint(table.size(), static_cast<uint16_t>(records.size()));
     dump.insert(dump.end(), table.begin(), table.end());
-    PlaceDump(TestMachine(), dump, 0xF2000);
+    const ScopedMachine machine(std::make_shared<SimMachine>());
+    PlaceDump(*machine, dump, 0xF2000);
     XmlObject root;
     root.SetName("structure");
     LoadSmbios(root);

@@ -10,6 +10,7 @@
 #include "common/smbios/smbiosversion.h"
 #include "smbios_machine.h"
 #include "smbios_test_util.h"
+#include "support/testmachine.h"
 
 using namespace smbiostest;
 
@@ -85,13 +86,13 @@ protected:
         return root;
     }
 
-    SimMachine& machine_ = TestMachine();
+    const ScopedMachine machine_{std::make_shared<SimMachine>()};
     std::vector<uint8_t> dump_;
 };
 
 TEST_F(TableSources, ATableInsideTheBiosAreaIsDecodedThereAfterTheEntryPoint)
 {
-    PlaceDump(machine_, dump_, 0xF4000);
+    PlaceDump(*machine_, dump_, 0xF4000);
     WmiOverride wmi(Refuse());
     const XmlObject root = Load();
     EXPECT_EQ(PropertyNames(root), (std::vector<std::string>{"checksum", "entryPointLength", "majorVersion",
@@ -105,9 +106,9 @@ TEST_F(TableSources, ATableInsideTheBiosAreaIsDecodedThereAfterTheEntryPoint)
 
 TEST_F(TableSources, ATableOutsideOrAcrossTheAreaIsReadFromPhysicalMemory)
 {
-    PlaceDump(machine_, dump_, 0x7FF00000);
+    PlaceDump(*machine_, dump_, 0x7FF00000);
     EXPECT_EQ(Records(Load()).size(), kServerTableRecords);
-    PlaceDump(machine_, dump_, 0xFFF00, 0x20000);  // starts in the area, ends past it
+    PlaceDump(*machine_, dump_, 0xFFF00, 0x20000);  // starts in the area, ends past it
     EXPECT_EQ(Records(Load()).size(), kServerTableRecords);
 }
 
@@ -116,16 +117,16 @@ TEST_F(TableSources, AFailedPhysicalWayFallsBackToTheProvider)
     WmiOverride wmi(Answer(WmiTable(TwoRecords(), static_cast<uint32_t>(TwoRecords().size()))));
     const std::vector<std::string> fromWmi = {"sysInfo0010", "SMBSTRUCT0011", "()", "majorVersion", "minorVersion"};
 
-    PlaceDump(machine_, dump_, 0x7FF00000);
-    machine_.memory.erase(machine_.memory.begin());  // the table's region: the read fails
+    PlaceDump(*machine_, dump_, 0x7FF00000);
+    machine_->memory.erase(machine_->memory.begin());  // the table's region: the read fails
     EXPECT_EQ(Layout(Load()), fromWmi) << "unreadable table";
 
-    PlaceDump(machine_, dump_, 0xF4000);
-    machine_.memory.back().bytes[0x8A0] = 'x';  // no anchor
+    PlaceDump(*machine_, dump_, 0xF4000);
+    machine_->memory.back().bytes[0x8A0] = 'x';  // no anchor
     EXPECT_EQ(Layout(Load()), fromWmi) << "no anchor";
 
-    PlaceDump(machine_, ReadFile(TestDataDir() + "/Lenovo-ThinkPad-T480.bin"), 0x7FF00000);
-    std::fill_n(machine_.memory.back().bytes.begin() + 0x8A0 + 0x0C, 4, 0xFF);  // 3.x table of 4 GB
+    PlaceDump(*machine_, ReadFile(TestDataDir() + "/Lenovo-ThinkPad-T480.bin"), 0x7FF00000);
+    std::fill_n(machine_->memory.back().bytes.begin() + 0x8A0 + 0x0C, 4, 0xFF);  // 3.x table of 4 GB
     EXPECT_EQ(Layout(Load()), fromWmi) << "damaged table length";
 }
 
@@ -136,7 +137,7 @@ TEST_F(TableSources, WithoutTheBiosAreaTheDocumentHasNoChildrenAndTheProviderIsN
         asked = true;
         return Answer(WmiTable(TwoRecords(), static_cast<uint32_t>(TwoRecords().size())))(results);
     });
-    machine_.memory.clear();  // the BIOS area cannot be read
+    machine_->memory.clear();  // the BIOS area cannot be read
     const XmlObject root = Load();
     EXPECT_EQ(Layout(root), std::vector<std::string>{});
     EXPECT_EQ(root.GetName(), "structure");
@@ -147,10 +148,10 @@ TEST_F(TableSources, ATableDumpServesAsTheBiosAreaOfAMachineDescription)
 {
     // The dump's table address is an offset into the dump; the description moves it to
     // where the dump lies.
-    const std::shared_ptr<SimMachine> described = ParseMachineDescription(
-        "dump", "memory 0xf0000 0x10000 file SuperMicro-X9DBL.bin read-only\nmemory-bytes 0xf0018 20 00 0f 00\n",
+    const std::shared_ptr<SimMachine> described = DescribedMachine(
+        "memory 0xf0000 0x10000 file SuperMicro-X9DBL.bin read-only\nmemory-bytes 0xf0018 20 00 0f 00\n",
         TestDataDir());
-    machine_.memory = described->memory;
+    machine_->memory = described->memory;
     const XmlObject root = Load();
     EXPECT_EQ(Value(root, "structTableAddr"), "983072");
     EXPECT_EQ(Records(root).size(), kServerTableRecords);
@@ -159,7 +160,7 @@ TEST_F(TableSources, ATableDumpServesAsTheBiosAreaOfAMachineDescription)
 
 TEST_F(TableSources, A64BitEntryPointIsUnderstood)
 {
-    PlaceDump(machine_, ReadFile(TestDataDir() + "/Lenovo-ThinkPad-T480.bin"), 0x7FF00000);
+    PlaceDump(*machine_, ReadFile(TestDataDir() + "/Lenovo-ThinkPad-T480.bin"), 0x7FF00000);
     const XmlObject root = Load();
     EXPECT_EQ(Value(root, "majorVersion"), "3");
     EXPECT_EQ(Value(root, "structTableAddr"), "2146435072");
