@@ -40,7 +40,7 @@ TEST(BmcModel, BlockFaultsNameTheirLine)
     };
     for (const Bad& c : cases) {
         try {
-            Machine(std::string("device bmc\n") + c.lines + "end\n");
+            DescribedMachine(std::string("device bmc\n") + c.lines + "end\n");
             ADD_FAILURE() << c.lines << " was taken";
         } catch (const MachineFormatError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -76,7 +76,7 @@ Bytes RomRead(const char* name, std::uint16_t asked)
 
 TEST(BmcModel, TheHealthDriversWriteIsWhatTheControllerReads)
 {
-    auto machine = Machine(
+    auto machine = DescribedMachine(
         "health-driver\n  rom-variable ZWHSTS bytes 01 02\nend\n"
         "device bmc\n  rom-variable ZWSBKT bytes 0a 0b 0c\nend\n");
     // The block's variable is the machine's: the health driver sees it.
@@ -122,7 +122,7 @@ TEST(BmcModel, TheHealthDriversWriteIsWhatTheControllerReads)
 
 TEST(BmcModel, ThePassThroughRefusesWhatItCannotCarry)
 {
-    auto machine = Machine("health-driver\nend\ndevice bmc\n  silent 0x06 0x01\nend\n");
+    auto machine = DescribedMachine("health-driver\nend\ndevice bmc\n  silent 0x06 0x01\nend\n");
     IpmiPassThroughBlock reply;
     std::uint32_t returned = 0;
     EXPECT_EQ(PassThrough(*machine, 0x06, 0x01, {}, reply, returned), static_cast<uint32_t>(ETIMEDOUT));
@@ -140,7 +140,7 @@ TEST(BmcModel, ThePassThroughRefusesWhatItCannotCarry)
     EXPECT_EQ(health->Control(kHealthIpmiCode, block.data(), 513, reply.data(), reply.size(), returned),
               static_cast<uint32_t>(EINVAL));
     // Without a controller the driver has no pass-through.
-    auto bare = Machine("health-driver\nend\n");
+    auto bare = DescribedMachine("health-driver\nend\n");
     EXPECT_EQ(PassThrough(*bare, 0x06, 0x01, {}, reply, returned), static_cast<uint32_t>(EOPNOTSUPP));
 }
 
@@ -149,7 +149,7 @@ TEST(BmcModel, ThePassThroughCutsALongAnswerToItsBlock)
     std::string bytes;
     for (int i = 0; i < 600; ++i)
         bytes += " 5a";
-    auto machine = Machine("health-driver\nend\ndevice bmc\n  answer 0x06 0x02 0x00" + bytes + "\nend\n");
+    auto machine = DescribedMachine("health-driver\nend\ndevice bmc\n  answer 0x06 0x02 0x00" + bytes + "\nend\n");
     IpmiPassThroughBlock reply;
     std::uint32_t returned = 0;
     ASSERT_EQ(PassThrough(*machine, 0x06, 0x02, {}, reply, returned), 0u);
@@ -160,7 +160,7 @@ TEST(BmcModel, ThePassThroughCutsALongAnswerToItsBlock)
 TEST(BmcModel, TheImbDeviceAnswersAsTheKernelsIpmiDevice)
 {
     TempPath journal("bmc.trace");
-    auto machine = Machine("device bmc\n  answer 0x06 0x01 0x00 20 81\n  silent 0x06 0x02\nend\n");
+    auto machine = DescribedMachine("device bmc\n  answer 0x06 0x01 0x00 20 81\n  silent 0x06 0x02\nend\n");
     machine->SetTrace(journal.path());
     uint32_t error = 0;
     auto imb = SimDeviceBackend(machine).Open(kImbDevice, error);
@@ -184,7 +184,7 @@ TEST(BmcModel, TheImbDeviceAnswersAsTheKernelsIpmiDevice)
               (std::vector<std::string>{"open /dev/Imb ok", "bmc 0x6 0x1 = 0x7 0x0 20 81",
                                         "bmc 0x6 0x1 = 0x7 0x0 20 81", "bmc 0x6 0x2 silent"}));
 
-    auto absent = Machine("device bmc\n  imb absent\nend\n");
+    auto absent = DescribedMachine("device bmc\n  imb absent\nend\n");
     EXPECT_FALSE(SimDeviceBackend(absent).Open(kImbDevice, error));
     EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
 }

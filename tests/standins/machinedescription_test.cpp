@@ -73,7 +73,7 @@ TEST(MachineDescription, RejectsFaultsWithTheirLine)
     };
     for (const BadDescription& c : cases) {
         try {
-            Machine(c.text);
+            DescribedMachine(c.text);
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const MachineFormatError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\nfor: " << c.text;
@@ -108,7 +108,7 @@ TEST(MachineDescription, ErrorTextsQuoteOnlyAShortPrefixOfAWord)
     };
     for (const BadDescription& c : cases) {
         try {
-            Machine(c.text);
+            DescribedMachine(c.text);
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const MachineFormatError& e) {
             const std::string said = e.what();
@@ -171,13 +171,13 @@ TEST(MachineDescription, BoundsWhatADescriptionAllocates)
     };
     for (const auto& [text, message] : bounded) {
         try {
-            Machine(text);
+            DescribedMachine(text);
             ADD_FAILURE() << "accepted: " << message;
         } catch (const MachineFormatError& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
-    EXPECT_EQ(Machine(big)->memory.size(), 2u);  // up to the bound is fine
+    EXPECT_EQ(DescribedMachine(big)->memory.size(), 2u);  // up to the bound is fine
 }
 
 // One budget bounds everything a description makes, each part charged before it is
@@ -199,7 +199,7 @@ TEST(MachineDescription, OneBudgetBoundsAllItMakes)
     const std::string cases[] = {cards + "end\n", eeproms + "end\n", words + "\nend\n"};
     for (const std::string& text : cases) {
         try {
-            Machine(text);
+            DescribedMachine(text);
             ADD_FAILURE() << "accepted: " << text.substr(0, 40);
         } catch (const MachineFormatError& e) {
             EXPECT_NE(std::string(e.what()).find(": the description makes more than 268435456 bytes in all"),
@@ -208,8 +208,8 @@ TEST(MachineDescription, OneBudgetBoundsAllItMakes)
         }
     }
     // Up to the budget all is made: regions of 128 MB and a card beside them.
-    const auto m =
-        Machine("memory 0 0x4000000\nmemory 0x4000000 0x4000000\ndevice test-card\n card 0 1 64 0x10000000\nend\n");
+    const auto m = DescribedMachine(
+        "memory 0 0x4000000\nmemory 0x4000000 0x4000000\ndevice test-card\n card 0 1 64 0x10000000\nend\n");
     EXPECT_EQ(m->memory.size(), 2u);
 }
 
@@ -232,7 +232,7 @@ TEST(MachineDescription, AnImageNamedAgainIsReadOnce)
         text += " i2c-eeprom 1 0x50 " + fifo.path() + "\n i2c-eeprom 1 0x51 " + fifo.path() + "\n";
     auto parse = std::async(std::launch::async, [&] {
         try {
-            Machine(text + "end\n");
+            DescribedMachine(text + "end\n");
         } catch (const MachineFormatError& e) {
             return std::string(e.what());
         }
@@ -257,9 +257,9 @@ TEST(MachineDescription, BoundsWhatItsDumpFilesTogetherHold)
         out << std::string(40 << 20, ' ') << "\n";  // a description of nothing, 40 MB long
     }
     const std::string once = "pci-dump " + filler.path() + "\n";
-    EXPECT_TRUE(Machine(once)->functions.empty());
+    EXPECT_TRUE(DescribedMachine(once)->functions.empty());
     try {
-        Machine(once + once);
+        DescribedMachine(once + once);
         ADD_FAILURE() << "accepted";
     } catch (const MachineFormatError& e) {
         EXPECT_NE(std::string(e.what()).find("test.machine:2: dump files of more than 67108864 bytes in all"),
@@ -270,7 +270,7 @@ TEST(MachineDescription, BoundsWhatItsDumpFilesTogetherHold)
 
 TEST(MachineDescription, ReadsEveryKindOfStatement)
 {
-    auto m = Machine(R"(# a small machine
+    auto m = DescribedMachine(R"(# a small machine
 kernel-driver present
 pci-dump
   00:1f.0 ISA bridge: example  # comment-like text stays description
@@ -322,7 +322,7 @@ registry-key "SOFTWARE\Microsoft\Windows NT\CurrentVersion\WinPe"
 TEST(MachineDescription, AnInlineDumpEndsLikeEveryOtherBlock)
 {
     for (const std::string end : {"end", "  end\t", "end  # the dump ends here", "end#"}) {
-        auto m = Machine(
+        auto m = DescribedMachine(
             "pci-dump\n  00:1f.0 ISA bridge: Root Port #1\n"
             "  00: 86 80 16 29 07 00 10 02 02 00 01 06 00 00 80 00\n" +
             end + "\nport 0x80 1 0x12\n");
@@ -334,7 +334,8 @@ TEST(MachineDescription, AnInlineDumpEndsLikeEveryOtherBlock)
 
 TEST(MachineDescription, LoadsRealDumpsFromFiles)
 {
-    auto m = Machine("pci-dump ../data/pci/tree-fujitsu-p8010.lspci\npci-dump ../data/pci/cap-vendor-virtio.lspci\n");
+    auto m = DescribedMachine(
+        "pci-dump ../data/pci/tree-fujitsu-p8010.lspci\npci-dump ../data/pci/cap-vendor-virtio.lspci\n");
     // 22 functions of one machine and 2 of the other (its decoded lines passed over).
     EXPECT_EQ(m->functions.size(), 24u);
     const SimPciFunction& host = m->functions.at(PciAddress{0, 0, 0, 0});
@@ -364,8 +365,8 @@ TEST(MachineDescription, RefusesFilesThatDoNotRead)
     TempPath file("m.machine");
     const std::string directory = file.path().substr(0, file.path().rfind('/'));
     EXPECT_THROW(LoadMachineDescription(directory), MachineFormatError);
-    EXPECT_THROW(Machine("pci-dump " + directory + "\n"), MachineFormatError);
-    EXPECT_THROW(Machine("memory 0 16 file " + directory + "\n"), MachineFormatError);
+    EXPECT_THROW(DescribedMachine("pci-dump " + directory + "\n"), MachineFormatError);
+    EXPECT_THROW(DescribedMachine("memory 0 16 file " + directory + "\n"), MachineFormatError);
 }
 
 }  // namespace

@@ -8,18 +8,8 @@
 #include "common/platform/devicechannel.h"
 #include "interfaces/driverrequests.h"
 #include "standins/sim/simmachine.h"
+#include "support/testmachine.h"
 #include "testpaths.h"
-
-// Machines for tests: descriptions given as text, their files named from tests/machines.
-inline std::string MachinesDir()
-{
-    return TestSourceDir() + "/tests/machines";
-}
-
-inline std::shared_ptr<SimMachine> Machine(const std::string& text)
-{
-    return ParseMachineDescription("test.machine", text, MachinesDir());
-}
 
 inline std::vector<std::string> ReadLines(const std::string& path)
 {

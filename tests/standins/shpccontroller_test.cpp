@@ -58,7 +58,7 @@ TEST(ShpcController, DescriptionsWithAFaultAreRefusedWithTheirLine)
     };
     for (const auto& [text, message] : cases) {
         try {
-            Machine(text);
+            DescribedMachine(text);
             ADD_FAILURE() << "accepted: " << text;
         } catch (const MachineFormatError& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
@@ -76,7 +76,7 @@ TEST(ShpcController, TheBridgeShowsTheIdentifiersAndWhereItsRegistersAre)
         {"  variant pxh2\n  bar 32\n", 0x032A8086, 0xfe8ff000, 0xFFFFFFFF},
     };
     for (const Case& c : cases) {
-        auto machine = Machine(Controller(c.lines));
+        auto machine = DescribedMachine(Controller(c.lines));
         uint8_t bytes[0x18] = {};
         ASSERT_EQ(machine->ConfigRead(PciAddress{0, 3, 0, 0}, 0, bytes, sizeof bytes), 0u);
         EXPECT_EQ(LoadLittleEndian<uint32_t>(bytes), c.id);
@@ -96,8 +96,8 @@ TEST(ShpcController, TheBridgeShowsTheIdentifiersAndWhereItsRegistersAre)
 TEST(ShpcController, CommandsChangeTheTargetSlotAndReportTheirErrors)
 {
     auto machine =
-        Machine(Controller("  first-slot 300\n  numbering down\n  busy-reads 1 2\n  slot occupied\n"
-                           "  slot empty mrl-open\n  slot empty power-fault\n"));
+        DescribedMachine(Controller("  first-slot 300\n  numbering down\n  busy-reads 1 2\n  slot occupied\n"
+                                    "  slot empty mrl-open\n  slot empty power-fault\n"));
     EXPECT_EQ(Read32(*machine, kBase + 0x0C), 3u | 1u << 8 | 300u << 16 | 3u << 30);
     EXPECT_EQ(Read32(*machine, kBase + 0x24) & 0xFFF, 0x036u);  // enabled, power on, attention off
     EXPECT_EQ(Read32(*machine, kBase + 0x28) & 0xFFF, 0xD3Fu);  // empty, disabled, dark, MRL open
@@ -142,7 +142,7 @@ TEST(ShpcController, APressHoldsTheButtonAndLatchesItsEventOnce)
 {
     FakeWaitClock clock;
     const ScopedWaitClock installed(&clock);
-    auto machine = Machine(Controller("  slot occupied\n  press 1 1000 200\n"));
+    auto machine = DescribedMachine(Controller("  slot occupied\n  press 1 1000 200\n"));
     const auto button = [&] { return Read32(*machine, kBase + 0x24) & 0x80; };
     clock.now = 999;
     EXPECT_EQ(button(), 0u);
@@ -160,7 +160,7 @@ TEST(ShpcController, APressHoldsTheButtonAndLatchesItsEventOnce)
 TEST(ShpcController, EveryCommandIsJournaledAsTheOperatorWouldSeeIt)
 {
     TempPath journal("journal.txt");
-    auto machine = Machine(Controller("  slot empty\n"));
+    auto machine = DescribedMachine(Controller("  slot empty\n"));
     machine->SetTrace(journal.path());
     Write16(*machine, kBase + 0x14, 0x0105);
     const std::vector<std::string> lines = ReadLines(journal.path());

@@ -59,7 +59,7 @@ private:
 TEST(SimDeviceModelTest, ModelsRegisteredByKindClaimTheirAccesses)
 {
     RegisterSimDeviceModel("counter", [](const DescriptionLine&) { return std::make_unique<CounterModel>(); });
-    auto machine = Machine("function 00:05.0\n bytes 0x84 aa\nend\ndevice counter\n  at 00:05.0\nend\n");
+    auto machine = DescribedMachine("function 00:05.0\n bytes 0x84 aa\nend\ndevice counter\n  at 00:05.0\nend\n");
     uint8_t bytes[4];
     ASSERT_EQ(machine->ConfigRead(PciAddress{0, 0, 5, 0}, 0x80, bytes, 4), 0u);
     ASSERT_EQ(machine->ConfigRead(PciAddress{0, 0, 5, 0}, 0x80, bytes, 4), 0u);
@@ -72,7 +72,7 @@ TEST(SimDeviceModelTest, ModelsRegisteredByKindClaimTheirAccesses)
     EXPECT_TRUE(SimDeviceBackend(machine).Open("/dev/counter", error));
 
     try {
-        Machine("device counter\nend\n");
+        DescribedMachine("device counter\nend\n");
         ADD_FAILURE() << "a counter without 'at' was accepted";
     } catch (const MachineFormatError& e) {
         EXPECT_NE(std::string(e.what()).find("test.machine:1: counter needs 'at'"), std::string::npos) << e.what();
@@ -96,7 +96,7 @@ TEST(SimDeviceModelTest, TheDocumentedScanChainBlockReadsAsDocumented)
     const std::string example = text.substr(open + 4, close - open - 4);
     for (const char* more : {"", "function 05:00.0\n bytes 0xba 5a a5\nend\n"}) {
         SCOPED_TRACE(more);
-        auto machine = Machine(example + more);
+        auto machine = DescribedMachine(example + more);
         const PciAddress at{0, 5, 0, 0};
         auto read = [&](uint32_t length) {
             uint8_t bytes[4] = {};

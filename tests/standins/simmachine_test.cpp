@@ -38,7 +38,7 @@ class SimMachineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        machine_ = Machine(kMachine);
+        machine_ = DescribedMachine(kMachine);
         machine_->SetTrace(trace_.path());
         backend_ = std::make_shared<SimDeviceBackend>(machine_);
         uint32_t error = 0;
@@ -245,7 +245,7 @@ TEST_F(SimMachineTest, JournalRecordsEveryAccess)
 
 TEST(SimDeviceBackendTest, DriversOpenOnlyWhenTheMachineHasThem)
 {
-    auto backend = std::make_shared<SimDeviceBackend>(Machine("kernel-driver absent\nhealth-driver absent\n"));
+    auto backend = std::make_shared<SimDeviceBackend>(DescribedMachine("kernel-driver absent\nhealth-driver absent\n"));
     uint32_t error = 0;
     EXPECT_FALSE(backend->Open(kKernelDriverDevice, error));
     EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
