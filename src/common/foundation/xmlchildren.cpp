@@ -84,7 +84,7 @@ XmlObject* XmlChildren::insert(const XmlObject* position, XmlObject& element)
 XmlObject* XmlChildren::erase(XmlObject* position)
 {
     const auto index = static_cast<std::size_t>(position - data_);
-    position->~XmlObject();
+    position->XmlObject::~XmlObject();
     for (std::size_t i = index + 1; i < size_; ++i)
         XmlObject::Relocate(data_[i], data_ + i - 1);
     --size_;
@@ -96,7 +96,7 @@ void XmlChildren::remove_if(const std::function<bool(const XmlObject&)>& remove)
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < size_; ++i) {
         if (remove(data_[i]))
-            data_[i].~XmlObject();
+            data_[i].XmlObject::~XmlObject();
         else if (kept++ != i)
             XmlObject::Relocate(data_[i], data_ + kept - 1);
     }
@@ -105,13 +105,13 @@ void XmlChildren::remove_if(const std::function<bool(const XmlObject&)>& remove)
 
 void XmlChildren::pop_back()
 {
-    data_[--size_].~XmlObject();
+    data_[--size_].XmlObject::~XmlObject();
 }
 
 void XmlChildren::clear() noexcept
 {
     for (std::uint32_t i = 0; i < size_; ++i)
-        data_[i].~XmlObject();
+        data_[i].XmlObject::~XmlObject();
     Free(data_);
     data_ = nullptr;
     size_ = 0;

@@ -75,7 +75,8 @@ void XmlObject::ReplaceWith(XmlObject& root)
 
 XmlObject::~XmlObject()
 {
-    DestroyChildren();
+    if (!children_.empty())
+        DestroyChildren();
 }
 
 void XmlObject::CopyOwnFields(const XmlObject& other)
@@ -117,14 +118,19 @@ void XmlObject::TakeFrom(XmlObject& other)
         child.parent_ = this;
 }
 
+XmlObject::XmlObject(RelocationTag, XmlObject& from) noexcept
+    : Persistent(from), name_(std::move(from.name_)), parent_(from.parent_), depth_(from.depth_),
+      attributes_(std::move(from.attributes_)), rare_(std::move(from.rare_)), children_(std::move(from.children_))
+{
+    for (XmlObject& child : children_)
+        child.parent_ = this;
+}
+
 void XmlObject::Relocate(XmlObject& from, XmlObject* to, bool destroySource) noexcept
 {
-    XmlObject* moved = new (to) XmlObject();
-    moved->TakeFrom(from);
-    moved->parent_ = from.parent_;
-    moved->depth_ = from.depth_;
+    new (to) XmlObject(RelocationTag{}, from);
     if (destroySource)
-        from.~XmlObject();
+        from.XmlObject::~XmlObject();
 }
 
 // Destroys the subtree without recursion and without a stack: it goes down to an

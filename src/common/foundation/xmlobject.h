@@ -220,6 +220,8 @@ private:
     // Moves from's content into a new element at `to` that takes from's place in the
     // tree (parent link and depth); from is destroyed after when destroySource is set.
     static void Relocate(XmlObject& from, XmlObject* to, bool destroySource = true) noexcept;
+    struct RelocationTag {};
+    XmlObject(RelocationTag, XmlObject& from) noexcept;
 
     // Calls visit(name, value) for each property child with a name and a non-empty value,
     // in order, until it returns true.

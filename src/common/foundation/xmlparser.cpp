@@ -37,14 +37,14 @@ bool StartsNoCase(const char* text, std::string_view prefix)
 
 // Element and attribute names: the first byte must be neither an ASCII digit nor
 // punctuation, and the name must not be "xml". An empty name passes.
-bool IsValidName(const std::string& name)
+bool IsValidName(std::string_view name)
 {
     if (name.empty())
         return true;
     const auto first = static_cast<unsigned char>(name[0]);
     if (IsAsciiDigit(first) || IsAsciiPunct(first))
         return false;
-    return !(name.size() == 3 && StartsNoCase(name.c_str(), "xml"));
+    return !(name.size() == 3 && StartsNoCase(name.data(), "xml"));
 }
 
 // Byte classes of the scanner. Comment markers start with "<" or "-", so every fast
@@ -250,23 +250,23 @@ private:
                 return;
             const char* nameStart = p;
             ScanUntil(p, limit, kBlank | kEq | tagEnd);
-            name_.assign(nameStart, p);
+            const std::string_view name(nameStart, static_cast<std::size_t>(p - nameStart));
             if (*p == '\0')
                 Fail(p, "Missing end tag: " + element.name_);
-            if (testNames && !IsValidName(name_))
-                Fail(p, "Invalid attribute name: " + name_);
+            if (testNames && !IsValidName(name))
+                Fail(p, "Invalid attribute name: " + std::string(name));
             SkipBlanks(p, limit);
             if (ended())
                 return;  // a name without "=" at the end of the tag is dropped
             if (*p != '=')
-                Fail(p, "Equal chracter expected: " + std::string(1, *p) + " attribute value: " + name_ +
+                Fail(p, "Equal chracter expected: " + std::string(1, *p) + " attribute value: " + std::string(name) +
                             " tag value: " + element.name_);
             ++p;
             SkipBlanks(p, limit);
             if (*p == '\0')
                 Fail(p, "Missing end tag: " + element.name_);
             if (*p != '"' && *p != '\'')
-                Fail(p, "Single or double quote expected: " + std::string(1, *p) + " attribute: " + name_ +
+                Fail(p, "Single or double quote expected: " + std::string(1, *p) + " attribute: " + std::string(name) +
                             " tag value: " + element.name_ + "\n\n\n");
             const char quote = *p++;
             const char* valueStart = p;
@@ -274,7 +274,7 @@ private:
             if (ended())
                 return;  // the value never closed: it is lost with the rest of the tag
             const std::string_view value = Decoded(valueStart, p);
-            index.Set(name_, limit == nullptr ? CutAtNonXmlChar(value) : value);
+            index.Set(name, limit == nullptr ? CutAtNonXmlChar(value) : value);
             ++p;
         }
     }
@@ -421,7 +421,6 @@ private:
     bool skip_;
     int commentDepth_ = 0;
     std::vector<Frame> frames_;
-    std::string name_;   // scratch: the attribute name being read
     std::string value_;  // scratch: its decoded value when it holds references
 };
 
