@@ -13,6 +13,7 @@
 #include "standins/kestu_dl/simfunctions.h"
 #include "standins/kestu_dl/sysfsfunctions.h"
 #include "standins/sim/simmachine.h"
+#include "support/testmachine.h"
 #include "testpaths.h"
 
 namespace fs = std::filesystem;
@@ -159,7 +160,7 @@ std::map<std::string, std::string> SummaryIdentifiers(const XmlObject& summary)
 TEST(PciSummary, SimulatedMachineListsTheDumpFunctionForFunction)
 {
     const std::string dump = TestDataDir("pci") + "/tree-fujitsu-p8010.lspci";
-    auto machine = ParseMachineDescription("test", "pci-dump " + dump + "\n", TestSourceDir());
+    auto machine = DescribedMachine("pci-dump " + dump + "\n", TestSourceDir());
     const XmlObject summary(WritePciSummary(ReadSimFunctions(*machine)));
     const auto expected = DumpIdentifiers(dump);
     ASSERT_EQ(expected.size(), 22u);
@@ -180,13 +181,13 @@ TEST(PciSummary, SimulatedMachineListsTheDumpFunctionForFunction)
 
 TEST(PciSummary, SimulatedSlotAndCaptionLinesReachTheSummary)
 {
-    auto machine = ParseMachineDescription("test",
-                                           "function 02:00.0\n"
-                                           "  bytes 0x00 86 80 10 10\n"
-                                           "  caption \"Test card\"\n"
-                                           "  slot 7\n"
-                                           "end\n",
-                                           TestSourceDir());
+    auto machine = DescribedMachine(
+        "function 02:00.0\n"
+        "  bytes 0x00 86 80 10 10\n"
+        "  caption \"Test card\"\n"
+        "  slot 7\n"
+        "end\n",
+        TestSourceDir());
     const XmlObject summary(WritePciSummary(ReadSimFunctions(*machine)));
     const XmlObject* card = summary.SelectFirst("structure[$bus='2']");
     ASSERT_NE(card, nullptr);
