@@ -35,6 +35,36 @@ void StoreLittleEndian(uint8_t* bytes, T value)
         bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
+// The same field in a block that carries the field's own block from byte `By` on.
+template <typename F, std::size_t By>
+using FieldAt = PackedField<typename F::Type, F::offset + By>;
+
+// Fields of a buffer whose size is known only at run time: a field outside the
+// `size` bytes is neither read nor written, and the answer is false.
+template <typename F>
+constexpr bool FieldFits(std::size_t size)
+{
+    return F::offset + F::size <= size;
+}
+
+template <typename F>
+bool LoadField(const uint8_t* bytes, std::size_t size, typename F::Type& value)
+{
+    if (bytes == nullptr || !FieldFits<F>(size))
+        return false;
+    value = LoadLittleEndian<typename F::Type>(bytes + F::offset);
+    return true;
+}
+
+template <typename F>
+bool StoreField(uint8_t* bytes, std::size_t size, typename F::Type value)
+{
+    if (bytes == nullptr || !FieldFits<F>(size))
+        return false;
+    StoreLittleEndian(bytes + F::offset, value);
+    return true;
+}
+
 template <std::size_t N>
 class PackedBlock {
 public:

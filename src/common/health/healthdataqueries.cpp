@@ -8,12 +8,12 @@
 #include "common/foundation/systime.h"
 #include "common/health/healthdriverfacadeimpl.h"
 #include "common/health/healthgateway.h"
+#include "interfaces/healthrequests.h"
 
 namespace {
 
 using Device = HealthDriverFacadeImpl;
 
-constexpr std::uint32_t kLedSpdType = 1504;
 constexpr std::uint32_t kIndicatorType = 1501;
 constexpr std::uint32_t kType1503 = 1503;
 constexpr std::uint32_t kRvcConfigurationType = 1700;
@@ -41,7 +41,7 @@ std::uint32_t Word(const std::uint8_t* bytes, std::size_t at)
 // The SPD and LED requests carry their selectors in index; the answer comes back there.
 HealthRequest LedSpdRequest(std::uint32_t index, std::uint32_t subIndex, std::uint32_t length, void* buffer)
 {
-    return DataTableRequest(kLedSpdType, index, subIndex, length, buffer);
+    return DataTableRequest(kLedSpdTable, index, subIndex, length, buffer);
 }
 
 HealthRequest SpdRequest(const std::uint8_t* b, std::uint32_t length, void* buffer)
@@ -198,11 +198,11 @@ bool dvmGetHealthLEDStatus(std::uint8_t selector, std::uint8_t* status)
     if (!dvmIsHealthAvailable())
         return false;
     std::uint32_t subIndex = selector != 0 ? 4 : 8;
-    std::array<std::uint8_t, kLedBlockSize> block{};
-    StoreLittleEndian<std::uint16_t>(block.data(), kLedSpdType);
-    StoreLittleEndian<std::uint16_t>(block.data() + 2, kLedBlockSize);
-    block[8] = 6;
-    block[9] = static_cast<std::uint8_t>(subIndex);
+    PackedBlock<kLedBlockSize> block;
+    block.Set<HealthTableRequest::Type>(kLedSpdTable);
+    block.Set<HealthTableRequest::Length>(kLedBlockSize);
+    block.Set<HealthTableRequest::Index>(6);
+    block.Set<HealthTableRequest::SubIndex>(static_cast<std::uint8_t>(subIndex));
     // A status query reads: length 0 is the read form.
     HealthRequest request = LedSpdRequest(6, subIndex, 0, block.data());
     if (!AskOrLog(request, "unable to open driver...HealthDriverFacade::dvmGetHealthLEDStatus\n"))

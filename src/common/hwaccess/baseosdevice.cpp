@@ -1,14 +1,15 @@
 #include <cstring>
-#include <vector>
 
 #include "common/hwaccess/osdevice.h"
 #include "common/platform/mutex.h"
+#include "interfaces/healthrequests.h"
 
 namespace {
 
 constexpr uint32_t kRequestMutexWaitMs = 99999;
-constexpr uint16_t kTableRecordType = 3001;
-constexpr std::size_t kTableBlockSize = 1024;
+using TableBlock = PackedBlock<1024>;
+// The reply lies in the block after the request's fixed part.
+using TableReplyValue = FieldAt<tablerecord::ReplyValue, HealthTableRequest::kSize>;
 
 Mutex& RequestMutex()
 {
@@ -71,21 +72,22 @@ bool BaseOsDevice::submitRequestKind5(TableRecordRequest& r)
     using R = TableRecordRequest;
     bool get = r.Get<R::Operation>() == 0;
     bool set = r.Get<R::Operation>() == 1;
-    std::vector<uint8_t> block(kTableBlockSize, 0);
+    TableBlock block;
     uint32_t d = r.Get<R::SelectorD>(), e = r.Get<R::SelectorE>(), f = r.Get<R::SelectorF>(), g = r.Get<R::SelectorG>();
-    StoreLittleEndian<uint16_t>(block.data(), kTableRecordType);
-    StoreLittleEndian<uint16_t>(block.data() + 2, set ? 0 : 1);
-    block[8] = SelectorFlag(d, 0) | SelectorFlag(e, 1) | SelectorFlag(f, 2) | SelectorFlag(g, 3);
-    block[9] = static_cast<uint8_t>((r.Get<R::SelectorA>() & 0xF) | ((r.Get<R::SelectorB>() & 0xF) << 4));
-    block[10] = static_cast<uint8_t>(r.Get<R::SelectorC>());
-    block[11] = static_cast<uint8_t>(d);
+    block.Set<HealthTableRequest::Type>(tablerecord::kType);
+    block.Set<HealthTableRequest::Length>(set ? 0 : 1);
+    block.Set<tablerecord::Given>(SelectorFlag(d, 0) | SelectorFlag(e, 1) | SelectorFlag(f, 2) | SelectorFlag(g, 3));
+    block.Set<tablerecord::SelectorsAB>(
+        static_cast<uint8_t>((r.Get<R::SelectorA>() & 0xF) | ((r.Get<R::SelectorB>() & 0xF) << 4)));
+    block.Set<tablerecord::SelectorC>(static_cast<uint8_t>(r.Get<R::SelectorC>()));
+    block.Set<tablerecord::SelectorD>(static_cast<uint8_t>(d));
     if (set)
-        block[12] = r.Get<R::Value>();
-    block[13] = static_cast<uint8_t>(e);
-    block[14] = static_cast<uint8_t>(f);
-    block[15] = static_cast<uint8_t>(g);
+        block.Set<tablerecord::Value>(r.Get<R::Value>());
+    block.Set<tablerecord::SelectorE>(static_cast<uint8_t>(e));
+    block.Set<tablerecord::SelectorF>(static_cast<uint8_t>(f));
+    block.Set<tablerecord::SelectorG>(static_cast<uint8_t>(g));
     bool ok = submitDataTableIoctl(block.data(), block.size());
     if (get)
-        r.Set<R::Value>(block[18]);
+        r.Set<R::Value>(block.Get<TableReplyValue>());
     return ok;
 }

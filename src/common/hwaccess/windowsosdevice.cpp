@@ -16,21 +16,11 @@
 namespace {
 
 constexpr std::size_t kReplySize = 1024;
-constexpr std::size_t kEventBlockSize = 288;
-constexpr uint32_t kEventReplyFailed = 0x87;
-constexpr uint16_t kLedSpdTable = 1504;
-constexpr std::size_t kEvReadAsked = 264;
-constexpr std::size_t kEvReplyHeader = 8;
-constexpr std::size_t kEvReplyMaxData = 256;
-constexpr std::size_t kEvWriteNameOffset = 4;
-constexpr std::size_t kEvWriteNameSize = 256;
-constexpr std::size_t kEvWriteDataOffset = 260;
-constexpr uint32_t kEvWriteMaxData = kReplySize - kEvWriteDataOffset - 1;  // 763
-constexpr std::size_t kThresholdRecordSize = 17;
-constexpr std::size_t kThresholdLimit = 9;
-constexpr std::size_t kThresholdValid = 10;
+using ReplyBlock = PackedBlock<kReplySize>;
 
-const uint32_t kEventFunction[] = {0xE800, 0xE801, 0xE803, 0xE802};
+// By the event-log request's operation: append, read, clear, rewrite.
+const uint32_t kEventFunction[] = {HealthEventLogCall::kAppend, HealthEventLogCall::kRead, HealthEventLogCall::kClear,
+                                   HealthEventLogCall::kRewrite};
 
 // Keeps a block resident while the driver works on it; failing to is not fatal.
 class ResidentBlock {
@@ -143,50 +133,55 @@ bool WindowsOsDevice::submitXevRequest(EventLogRequest& r)
     uint32_t operation = r.Get<EventLogRequest::Operation>();
     if (operation > 3)
         return false;
-    uint8_t input[kEventBlockSize] = {}, output[kEventBlockSize] = {};
-    StoreLittleEndian<uint32_t>(input, kEventFunction[operation]);
-    StoreLittleEndian<uint32_t>(input + 8, r.Get<EventLogRequest::FirstData>());
-    StoreLittleEndian<uint32_t>(input + 12, r.Get<EventLogRequest::Argument>());
+    static_assert(EventLogRequest::kDataSize == HealthEventLogCall::kDataSize);
+    HealthEventLogCall input, output;
+    input.Set<HealthEventLogCall::Function>(kEventFunction[operation]);
+    input.Set<HealthEventLogCall::Length>(r.Get<EventLogRequest::FirstData>());
+    input.Set<HealthEventLogCall::Argument>(r.Get<EventLogRequest::Argument>());
     uint8_t* data = r.Area<EventLogRequest::kDataOffset, EventLogRequest::kDataSize>();
-    std::memcpy(input + 32, data, EventLogRequest::kDataSize);
+    std::memcpy(input.Data(), data, HealthEventLogCall::kDataSize);
     bool ok;
     {
-        ResidentBlock keepIn(input, sizeof input), keepOut(output, sizeof output);
-        ok = HealthDeviceIoControl(kHealthEventLogCode, input, sizeof input, output, sizeof output, nullptr);
+        ResidentBlock keepIn(input.data(), input.size()), keepOut(output.data(), output.size());
+        ok = HealthDeviceIoControl(kHealthEventLogCode, input.data(), input.size(), output.data(), output.size(),
+                                   nullptr);
     }
-    std::memcpy(data, output + 32, EventLogRequest::kDataSize);
-    return ok && output[1] != kEventReplyFailed && LoadLittleEndian<uint32_t>(output + 8) != 0;
+    std::memcpy(data, output.Data(), HealthEventLogCall::kDataSize);
+    return ok && output.Get<HealthEventLogCall::Status>() != HealthEventLogCall::kFailed &&
+           output.Get<HealthEventLogCall::Result>() != 0;
 }
 
 bool WindowsOsDevice::submitDtRequest(HealthRequest& r)
 {
     uint32_t type = r.Get<HealthRequest::Type>(), length = r.Get<HealthRequest::Length>();
     uint32_t argument1 = r.Get<HealthRequest::Index>();
-    uint8_t input[16] = {}, output[kReplySize] = {};
-    uint8_t command[32] = {};
-    StoreLittleEndian<uint16_t>(input, static_cast<uint16_t>(type));
-    StoreLittleEndian<uint16_t>(input + 2, static_cast<uint16_t>(length));
-    input[8] = static_cast<uint8_t>(argument1);
-    input[9] = static_cast<uint8_t>(r.Get<HealthRequest::SubIndex>());
+    HealthTableRequest input;
+    ReplyBlock output;
+    LedSpdCommand command;
+    input.Set<HealthTableRequest::Type>(static_cast<uint16_t>(type));
+    input.Set<HealthTableRequest::Length>(static_cast<uint16_t>(length));
+    input.Set<HealthTableRequest::Index>(static_cast<uint8_t>(argument1));
+    input.Set<HealthTableRequest::SubIndex>(static_cast<uint8_t>(r.Get<HealthRequest::SubIndex>()));
     bool ledSpd = static_cast<uint16_t>(type) == kLedSpdTable;
     if (ledSpd) {
         bool read = length == 0;
-        StoreLittleEndian<uint32_t>(command, read ? 0x206 : 0x207);
-        StoreLittleEndian<uint16_t>(command + 4, static_cast<uint16_t>(argument1));
-        StoreLittleEndian<uint16_t>(
-            command + 6, static_cast<uint16_t>(read ? argument1 >> 16 : ((length & 0xFF) << 8) + (argument1 >> 16)));
-        StoreLittleEndian<uint16_t>(input + 2, sizeof command);
-        StoreLittleEndian<uint64_t>(input + 8, reinterpret_cast<uintptr_t>(command));
-    } else if (r.BufferPointer() == nullptr || length > sizeof output - 2) {
+        command.Set<LedSpdCommand::Operation>(read ? LedSpdCommand::kRead : LedSpdCommand::kWrite);
+        command.Set<LedSpdCommand::First>(static_cast<uint16_t>(argument1));
+        command.Set<LedSpdCommand::Second>(
+            static_cast<uint16_t>(read ? argument1 >> 16 : ((length & 0xFF) << 8) + (argument1 >> 16)));
+        input.Set<HealthTableRequest::Length>(static_cast<uint16_t>(command.size()));
+        input.Set<HealthTableRequest::Command>(reinterpret_cast<uintptr_t>(command.data()));
+    } else if (r.BufferPointer() == nullptr || length > output.size() - kHealthReplyHeader) {
         return false;  // nowhere to put the reply, or more than it can hold
     }
-    bool ok = HealthDeviceIoControl(kHealthDataTableCode, input, sizeof input, output, sizeof output, nullptr);
+    bool ok =
+        HealthDeviceIoControl(kHealthDataTableCode, input.data(), input.size(), output.data(), output.size(), nullptr);
     if (ledSpd) {
-        r.Set<HealthRequest::Index>(LoadLittleEndian<uint32_t>(output + 6));
-        if (LoadLittleEndian<uint32_t>(output + 2) != 0)
+        r.Set<HealthRequest::Index>(output.Get<LedSpdReply::Value>());
+        if (output.Get<LedSpdReply::Status>() != 0)
             ok = false;
     } else if (ok) {
-        std::memcpy(r.BufferPointer(), output + 2, length);
+        std::memcpy(r.BufferPointer(), output.data() + kHealthReplyHeader, length);
     }
     if (!ok)
         LogMessage("DT_IOCTL Error (%d)!\n", static_cast<int>(lastError_));
@@ -224,13 +219,13 @@ bool WindowsOsDevice::ReadEnvironmentVariable(uint8_t* request, std::size_t size
         return false;
     }
     std::string name = VariableName(request);
-    uint8_t reply[kReplySize] = {};
-    if (!HealthDeviceIoControl(kHealthEnvReadCode, name.c_str(), static_cast<uint32_t>(name.size() + 1), reply,
-                               kEvReadAsked, nullptr)) {
+    HealthRomReadReply reply;
+    if (!HealthDeviceIoControl(kHealthEnvReadCode, name.c_str(), static_cast<uint32_t>(name.size() + 1), reply.data(),
+                               reply.size(), nullptr)) {
         LogMessage("WindowsOsDevice:: submitEvRequest IOCTL Error (%d)!\n", static_cast<int>(lastError_));
         return false;
     }
-    uint32_t dataLength = LoadLittleEndian<uint32_t>(reply + 4);
+    uint32_t dataLength = reply.Get<HealthRomReadReply::DataLength>();
     LogMessage("IOCTL call is successful \n");
     LogMessage("OutputBuffer->ulDataLen = %d\n", static_cast<int>(dataLength));
     uint32_t requested = *requestedSize;
@@ -240,8 +235,9 @@ bool WindowsOsDevice::ReadEnvironmentVariable(uint8_t* request, std::size_t size
         NoteOversizedVariable(name, dataLength, requested);
     // Never more than the reply holds or the request's value area can take.
     std::size_t room = size - EnvRequestHeader::kDataOffset;
-    auto copied = static_cast<uint32_t>(std::min<std::size_t>({dataLength, requested, kEvReplyMaxData, room}));
-    std::memcpy(request + EnvRequestHeader::kDataOffset, reply + kEvReplyHeader, copied);
+    auto copied =
+        static_cast<uint32_t>(std::min<std::size_t>({dataLength, requested, HealthRomReadReply::kMaxData, room}));
+    std::memcpy(request + EnvRequestHeader::kDataOffset, reply.Data(), copied);
     *requestedSize = copied;
     return true;
 }
@@ -249,14 +245,16 @@ bool WindowsOsDevice::ReadEnvironmentVariable(uint8_t* request, std::size_t size
 bool WindowsOsDevice::WriteEnvironmentVariable(uint8_t* request, std::size_t size, uint32_t* requestedSize)
 {
     uint32_t length = *requestedSize;
-    if (length > kEvWriteMaxData || length > size - EnvRequestHeader::kDataOffset)
+    if (length > HealthRomWriteBlock::kMaxData || length > size - EnvRequestHeader::kDataOffset)
         return false;
     std::string name = VariableName(request);
-    uint8_t block[kReplySize] = {}, reply[kReplySize] = {};
-    StoreLittleEndian<uint32_t>(block, length);
-    std::memcpy(block + kEvWriteNameOffset, name.c_str(), std::min(name.size(), kEvWriteNameSize - 1));
-    std::memcpy(block + kEvWriteDataOffset, request + EnvRequestHeader::kDataOffset, length);
-    if (!HealthDeviceIoControl(kHealthEnvWriteCode, block, length + 261, reply, sizeof reply, nullptr)) {
+    HealthRomWriteBlock block;
+    ReplyBlock reply;
+    block.Set<HealthRomWriteBlock::DataLength>(length);
+    std::memcpy(block.Name(), name.c_str(), std::min(name.size(), HealthRomWriteBlock::kNameSize - 1));
+    std::memcpy(block.Value(), request + EnvRequestHeader::kDataOffset, length);
+    if (!HealthDeviceIoControl(kHealthEnvWriteCode, block.data(), HealthRomWriteBlock::SentSize(length), reply.data(),
+                               reply.size(), nullptr)) {
         LogMessage("WindowsOsDevice:: submitEvRequest IOCTL Error (%d)!\n", static_cast<int>(lastError_));
         return false;
     }
@@ -279,31 +277,37 @@ bool WindowsOsDevice::submitRequestKind4(HealthRequest& r)
 
 bool WindowsOsDevice::submitDataTableIoctl(uint8_t* block, std::size_t size)
 {
-    uint32_t replyLength = LoadLittleEndian<uint16_t>(block + 2) + 2u;
-    if (size < 16 || replyLength > size - 16)
+    uint16_t asked = 0;
+    if (size < HealthTableRequest::kSize || !LoadField<HealthTableRequest::Length>(block, size, asked))
         return false;
-    return HealthDeviceIoControl(kHealthDataTableCode, block, 16, block + 16, replyLength, nullptr);
+    auto replyLength = static_cast<uint32_t>(asked + kHealthReplyHeader);
+    if (replyLength > size - HealthTableRequest::kSize)
+        return false;
+    return HealthDeviceIoControl(kHealthDataTableCode, block, HealthTableRequest::kSize,
+                                 block + HealthTableRequest::kSize, replyLength, nullptr);
 }
 
 bool WindowsOsDevice::submitTs(HealthRequest& r)
 {
+    using Record = HealthThresholdRecord;
     uint32_t length = r.Get<HealthRequest::Length>();
     uint8_t* record = r.BufferPointer();
     // The limit and its valid flag must be inside the record.
-    if (record == nullptr || length <= kThresholdValid || length > kThresholdRecordSize)
+    uint8_t sensor = 0, limit = 0, valid = 0;
+    if (length > Record::kSize || !LoadField<Record::Sensor>(record, length, sensor) ||
+        !LoadField<Record::Limit>(record, length, limit) || !LoadField<Record::Valid>(record, length, valid))
         return false;
-    LogMessage("high limit for sensor %d in submitTs = %dd valid = %x\n", record[2], record[kThresholdLimit],
-               record[kThresholdValid]);
-    uint8_t reply[kReplySize] = {};
-    bool ok = HealthDeviceIoControl(kHealthThresholdCode, record, length, reply, sizeof reply, nullptr);
-    LogMessage("high temp sensor %x out submitTs = %dd valid = %x\n", reply[4], reply[11], reply[12]);
+    LogMessage("high limit for sensor %d in submitTs = %dd valid = %x\n", sensor, limit, valid);
+    ReplyBlock reply;
+    bool ok = HealthDeviceIoControl(kHealthThresholdCode, record, length, reply.data(), reply.size(), nullptr);
+    LogMessage("high temp sensor %x out submitTs = %dd valid = %x\n", reply.Get<thresholdreply::Sensor>(),
+               reply.Get<thresholdreply::Limit>(), reply.Get<thresholdreply::Valid>());
     if (!ok) {
         LogMessage("DT_IOCTL Error for temp_tool (%d)!\n", static_cast<int>(lastError_));
         return false;
     }
-    uint8_t limit = record[kThresholdLimit], valid = record[kThresholdValid];
-    std::memcpy(record, reply + 2, length);
-    return reply[2 + kThresholdLimit] == limit && reply[2 + kThresholdValid] == valid;
+    std::memcpy(record, reply.data() + kHealthReplyHeader, length);
+    return reply.Get<thresholdreply::Limit>() == limit && reply.Get<thresholdreply::Valid>() == valid;
 }
 
 bool WindowsOsDevice::SdrRequest(HealthRequest& r, const void* input, uint32_t inputSize, uint32_t code)

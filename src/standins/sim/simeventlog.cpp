@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interfaces/packedblock.h"
+#include "interfaces/healthrequests.h"
 #include "standins/sim/descriptionline.h"
 #include "standins/sim/machinetrace.h"
 
 namespace {
 
-// The driver's call: function at 0, argument at 12, the entry's 256 bytes from 32; the
-// answer's status byte at 1, result at 8, the entry's bytes from 32.
-constexpr std::size_t kData = 32, kDataSize = 256;
+using Call = HealthEventLogCall;
+constexpr std::size_t kDataSize = Call::kDataSize;
 constexpr std::size_t kFields = 28;  // entry bytes before the text or fields (block offset 40)
-constexpr std::uint8_t kFailed = 0x87;
 const std::map<std::uint32_t, std::string> kFunctions = {
-    {0xE800, "append"}, {0xE801, "read"}, {0xE803, "clear"}, {0xE802, "rewrite"}};
+    {Call::kAppend, "append"}, {Call::kRead, "read"}, {Call::kClear, "clear"}, {Call::kRewrite, "rewrite"}};
 
 // YYYY-MM-DD/HH:MM as the six time-stamp bytes.
 std::array<std::uint8_t, 6> Time(const DescriptionLine& line, std::size_t i)
@@ -128,34 +126,34 @@ void ReadEventLogStatement(SimEventLog& log, const DescriptionLine& line)
     }
 }
 
-std::string AnswerEventLogCall(SimEventLog& log, const std::uint8_t* input, std::uint8_t* output)
+std::string AnswerEventLogCall(SimEventLog& log, const HealthEventLogCall& call, HealthEventLogCall& answer)
 {
-    auto function = kFunctions.find(LoadLittleEndian<std::uint32_t>(input));
+    auto function = kFunctions.find(call.Get<Call::Function>());
     std::string what = "health-event-log " + (function != kFunctions.end() ? function->second : std::string("unknown"));
-    std::uint32_t argument = LoadLittleEndian<std::uint32_t>(input + 12);
-    std::memcpy(output + kData, input + kData, kDataSize);
+    std::uint32_t argument = call.Get<Call::Argument>();
+    std::memcpy(answer.Data(), call.Data(), kDataSize);
     auto fail = [&](std::uint8_t status, const std::string& why) {
-        output[1] = status;
+        answer.Set<Call::Status>(status);
         return what + " " + MachineTrace::Hex(argument) + " " + why;
     };
     if (function == kFunctions.end())
-        return fail(kFailed, "refused");
+        return fail(Call::kFailed, "refused");
     if (auto failure = log.failures.find(function->second); failure != log.failures.end())
         return fail(failure->second, "error " + MachineTrace::Hex(failure->second));
-    std::uint8_t* data = output + kData;
+    std::uint8_t* data = answer.Data();
     const std::string& op = function->second;
     if (op == "read") {
         auto at = log.entries.lower_bound(argument);
         if (at == log.entries.end())
-            return fail(kFailed, "no entry");
+            return fail(Call::kFailed, "no entry");
         WriteEntry(at->second, data);
         what += " " + MachineTrace::Hex(argument) + " = id " + MachineTrace::Hex(at->first) + " length " +
                 std::to_string(LengthOf(at->second));
     } else if (op == "append") {
         if (log.entries.size() >= log.capacity)
-            return fail(kFailed, "full");
+            return fail(Call::kFailed, "full");
         std::uint32_t id = log.entries.empty() ? 1 : log.entries.rbegin()->first + 1;
-        log.entries[id] = ReadEntry(input + kData, id);
+        log.entries[id] = ReadEntry(call.Data(), id);
         WriteEntry(log.entries[id], data);
         const SimEventEntry& e = log.entries[id];
         what += " = id " + MachineTrace::Hex(id) + " class " + std::to_string(e.classNumber) + " code " +
@@ -164,13 +162,13 @@ std::string AnswerEventLogCall(SimEventLog& log, const std::uint8_t* input, std:
     } else if (op == "rewrite") {
         auto at = log.entries.find(argument);
         if (at == log.entries.end())
-            return fail(kFailed, "no entry");
-        at->second = ReadEntry(input + kData, argument);
+            return fail(Call::kFailed, "no entry");
+        at->second = ReadEntry(call.Data(), argument);
         what += " " + MachineTrace::Hex(argument) + " severity " + std::to_string(at->second.severity) + " count " +
                 std::to_string(at->second.count);
     } else {
         log.entries.clear();
     }
-    StoreLittleEndian<std::uint32_t>(output + 8, 1);
+    answer.Set<Call::Result>(1);
     return what;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/healthrequests.h"
+
 struct DescriptionLine;
 
 // The event log of a simulated health driver. Entries are kept by id; a read answers
@@ -29,5 +31,5 @@ struct SimEventLog {
 // One line of a description's event-log block.
 void ReadEventLogStatement(SimEventLog& log, const DescriptionLine& line);
 
-// Carries out one event-log call on its 288-byte blocks; the journal line is returned.
-std::string AnswerEventLogCall(SimEventLog& log, const std::uint8_t* input, std::uint8_t* output);
+// Carries out one event-log call into its answer (zero-filled); the journal line is returned.
+std::string AnswerEventLogCall(SimEventLog& log, const HealthEventLogCall& call, HealthEventLogCall& answer);

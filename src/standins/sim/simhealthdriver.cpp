@@ -17,14 +17,6 @@ namespace {
 // The driver's answer when nobody knows the function's slot.
 constexpr uint8_t kNoSlot = 255;
 
-constexpr uint16_t kLedSpdType = 1504;
-constexpr uint32_t kLedSpdRead = 0x206, kLedSpdWrite = 0x207;
-constexpr std::size_t kTableHeader = 16;  // the data-table request's fixed part
-constexpr std::size_t kReplyHeader = 2;   // reply data follows the echoed data type
-constexpr std::size_t kLedSpdCommand = 32;
-constexpr std::size_t kLedSpdReply = 10;  // status at 2, value at 6
-constexpr uint32_t kLedSpdUnknown = 1;    // status: no such address
-
 // The reply for a request: the exact key, then the key with either selector open.
 std::deque<std::vector<uint8_t>>* TableReplies(SimHealthDriver& health, uint16_t type, int index, int subIndex)
 {
@@ -161,21 +153,23 @@ uint32_t SimHealthDriverChannel::Slot(const void* input, uint32_t inputSize, voi
 uint32_t SimHealthDriverChannel::DataTable(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
                                            uint32_t& returned)
 {
-    if (input == nullptr || inputSize < kTableHeader || output == nullptr || outputSize < kReplyHeader)
+    HealthTableRequest request;
+    if (!TakeBlock(input, inputSize, request) || output == nullptr || outputSize < kHealthReplyHeader)
         return EINVAL;
-    const auto* in = static_cast<const uint8_t*>(input);
     auto* out = static_cast<uint8_t*>(output);
-    uint16_t type = LoadLittleEndian<uint16_t>(in);
-    if (type == kLedSpdType) {
+    uint16_t type = request.Get<HealthTableRequest::Type>();
+    uint16_t asked = request.Get<HealthTableRequest::Length>();
+    if (type == kLedSpdTable) {
         // The command block travels by address, as the driver's own form has it.
-        const auto* command =
-            reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(LoadLittleEndian<uint64_t>(in + 8)));
-        if (command == nullptr || LoadLittleEndian<uint16_t>(in + 2) < kLedSpdCommand)
+        LedSpdCommand command;
+        if (!TakeBlock(
+                reinterpret_cast<const void*>(static_cast<uintptr_t>(request.Get<HealthTableRequest::Command>())),
+                asked, command))
             return EINVAL;
         return LedSpd(command, out, outputSize, returned);
     }
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
-    int index = in[8], subIndex = in[9];
+    int index = request.Get<HealthTableRequest::Index>(), subIndex = request.Get<HealthTableRequest::SubIndex>();
     std::string what = "health-table " + std::to_string(type) + Selectors(index, subIndex);
     auto* replies = TableReplies(machine_->health, type, index, subIndex);
     if (replies == nullptr)
@@ -183,26 +177,26 @@ uint32_t SimHealthDriverChannel::DataTable(const void* input, uint32_t inputSize
     std::vector<uint8_t> reply = replies->front();
     if (replies->size() > 1)
         replies->pop_front();
-    std::size_t room = std::min<std::size_t>(outputSize - kReplyHeader, LoadLittleEndian<uint16_t>(in + 2));
+    std::size_t room = std::min<std::size_t>(outputSize - kHealthReplyHeader, asked);
     std::size_t n = std::min(room, reply.size());
     std::memset(out, 0, outputSize);
-    StoreLittleEndian<uint16_t>(out, type);
-    std::memcpy(out + kReplyHeader, reply.data(), n);
-    returned = static_cast<uint32_t>(kReplyHeader + room);
+    StoreField<HealthReplyType>(out, outputSize, type);
+    std::memcpy(out + kHealthReplyHeader, reply.data(), n);
+    returned = static_cast<uint32_t>(kHealthReplyHeader + room);
     machine_->trace().Write([&] { return what + " = " + MachineTrace::Bytes(reply.data(), static_cast<uint32_t>(n)); });
     return 0;
 }
 
-uint32_t SimHealthDriverChannel::LedSpd(const uint8_t* command, uint8_t* output, uint32_t outputSize,
+uint32_t SimHealthDriverChannel::LedSpd(const LedSpdCommand& command, uint8_t* output, uint32_t outputSize,
                                         uint32_t& returned)
 {
-    if (outputSize < kLedSpdReply)
+    if (outputSize < LedSpdReply::kSize)
         return EINVAL;
-    uint32_t operation = LoadLittleEndian<uint32_t>(command);
-    uint16_t first = LoadLittleEndian<uint16_t>(command + 4), second = LoadLittleEndian<uint16_t>(command + 6);
-    if (operation != kLedSpdRead && operation != kLedSpdWrite)
+    uint32_t operation = command.Get<LedSpdCommand::Operation>();
+    uint16_t first = command.Get<LedSpdCommand::First>(), second = command.Get<LedSpdCommand::Second>();
+    if (operation != LedSpdCommand::kRead && operation != LedSpdCommand::kWrite)
         return Refuse("health-led-spd " + MachineTrace::Hex(operation));
-    bool write = operation == kLedSpdWrite;
+    bool write = operation == LedSpdCommand::kWrite;
     // A write carries its value in the second selector's high byte.
     uint32_t address = (static_cast<uint32_t>(write ? second & 0xFF : second) << 16) | first;
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
@@ -214,13 +208,14 @@ uint32_t SimHealthDriverChannel::LedSpd(const uint8_t* command, uint8_t* output,
     } else if (auto found = values.find(address); found != values.end()) {
         value = found->second;
     } else {
-        status = kLedSpdUnknown;
+        status = LedSpdReply::kUnknownAddress;
     }
+    LedSpdReply reply;
+    reply.Set<LedSpdReply::Type>(kLedSpdTable);
+    reply.Set<LedSpdReply::Status>(status);
+    reply.Set<LedSpdReply::Value>(value);
     std::memset(output, 0, outputSize);
-    StoreLittleEndian<uint16_t>(output, kLedSpdType);
-    StoreLittleEndian<uint32_t>(output + 2, status);
-    StoreLittleEndian<uint32_t>(output + 6, value);
-    returned = kLedSpdReply;
+    GiveBlock(reply, output, outputSize, returned);
     machine_->trace().Write([&] {
         return std::string("health-led-spd ") + (write ? "write " : "read ") + MachineTrace::Hex(address) +
                (status != 0 ? " unknown" : " = " + MachineTrace::Hex(value));
@@ -262,22 +257,26 @@ uint32_t SimHealthDriverChannel::ControlByte(const void* input, uint32_t inputSi
 uint32_t SimHealthDriverChannel::Threshold(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
                                            uint32_t& returned)
 {
-    constexpr std::size_t kLimit = 9;
-    if (input == nullptr || inputSize <= kLimit + 1 || output == nullptr || outputSize < kReplyHeader + inputSize)
+    using Record = HealthThresholdRecord;
+    const auto* in = static_cast<const uint8_t*>(input);
+    uint8_t sensor = 0, limit = 0, valid = 0;
+    if (!LoadField<Record::Sensor>(in, inputSize, sensor) || !LoadField<Record::Limit>(in, inputSize, limit) ||
+        !LoadField<Record::Valid>(in, inputSize, valid) || output == nullptr ||
+        outputSize < kHealthReplyHeader + inputSize)
         return EINVAL;
     auto* out = static_cast<uint8_t*>(output);
     std::memset(out, 0, outputSize);
-    std::memcpy(out + kReplyHeader, input, inputSize);
-    int limit = machine_->health.thresholdLimit;
-    if (limit != SimHealthDriver::kAny)
-        out[kReplyHeader + kLimit] = static_cast<uint8_t>(limit);
-    returned = static_cast<uint32_t>(kReplyHeader + inputSize);
-    const auto* in = static_cast<const uint8_t*>(input);
+    std::memcpy(out + kHealthReplyHeader, input, inputSize);
+    if (machine_->health.thresholdLimit != SimHealthDriver::kAny)
+        StoreField<thresholdreply::Limit>(out, outputSize, static_cast<uint8_t>(machine_->health.thresholdLimit));
+    returned = static_cast<uint32_t>(kHealthReplyHeader + inputSize);
     machine_->trace().Write([&] {
-        return "health-threshold sensor " + MachineTrace::Hex(in[2]) + " limit " + MachineTrace::Hex(in[kLimit]) +
-               " valid " + MachineTrace::Hex(in[kLimit + 1]) + " = limit " +
-               MachineTrace::Hex(out[kReplyHeader + kLimit]) + " valid " +
-               MachineTrace::Hex(out[kReplyHeader + kLimit + 1]);
+        uint8_t answeredLimit = 0, answeredValid = 0;
+        LoadField<thresholdreply::Limit>(out, outputSize, answeredLimit);
+        LoadField<thresholdreply::Valid>(out, outputSize, answeredValid);
+        return "health-threshold sensor " + MachineTrace::Hex(sensor) + " limit " + MachineTrace::Hex(limit) +
+               " valid " + MachineTrace::Hex(valid) + " = limit " + MachineTrace::Hex(answeredLimit) + " valid " +
+               MachineTrace::Hex(answeredValid);
     });
     return 0;
 }
@@ -285,14 +284,14 @@ uint32_t SimHealthDriverChannel::Threshold(const void* input, uint32_t inputSize
 uint32_t SimHealthDriverChannel::EventLog(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
                                           uint32_t& returned)
 {
-    constexpr uint32_t kCallSize = 288;
-    if (input == nullptr || inputSize < kCallSize || output == nullptr || outputSize < kCallSize)
+    HealthEventLogCall call;
+    if (!TakeBlock(input, inputSize, call) || output == nullptr || outputSize < call.size())
         return EINVAL;
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
-    auto* out = static_cast<uint8_t*>(output);
-    std::memset(out, 0, outputSize);
-    std::string line = AnswerEventLogCall(machine_->health.eventLog, static_cast<const uint8_t*>(input), out);
-    returned = kCallSize;
+    HealthEventLogCall answer;
+    std::string line = AnswerEventLogCall(machine_->health.eventLog, call, answer);
+    std::memset(output, 0, outputSize);
+    GiveBlock(answer, output, outputSize, returned);
     machine_->trace().Write(line);
     return 0;
 }
@@ -311,7 +310,7 @@ std::string NameAt(const void* bytes, std::size_t size)
 uint32_t SimHealthDriverChannel::RomRead(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
                                          uint32_t& returned)
 {
-    constexpr uint32_t kHeader = 8;  // status at 0, the value's full length at 4
+    constexpr std::size_t kHeader = HealthRomReadReply::kDataOffset;
     if (input == nullptr || inputSize == 0 || output == nullptr || outputSize < kHeader)
         return EINVAL;
     std::string name = NameAt(input, inputSize);
@@ -324,7 +323,7 @@ uint32_t SimHealthDriverChannel::RomRead(const void* input, uint32_t inputSize, 
     const std::vector<uint8_t>& value = found->second.value;
     auto* out = static_cast<uint8_t*>(output);
     std::memset(out, 0, outputSize);
-    StoreLittleEndian<uint32_t>(out + 4, static_cast<uint32_t>(value.size()));
+    StoreField<HealthRomReadReply::DataLength>(out, outputSize, static_cast<uint32_t>(value.size()));
     std::size_t n = std::min<std::size_t>(value.size(), outputSize - kHeader);
     if (n > 0)
         std::memcpy(out + kHeader, value.data(), n);  // an empty value has no bytes at all
@@ -338,14 +337,13 @@ uint32_t SimHealthDriverChannel::RomRead(const void* input, uint32_t inputSize, 
 
 uint32_t SimHealthDriverChannel::RomWrite(const void* input, uint32_t inputSize, uint32_t& returned)
 {
-    constexpr uint32_t kName = 4, kNameSize = 256, kData = 260;
-    if (input == nullptr || inputSize < kData)
-        return EINVAL;
+    using Block = HealthRomWriteBlock;
+    constexpr std::size_t kData = Block::kDataOffset;
     const auto* in = static_cast<const uint8_t*>(input);
-    uint32_t length = LoadLittleEndian<uint32_t>(in);
-    if (length > inputSize - kData)
+    uint32_t length = 0;
+    if (inputSize < kData || !LoadField<Block::DataLength>(in, inputSize, length) || length > inputSize - kData)
         return EINVAL;
-    std::string name = NameAt(in + kName, kNameSize);
+    std::string name = NameAt(in + Block::kNameOffset, Block::kNameSize);
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
     auto& variables = machine_->health.romVariables;
     auto found = variables.find(name);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/platform/devicechannel.h"
+#include "interfaces/healthrequests.h"
 #include "standins/sim/simmachine.h"
 
 // The health driver of a simulated machine: its version, port accesses, physical
@@ -21,7 +22,7 @@ private:
     uint32_t ReadPhysical(const void* input, uint32_t inputSize, void* output, uint32_t outputSize, uint32_t& returned);
     uint32_t Slot(const void* input, uint32_t inputSize, void* output, uint32_t outputSize, uint32_t& returned);
     uint32_t DataTable(const void* input, uint32_t inputSize, void* output, uint32_t outputSize, uint32_t& returned);
-    uint32_t LedSpd(const uint8_t* command, uint8_t* output, uint32_t outputSize, uint32_t& returned);
+    uint32_t LedSpd(const LedSpdCommand& command, uint8_t* output, uint32_t outputSize, uint32_t& returned);
     uint32_t Sdr(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
                  uint32_t& returned);
     uint32_t ControlByte(const void* input, uint32_t inputSize, void* output, uint32_t outputSize, uint32_t& returned);

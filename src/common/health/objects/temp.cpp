@@ -9,11 +9,12 @@
 #include "common/health/model/metadataregistry.h"
 #include "common/health/objects/healthobjecttypes.h"
 #include "common/health/objects/slotrefresh.h"
+#include "interfaces/healthrequests.h"
 
 namespace {
 
 constexpr std::uint32_t kTempType = 254, kTempSize = 7, kCommonType = 256, kCommonSize = 13;
-constexpr std::uint32_t kThresholdType = 358, kThresholdSize = 17, kThresholdKind = 6;
+constexpr std::uint32_t kThresholdType = 358, kThresholdKind = 6;
 constexpr std::int32_t kNoReading = 255;
 
 // One data-table read of the sensor into `reply`.
@@ -99,24 +100,27 @@ bool TempImpl::setThreshold(std::int32_t sensor, std::int32_t value)
         LogMessage("unable to open driver\n");
         return false;
     }
-    std::array<std::uint8_t, kThresholdSize> record{};
+    using Record = HealthThresholdRecord;
+    Record record;
     LogMessage("threshold to set sensor %d = %d\n", sensor, value);
     HealthRequest request;
     request.Set<HealthRequest::Kind>(kThresholdKind);
     request.Set<HealthRequest::Type>(kThresholdType);
-    request.Set<HealthRequest::Length>(kThresholdSize);
+    request.Set<HealthRequest::Length>(record.size());
     request.SetBufferPointer(record.data());
-    record[0] = 1;
-    record[1] = 1;
-    record[2] = static_cast<std::uint8_t>(sensor - 1);
-    record[9] = static_cast<std::uint8_t>(value);
-    record[10] = 1;
-    LogMessage("high limit for sensor %d+1 before call = %d\n", record[2], record[9]);
+    record.Set<Record::Lead>(1);
+    record.Set<Record::Form>(1);
+    record.Set<Record::Sensor>(static_cast<std::uint8_t>(sensor - 1));
+    record.Set<Record::Limit>(static_cast<std::uint8_t>(value));
+    record.Set<Record::Valid>(1);
+    LogMessage("high limit for sensor %d+1 before call = %d\n", record.Get<Record::Sensor>(),
+               record.Get<Record::Limit>());
     if (!device.Submit(request)) {
         LogMessage("new threshold for sensor %d failed\n", sensor);
         return false;
     }
-    LogMessage("new high limit for sensor %d = %x valid = %x\n", sensor, record[9], record[10]);
+    LogMessage("new high limit for sensor %d = %x valid = %x\n", sensor, record.Get<Record::Limit>(),
+               record.Get<Record::Valid>());
     return true;
 }
 
