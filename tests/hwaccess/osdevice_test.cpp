@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "common/hwaccess/windowsosdevice.h"
@@ -353,6 +354,39 @@ TEST_F(OsDeviceTest, RequestsFromTwoThreadsReachTheDriverOneAtATime)
     a.join();
     b.join();
     EXPECT_EQ(most.load(), 1);
+}
+
+// A data-table block carries its 16-byte request and then room for the reply header and
+// the length its request asks; a block without that room is refused before it is read.
+TEST_F(OsDeviceTest, ADataTableBlockWithoutRoomForItsReplyIsRefusedUnread)
+{
+    struct Case {
+        std::size_t size;
+        uint16_t asked;
+        bool sent;
+    };
+    const std::vector<uint8_t> reply = {0xb9, 0x0b, 0x5e, 0x5f, 0x60};
+    backend_.Script(kHealthDriverDevice, kHealthDataTableCode, Reply(reply));
+    WindowsOsDevice device;
+    for (const Case& c : {Case{0, 0, false}, Case{3, 0, false}, Case{16, 0, false}, Case{18, 0, true},
+                          Case{20, 3, false}, Case{21, 3, true}}) {
+        SCOPED_TRACE(c.size);
+        backend_.ClearRequests();
+        // Exactly `size` bytes on the heap, so a read past them is seen under the sanitizer.
+        std::unique_ptr<uint8_t[]> block(c.size != 0 ? new uint8_t[c.size]() : nullptr);
+        if (c.size >= 4)
+            StoreLittleEndian<uint16_t>(block.get() + 2, c.asked);
+        EXPECT_EQ(device.submitDataTableIoctl(block.get(), c.size), c.sent);
+        if (!c.sent) {
+            EXPECT_TRUE(Sent().empty());
+            continue;
+        }
+        ASSERT_EQ(Sent().size(), 1u);
+        EXPECT_EQ(Sent()[0].input.size(), 16u);
+        EXPECT_EQ(Sent()[0].outputSize, c.asked + 2u);
+        EXPECT_EQ(std::vector<uint8_t>(block.get() + 16, block.get() + c.size),
+                  std::vector<uint8_t>(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(c.size - 16)));
+    }
 }
 
 TEST(OsDeviceWithoutHealthDriverTest, NothingOpens)
