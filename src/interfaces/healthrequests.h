@@ -140,3 +140,18 @@ struct HealthEventLogCall : PackedBlock<288> {
     uint8_t* Data() { return Area<kDataOffset, kDataSize>(); }
     const uint8_t* Data() const { return Area<kDataOffset, kDataSize>(); }
 };
+
+// The event-log entry in a call's data area; its text or fields follow the fixed part.
+struct HealthEventEntry : PackedBlock<HealthEventLogCall::kDataSize> {
+    using Length = PackedField<uint16_t, 0>;  // the fixed part and what follows it
+    using Id = PackedField<uint32_t, 2>;
+    using Severity = PackedField<uint8_t, 7>;
+    using Class = PackedField<uint16_t, 8>;
+    using Code = PackedField<uint16_t, 10>;
+    using Count = PackedField<uint32_t, 24>;
+    // Two time stamps (century, year, month, day, hour, minute): first and last seen.
+    static constexpr std::size_t kFirstTime = 12, kLastTime = 18, kTimeSize = 6;
+    static constexpr std::size_t kFields = 28;
+    static constexpr std::size_t kFieldRoom = kSize - kFields;
+};
+static_assert(HealthEventEntry::kLastTime + HealthEventEntry::kTimeSize <= HealthEventEntry::Count::offset);

@@ -10,8 +10,7 @@
 namespace {
 
 using Call = HealthEventLogCall;
-constexpr std::size_t kDataSize = Call::kDataSize;
-constexpr std::size_t kFields = 28;  // entry bytes before the text or fields (block offset 40)
+using Entry = HealthEventEntry;
 const std::map<std::uint32_t, std::string> kFunctions = {
     {Call::kAppend, "append"}, {Call::kRead, "read"}, {Call::kClear, "clear"}, {Call::kRewrite, "rewrite"}};
 
@@ -29,7 +28,7 @@ std::array<std::uint8_t, 6> Time(const DescriptionLine& line, std::size_t i)
             static_cast<std::uint8_t>(hour),       static_cast<std::uint8_t>(minute)};
 }
 
-void Entry(SimEventLog& log, const DescriptionLine& line)
+void EntryStatement(SimEventLog& log, const DescriptionLine& line)
 {
     if (line.words.size() < 5)
         line.Fail("'entry' takes an id, a class, a code and a severity");
@@ -62,7 +61,7 @@ void Entry(SimEventLog& log, const DescriptionLine& line)
             line.Fail("unknown entry option " + QuoteWord(option));
         }
     }
-    if (e.data.size() > kDataSize - kFields)
+    if (e.data.size() > Entry::kFieldRoom)
         line.Fail("the entry's data holds at most 228 bytes");
     if (log.entries.count(e.id) != 0)
         line.Fail("entry " + std::to_string(e.id) + " given twice");
@@ -71,37 +70,49 @@ void Entry(SimEventLog& log, const DescriptionLine& line)
 
 std::uint16_t LengthOf(const SimEventEntry& e)
 {
-    return static_cast<std::uint16_t>(e.length >= 0 ? e.length : static_cast<int>(kFields + e.data.size()));
+    return static_cast<std::uint16_t>(e.length >= 0 ? e.length : static_cast<int>(Entry::kFields + e.data.size()));
 }
 
-void WriteEntry(const SimEventEntry& e, std::uint8_t* d)
+Entry EntryBlock(const SimEventEntry& e)
 {
-    std::memset(d, 0, kDataSize);
-    StoreLittleEndian<std::uint16_t>(d, LengthOf(e));
-    StoreLittleEndian<std::uint32_t>(d + 2, e.id);
-    d[7] = e.severity;
-    StoreLittleEndian<std::uint16_t>(d + 8, e.classNumber);
-    StoreLittleEndian<std::uint16_t>(d + 10, e.code);
-    std::copy(e.first.begin(), e.first.end(), d + 12);
-    std::copy(e.last.begin(), e.last.end(), d + 18);
-    StoreLittleEndian<std::uint32_t>(d + 24, e.count);
-    std::copy(e.data.begin(), e.data.end(), d + kFields);
+    Entry d;
+    d.Set<Entry::Length>(LengthOf(e));
+    d.Set<Entry::Id>(e.id);
+    d.Set<Entry::Severity>(e.severity);
+    d.Set<Entry::Class>(e.classNumber);
+    d.Set<Entry::Code>(e.code);
+    std::copy(e.first.begin(), e.first.end(), d.Area<Entry::kFirstTime, Entry::kTimeSize>());
+    std::copy(e.last.begin(), e.last.end(), d.Area<Entry::kLastTime, Entry::kTimeSize>());
+    d.Set<Entry::Count>(e.count);
+    std::copy(e.data.begin(), e.data.end(), d.Area<Entry::kFields, Entry::kFieldRoom>());
+    return d;
+}
+
+void WriteEntry(const SimEventEntry& e, Call& answer)
+{
+    std::memcpy(answer.Data(), EntryBlock(e).data(), Entry::kSize);
 }
 
 // An entry from the caller's bytes; the text or fields up to the length asked.
-SimEventEntry ReadEntry(const std::uint8_t* d, std::uint32_t id)
+SimEventEntry ReadEntry(const Call& call, std::uint32_t id)
 {
+    Entry d;
+    std::memcpy(d.data(), call.Data(), Entry::kSize);
     SimEventEntry e;
     e.id = id;
-    e.length = LoadLittleEndian<std::uint16_t>(d);
-    e.severity = d[7];
-    e.classNumber = LoadLittleEndian<std::uint16_t>(d + 8);
-    e.code = LoadLittleEndian<std::uint16_t>(d + 10);
-    std::copy(d + 12, d + 18, e.first.begin());
-    std::copy(d + 18, d + 24, e.last.begin());
-    e.count = LoadLittleEndian<std::uint32_t>(d + 24);
-    std::size_t size = std::clamp<std::size_t>(static_cast<std::size_t>(e.length), kFields, kDataSize) - kFields;
-    e.data.assign(d + kFields, d + kFields + size);
+    e.length = d.Get<Entry::Length>();
+    e.severity = d.Get<Entry::Severity>();
+    e.classNumber = d.Get<Entry::Class>();
+    e.code = d.Get<Entry::Code>();
+    const std::uint8_t* first = d.Area<Entry::kFirstTime, Entry::kTimeSize>();
+    const std::uint8_t* last = d.Area<Entry::kLastTime, Entry::kTimeSize>();
+    std::copy(first, first + Entry::kTimeSize, e.first.begin());
+    std::copy(last, last + Entry::kTimeSize, e.last.begin());
+    e.count = d.Get<Entry::Count>();
+    std::size_t size =
+        std::clamp<std::size_t>(static_cast<std::size_t>(e.length), Entry::kFields, Entry::kSize) - Entry::kFields;
+    const std::uint8_t* fields = d.Area<Entry::kFields, Entry::kFieldRoom>();
+    e.data.assign(fields, fields + size);
     return e;
 }
 
@@ -111,7 +122,7 @@ void ReadEventLogStatement(SimEventLog& log, const DescriptionLine& line)
 {
     const std::string& key = line.words[0];
     if (key == "entry") {
-        Entry(log, line);
+        EntryStatement(log, line);
     } else if (key == "capacity") {
         line.ExpectWords(2, 2);
         log.capacity = static_cast<std::size_t>(line.Number(1, 100000));
@@ -131,7 +142,7 @@ std::string AnswerEventLogCall(SimEventLog& log, const HealthEventLogCall& call,
     auto function = kFunctions.find(call.Get<Call::Function>());
     std::string what = "health-event-log " + (function != kFunctions.end() ? function->second : std::string("unknown"));
     std::uint32_t argument = call.Get<Call::Argument>();
-    std::memcpy(answer.Data(), call.Data(), kDataSize);
+    std::memcpy(answer.Data(), call.Data(), Call::kDataSize);
     auto fail = [&](std::uint8_t status, const std::string& why) {
         answer.Set<Call::Status>(status);
         return what + " " + MachineTrace::Hex(argument) + " " + why;
@@ -140,21 +151,20 @@ std::string AnswerEventLogCall(SimEventLog& log, const HealthEventLogCall& call,
         return fail(Call::kFailed, "refused");
     if (auto failure = log.failures.find(function->second); failure != log.failures.end())
         return fail(failure->second, "error " + MachineTrace::Hex(failure->second));
-    std::uint8_t* data = answer.Data();
     const std::string& op = function->second;
     if (op == "read") {
         auto at = log.entries.lower_bound(argument);
         if (at == log.entries.end())
             return fail(Call::kFailed, "no entry");
-        WriteEntry(at->second, data);
+        WriteEntry(at->second, answer);
         what += " " + MachineTrace::Hex(argument) + " = id " + MachineTrace::Hex(at->first) + " length " +
                 std::to_string(LengthOf(at->second));
     } else if (op == "append") {
         if (log.entries.size() >= log.capacity)
             return fail(Call::kFailed, "full");
         std::uint32_t id = log.entries.empty() ? 1 : log.entries.rbegin()->first + 1;
-        log.entries[id] = ReadEntry(call.Data(), id);
-        WriteEntry(log.entries[id], data);
+        log.entries[id] = ReadEntry(call, id);
+        WriteEntry(log.entries[id], answer);
         const SimEventEntry& e = log.entries[id];
         what += " = id " + MachineTrace::Hex(id) + " class " + std::to_string(e.classNumber) + " code " +
                 std::to_string(e.code) + " severity " + std::to_string(e.severity) + " length " +
@@ -163,7 +173,7 @@ std::string AnswerEventLogCall(SimEventLog& log, const HealthEventLogCall& call,
         auto at = log.entries.find(argument);
         if (at == log.entries.end())
             return fail(Call::kFailed, "no entry");
-        at->second = ReadEntry(call.Data(), argument);
+        at->second = ReadEntry(call, argument);
         what += " " + MachineTrace::Hex(argument) + " severity " + std::to_string(at->second.severity) + " count " +
                 std::to_string(at->second.count);
     } else {
