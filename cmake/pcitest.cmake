@@ -72,3 +72,15 @@ function(pcitest_gtest name)
       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
       ENVIRONMENT "PCITEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# pcitest_component(NAME SOURCES...): a component library over the core: its sources and
+# the C exports that forward to the core, found beside it. The core keeps the component's
+# class records and factory and can outlive it (the libraries the component loads hold
+# the core), so the component is never unmapped: one closed and opened again is the one
+# the core knows.
+function(pcitest_component name)
+  add_library(${name} SHARED ${ARGN} $<TARGET_OBJECTS:componentexports>)
+  target_link_libraries(${name} PRIVATE pcitestcore)
+  set_target_properties(${name} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,nodelete)
+endfunction()
