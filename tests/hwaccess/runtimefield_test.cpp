@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "interfaces/packedblock.h"
@@ -12,6 +13,11 @@ struct FieldCase {
     std::size_t size;
     bool fits;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* out)
+{
+    *out << c.size << " bytes";
+}
 
 class RuntimeFieldTest : public ::testing::TestWithParam<FieldCase> {};
 
