@@ -32,9 +32,15 @@ struct HealthPortRecord : PackedBlock<17> {
 
 // In and out block of the slot-number request.
 struct HealthSlotBlock : PackedBlock<4> {
+    static constexpr uint8_t kNoSlot = 255;  // the driver knows no slot for the function
     using Bus = PackedField<uint8_t, 0>;
     using DeviceFunction = PackedField<uint8_t, 1>;
     using Slot = PackedField<uint8_t, 2>;
+};
+
+// In block of the physical-memory read; the bytes read are the reply.
+struct HealthPhysicalAddress : PackedBlock<4> {
+    using Address = PackedField<uint32_t, 0>;
 };
 
 // Reply of the version request.

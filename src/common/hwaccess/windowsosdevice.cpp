@@ -98,9 +98,9 @@ bool WindowsOsDevice::HealthDeviceIoControl(uint32_t code, const void* input, ui
 
 bool WindowsOsDevice::ReadPhysical(const uint32_t* physicalAddress, void* destination, uint32_t length)
 {
-    uint8_t address[4];
-    StoreLittleEndian<uint32_t>(address, *physicalAddress);
-    return HealthDeviceIoControl(kHealthReadPhysicalCode, address, sizeof address, destination, length, nullptr);
+    HealthPhysicalAddress address;
+    address.Set<HealthPhysicalAddress::Address>(*physicalAddress);
+    return HealthDeviceIoControl(kHealthReadPhysicalCode, address.data(), address.size(), destination, length, nullptr);
 }
 
 bool WindowsOsDevice::WritePort(HealthPortRecord& record)
@@ -371,5 +371,5 @@ uint8_t dvmGetPciSlotNumber(uint8_t bus, uint8_t device, uint8_t function)
                                       nullptr))
         return 255;
     uint8_t slot = block.Get<HealthSlotBlock::Slot>();
-    return slot == 255 ? 0 : slot;
+    return slot == HealthSlotBlock::kNoSlot ? 0 : slot;
 }

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The driver's answer when nobody knows the function's slot.
-constexpr uint8_t kNoSlot = 255;
-
 // The reply for a request: the exact key, then the key with either selector open.
 std::deque<std::vector<uint8_t>>* TableReplies(SimHealthDriver& health, uint16_t type, int index, int subIndex)
 {
@@ -119,9 +116,10 @@ uint32_t SimHealthDriverChannel::PortRecord(uint32_t code, const void* input, ui
 uint32_t SimHealthDriverChannel::ReadPhysical(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
                                               uint32_t& returned)
 {
-    if (input == nullptr || inputSize < 4 || output == nullptr || outputSize == 0)
+    HealthPhysicalAddress in;
+    if (!TakeBlock(input, inputSize, in) || output == nullptr || outputSize == 0)
         return EINVAL;
-    uint64_t address = LoadLittleEndian<uint32_t>(static_cast<const uint8_t*>(input));
+    uint64_t address = in.Get<HealthPhysicalAddress::Address>();
     std::lock_guard<std::recursive_mutex> guard(machine_->lock());
     SimMemoryRegion* region = machine_->RegionOf(address, outputSize);
     uint32_t error = region != nullptr ? 0 : EFAULT;
@@ -144,7 +142,7 @@ uint32_t SimHealthDriverChannel::Slot(const void* input, uint32_t inputSize, voi
     PciAddress at{0, block.Get<HealthSlotBlock::Bus>(), static_cast<uint8_t>(devfn >> 3),
                   static_cast<uint8_t>(devfn & 7)};
     auto found = machine_->health.slots.find(at);
-    uint8_t slot = found == machine_->health.slots.end() ? kNoSlot : found->second;
+    uint8_t slot = found == machine_->health.slots.end() ? HealthSlotBlock::kNoSlot : found->second;
     block.Set<HealthSlotBlock::Slot>(slot);
     machine_->trace().Write("health-slot " + MachineTrace::Address(at) + " = " + std::to_string(slot));
     return GiveBlock(block, output, outputSize, returned);
