@@ -1,11 +1,11 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "interfaces/packedblock.h"
 
-// Control codes and the fixed blocks of the health driver that this layer sends
-// itself (ports, physical reads, slot numbers, version), shared with the backends that
-// answer in the driver's place.
+// The health driver's control codes and its request and reply blocks, shared by the
+// system's device and the backends that answer in the driver's place.
 
 inline constexpr char kHealthDriverDevice[] = "/dev/TkrHlth";
 
