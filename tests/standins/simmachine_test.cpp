@@ -212,7 +212,8 @@ TEST_F(SimMachineTest, HealthDriverAnswersVersionSlotsPortsAndPhysicalReads)
     ASSERT_EQ(health_->Control(kHealthReadPhysicalCode, address, 4, out, sizeof out, returned), 0u);
     EXPECT_EQ(returned, sizeof out);
     EXPECT_EQ(out[0x7f], 0x5a);
-    EXPECT_EQ(health_->Control(kHealthReadPhysicalCode, address, 4, out, 0x81, returned),
+    uint8_t pastTheEnd[0x81] = {};
+    EXPECT_EQ(health_->Control(kHealthReadPhysicalCode, address, 4, pastTheEnd, sizeof pastTheEnd, returned),
               static_cast<uint32_t>(EFAULT));
     EXPECT_EQ(health_->Control(kHealthSdrInfoCode, nullptr, 0, out, sizeof out, returned),
               static_cast<uint32_t>(EOPNOTSUPP));
