@@ -1,6 +1,7 @@
 #include "pci/hotplugdatafile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "common/foundation/debuglog.h"
@@ -34,8 +35,16 @@ XmlObject HotplugStructure(const std::string& name, const std::string& caption)
     return structure;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> loads{0};
+thread_local HotplugDataFileScope* openScope = nullptr;
+
+}  // namespace
+
 bool LoadHotplugDataFile(XmlObject& root)
 {
+    ++loads;
     const std::string& path = HotplugDataFilePath();
     if (!fileExists(path))
         return false;
@@ -73,6 +82,52 @@ const XmlObject* FindHotplugEntry(const XmlObject& root, const std::string& name
         if (child->GetName() == "structure" && child->GetAttribute("name") == name)
             return &*child;
     return nullptr;
+}
+
+HotplugEntries::HotplugEntries(const XmlObject& root)
+{
+    for (auto child = root.ChildrenBegin(); child != root.ChildrenEnd(); ++child)
+        if (child->GetName() == "structure")
+            byName_.try_emplace(child->GetAttribute("name"), &*child);
+}
+
+const XmlObject* HotplugEntries::Find(const std::string& name) const
+{
+    const auto found = byName_.find(name);
+    return found == byName_.end() ? nullptr : found->second;
+}
+
+HotplugDataFileScope::HotplugDataFileScope() : previous_(openScope)
+{
+    openScope = this;
+}
+
+HotplugDataFileScope::~HotplugDataFileScope()
+{
+    openScope = previous_;
+}
+
+bool WithHotplugEntry(const std::string& name, const std::function<void(const XmlObject&)>& use)
+{
+    HotplugDataFileScope* scope = openScope;
+    if (scope != nullptr && !scope->entries_) {
+        if (!LoadHotplugDataFile(scope->root_))
+            return false;
+        scope->entries_.emplace(scope->root_);
+    }
+    XmlObject root;
+    if (scope == nullptr && !LoadHotplugDataFile(root))
+        return false;
+    const XmlObject* entry = scope != nullptr ? scope->entries_->Find(name) : FindHotplugEntry(root, name);
+    if (entry == nullptr)
+        return false;
+    use(*entry);
+    return true;
+}
+
+std::uint64_t HotplugDataFileLoads()
+{
+    return loads;
 }
 
 std::optional<std::string> HotplugEntryValue(const XmlObject& entry, const std::string& property)

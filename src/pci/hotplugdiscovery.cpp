@@ -3,6 +3,9 @@
 #include "pci/hotplugdiscovery.h"
 
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/textutil.h"
@@ -97,32 +100,56 @@ bool Accepted(const ShpcControllerFunction& controller)
     return use == ShpcBarUse::Accepted;
 }
 
+// The summary's functions by the physical slot they are in, in summary order: gathered
+// in one walk of the summary at the first slot that asks, not in a walk per slot.
+class SlotCards {
+public:
+    struct Card {
+        std::uint8_t bus;
+        std::uint8_t device;
+        std::uint8_t function;
+    };
+    const std::vector<Card>& In(std::int32_t physicalSlot)
+    {
+        if (!bySlot_) {
+            bySlot_.emplace();
+            ProcessPciSummary().ForEachFunction([this](const XmlObject& child) {
+                if (child.GetName() != "structure" || child.GetAttribute("name") != "pciDevice")
+                    return;
+                (*bySlot_)[AtoiSaturated(child.GetProperty("slotNumber"))].push_back(
+                    {static_cast<std::uint8_t>(AtoiSaturated(child.GetProperty("bus"))),
+                     static_cast<std::uint8_t>(AtoiSaturated(child.GetProperty("device"))),
+                     static_cast<std::uint8_t>(AtoiSaturated(child.GetProperty("function")))});
+            });
+        }
+        static const std::vector<Card> none;
+        const auto found = bySlot_->find(physicalSlot);
+        return found == bySlot_->end() ? none : found->second;
+    }
+
+private:
+    std::optional<std::unordered_map<std::int32_t, std::vector<Card>>> bySlot_;
+};
+
 // The bus, device and function of the last summary function in the physical slot;
 // false when there is none. The summary numbers a function in no slot 0, so physical
 // slot 0 has no card to be found.
-bool FindCardInSlot(std::uint32_t physicalSlot, hotplugslotdevice& slot)
+bool FindCardInSlot(SlotCards& cards, std::uint32_t physicalSlot, hotplugslotdevice& slot)
 {
-    bool found = false;
     if (physicalSlot == 0)
-        return found;
-    ProcessPciSummary().ForEachFunction([&](const XmlObject& child) {
-        if (child.GetName() != "structure" || child.GetAttribute("name") != "pciDevice")
-            return;
-        if (AtoiSaturated(child.GetProperty("slotNumber")) != static_cast<std::int32_t>(physicalSlot))
-            return;
-        const auto bus = static_cast<std::uint8_t>(AtoiSaturated(child.GetProperty("bus")));
-        const auto device = static_cast<std::uint8_t>(AtoiSaturated(child.GetProperty("device")));
-        const auto function = static_cast<std::uint8_t>(AtoiSaturated(child.GetProperty("function")));
-        LogMessage("hotplug: HotplugPCISlotDiscovery()  bus = %x device = %x function = %x\n", bus, device, function);
-        slot.SetBus(bus);
-        slot.SetDevice(device);
-        slot.SetFunction(function);
-        found = true;
-    });
-    return found;
+        return false;
+    const std::vector<SlotCards::Card>& found = cards.In(static_cast<std::int32_t>(physicalSlot));
+    for (const SlotCards::Card& card : found) {
+        LogMessage("hotplug: HotplugPCISlotDiscovery()  bus = %x device = %x function = %x\n", card.bus, card.device,
+                   card.function);
+        slot.SetBus(card.bus);
+        slot.SetDevice(card.device);
+        slot.SetFunction(card.function);
+    }
+    return !found.empty();
 }
 
-std::unique_ptr<hotplugslotdevice> SlotDevice(int s, const XmlObject& entry)
+std::unique_ptr<hotplugslotdevice> SlotDevice(int s, const XmlObject& entry, SlotCards& cards)
 {
     auto slot = std::make_unique<hotplugslotdevice>("HOTPLUGPCISLOT");
     slot->SetSlotIndex(static_cast<std::uint32_t>(s));
@@ -143,7 +170,7 @@ std::unique_ptr<hotplugslotdevice> SlotDevice(int s, const XmlObject& entry)
     slot->SetSlotStatus(HotplugAccess::ParseHex(*inUse));
     LogMessage("hotplug: HotplugPCISlotDiscovery()  slot status = %8lx.\n",
                static_cast<unsigned long>(slot->GetSlotStatus()));
-    if ((slot->GetSlotStatus() & kEmptySlot) != kEmptySlot && !FindCardInSlot(slot->GetPhysicalSlot(), *slot))
+    if ((slot->GetSlotStatus() & kEmptySlot) != kEmptySlot && !FindCardInSlot(cards, slot->GetPhysicalSlot(), *slot))
         LogMessage("hotplug: HotplugPCISlotDiscovery()  no function of the PCI summary is in physical slot %d.\n",
                    static_cast<int>(slot->GetPhysicalSlot()));
     return slot;
@@ -204,9 +231,11 @@ void PCITestComponent::HotplugPCISlotDiscovery()
         LogMessage("hotplug: pcihotplug.xml not found\n");
         return;
     }
+    const HotplugEntries entries(root);
+    SlotCards cards;
     for (const std::int32_t s : HotplugSlotNumbers(root))
         if (s <= count)
-            InsertDevice(SlotDevice(s, *FindHotplugEntry(root, HotplugSlotEntryName(s))));
+            InsertDevice(SlotDevice(s, *entries.Find(HotplugSlotEntryName(s)), cards));
 }
 
 void AppendHotplugSlotSummary(XmlObject& element)
@@ -219,10 +248,11 @@ void AppendHotplugSlotSummary(XmlObject& element)
     XmlObject root;
     if (!LoadHotplugDataFile(root))
         return;
+    const HotplugEntries entries(root);
     for (const std::int32_t s : HotplugSlotNumbers(root)) {
         if (s < first || s >= first + count)
             continue;
-        const XmlObject* entry = FindHotplugEntry(root, HotplugSlotEntryName(s));
+        const XmlObject* entry = entries.Find(HotplugSlotEntryName(s));
         summary.AddChild(HotplugStructure(
             "HOTPLUGPCISLOT", Translate("Controller") + " " + HotplugEntryText(*entry, "controllerNumber") + " - " +
                                   Translate("Physical Slot") + " " + HotplugEntryText(*entry, "physicalNumber")));

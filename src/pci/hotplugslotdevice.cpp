@@ -109,20 +109,20 @@ void hotplugslotdevice::DoID(XmlObject& element, bool catalog)
 
 void hotplugslotdevice::DescribeFromFile(XmlObject& element)
 {
-    XmlObject root;
-    if (!LoadHotplugDataFile(root))
-        return;
-    const XmlObject* entry = FindHotplugEntry(root, HotplugSlotEntryName(static_cast<int>(slotIndex)));
-    if (entry == nullptr)
-        return;
-    const std::string physical = HotplugEntryText(*entry, "physicalNumber");
+    WithHotplugEntry(HotplugSlotEntryName(static_cast<int>(slotIndex)),
+                     [&](const XmlObject& entry) { DescribeFromEntry(entry, element); });
+}
+
+void hotplugslotdevice::DescribeFromEntry(const XmlObject& entry, XmlObject& element)
+{
+    const std::string physical = HotplugEntryText(entry, "physicalNumber");
     SetCaption(FormatString("%s %s", Translate("Physical Slot").c_str(), physical.c_str()));
     SetDescription(FormatString("%s %s", Translate("PCI Hotplug Slot").c_str(), physical.c_str()));
     element.SetAttribute("caption", GetCaption());
     element.SetAttribute("description", GetDescription());
     element.AddChild(HotplugStructure(
-        "HOTPLUGPCISLOT", Translate("PCI Hotplug Controller") + " " + HotplugEntryText(*entry, "controllerNumber")));
-    const bool empty = (HotplugAccess::ParseHex(HotplugEntryText(*entry, "slotInUse")) & kEmptySlot) == kEmptySlot;
+        "HOTPLUGPCISLOT", Translate("PCI Hotplug Controller") + " " + HotplugEntryText(entry, "controllerNumber")));
+    const bool empty = (HotplugAccess::ParseHex(HotplugEntryText(entry, "slotInUse")) & kEmptySlot) == kEmptySlot;
     element.AddChild(HotplugStructure("slotInstallStatus",
                                       Translate("Slot Use Status") + " = " + Translate(empty ? "Empty" : "In Use")));
 }

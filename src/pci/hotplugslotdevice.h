@@ -59,6 +59,7 @@ private:
     // Whether there is a card whose configuration can be saved; logs why not.
     bool CardToSave(const char* operation) const;
     void DescribeFromFile(XmlObject& element);
+    void DescribeFromEntry(const XmlObject& entry, XmlObject& element);
 
     std::uint32_t slotStatus = 0;
     std::uint32_t slotIndex = 0;

@@ -15,6 +15,7 @@
 #include "common/testframework/copyinplace.h"
 #include "common/testframework/exports.h"
 #include "pci/hotplugcontroller.h"
+#include "pci/hotplugdatafile.h"
 #include "pci/hotplugslotdevice.h"
 #include "pci/pcibus.h"
 #include "pci/pciexpanderslot.h"
@@ -147,6 +148,7 @@ std::string PCITestComponent::ID()
 
     XmlObject result;
     result.SetName("idResult");
+    const HotplugDataFileScope oneLoadForEverySlot;
     for (Device* device : GetDevices()) {
         XmlObject element(device->ToXml(false));
         LogMessage("DeviceType = %s\n", device->GetDeviceType().c_str());

@@ -1,6 +1,7 @@
 // Controller discovery and the hot-plug data file, on simulated controllers.
 #include <gtest/gtest.h>
 
+#include "common/foundation/textutil.h"
 #include "common/foundation/xmlobject.h"
 #include "hotplug_fixture.h"
 #include "pci/hotplugcontroller.h"
@@ -233,3 +234,26 @@ TEST_F(HotplugDiscovery, OutsideFactoryModeNothingIsScannedOrWritten)
 }
 
 }  // namespace
+
+// An identification describes every slot; each slot device read the whole data file
+// again and each occupied slot walked the whole summary, so the cost grew with the
+// square of the slots.
+TEST_F(HotplugDiscovery, AnIdentificationLoadsTheDataFileAsOftenForManySlotsAsForOne)
+{
+    auto loadsOfOneId = [this](int controllers) {
+        std::string machine;
+        for (int c = 0; c < controllers; ++c)
+            machine += FormatString(
+                "device shpc\n  function 10:%02x.0\n  registers 0x%08x\n  first-slot %d\n  numbering up\n"
+                "  slot occupied\n  slot occupied\n  slot empty\nend\nfunction 20:%02x.0\n  slot %d\nend\n",
+                c, 0xc0000000u + 0x1000u * static_cast<unsigned>(c), 1 + 3 * c, c, 1 + 3 * c);
+        UseMachine(machine);
+        const std::uint64_t before = HotplugDataFileLoads();
+        Component().ID();
+        return std::pair{HotplugDataFileLoads() - before, DeviceNames(Component()).size()};
+    };
+    const auto [loadsOne, devicesOne] = loadsOfOneId(1);
+    const auto [loadsMany, devicesMany] = loadsOfOneId(30);
+    EXPECT_EQ(devicesMany - devicesOne, 29u * 3u);  // every slot is described
+    EXPECT_EQ(loadsMany, loadsOne);
+}
