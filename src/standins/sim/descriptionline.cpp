@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "common/foundation/textutil.h"
+#include "standins/sim/lspcidump.h"
 
 namespace {
 
@@ -189,4 +190,13 @@ std::vector<DescriptionLine> SplitLines(const std::string& file, const std::stri
     std::vector<DescriptionLine> lines;
     ForEachLine(file, content, [&lines](const DescriptionLine& line) { lines.push_back(line); });
     return lines;
+}
+
+PciAddress DescriptionLine::Address(std::size_t i, const char* refusal) const
+{
+    PciAddress at;
+    const std::string& w = words.at(i);
+    if (!ParsePciAddress(w, at))
+        Fail(refusal != nullptr ? refusal + QuoteWord(w) : QuoteWord(w) + " is not a PCI address [DDDD:]BB:DD.F");
+    return at;
 }

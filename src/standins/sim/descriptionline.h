@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "standins/linux/hardwareaccess.h"
 #include "standins/sim/descriptionbudget.h"
 
 // A machine description that cannot be used; the text names the file and line.
@@ -45,6 +46,9 @@ struct DescriptionLine {
     uint8_t HexByte(std::size_t i) const;
     // The words from `first` on as hexadecimal bytes.
     std::vector<uint8_t> HexBytes(std::size_t first) const;
+    // Word i as a PCI address [DDDD:]BB:DD.F. Otherwise fails with the quoted word after
+    // `refusal`, or without one as "'WORD' is not a PCI address [DDDD:]BB:DD.F".
+    PciAddress Address(std::size_t i, const char* refusal = nullptr) const;
 };
 
 // A word of a description as error texts show it: in quotes, at most its first 16

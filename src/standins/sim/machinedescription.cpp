@@ -154,14 +154,6 @@ private:
         }
     }
 
-    static PciAddress Address(const DescriptionLine& line, std::size_t i)
-    {
-        PciAddress at;
-        if (!ParsePciAddress(line.words.at(i), at))
-            line.Fail(QuoteWord(line.words[i]) + " is not a PCI address [DDDD:]BB:DD.F");
-        return at;
-    }
-
     // OFFSET [COUNT] within configuration space.
     static std::pair<uint32_t, uint32_t> ConfigSpan(const DescriptionLine& line)
     {
@@ -218,7 +210,7 @@ private:
     void Function(const DescriptionLine& line)
     {
         line.ExpectWords(2, 2);
-        SimPciFunction& f = FunctionAt(m_.functions, Address(line, 1), line);
+        SimPciFunction& f = FunctionAt(m_.functions, line.Address(1), line);
         Block(line, [&](const DescriptionLine& inner) { FunctionStatement(f, inner); });
     }
 

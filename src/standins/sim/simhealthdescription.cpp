@@ -71,9 +71,7 @@ void ReadHealthStatement(SimHealthDriver& health, const DescriptionLine& line)
         health.build = static_cast<uint16_t>(line.Number(3, 0xFFFF));
     } else if (key == "slot") {
         line.ExpectWords(3, 3);
-        PciAddress at;
-        if (!ParsePciAddress(line.words[1], at))
-            line.Fail(QuoteWord(line.words[1]) + " is not a PCI address [DDDD:]BB:DD.F");
+        const PciAddress at = line.Address(1);
         if (at.domain != 0)
             line.Fail("the health driver sees PCI domain 0 only");
         health.slots[at] = static_cast<uint8_t>(line.Number(2, 0xFF));

@@ -25,8 +25,7 @@ public:
         const std::string& key = line.words[0];
         if (key == "function") {
             line.ExpectWords(2, 2);
-            if (!ParsePciAddress(line.words[1], at_))
-                line.Fail("not a function address: " + QuoteWord(line.words[1]));
+            at_ = line.Address(1, "not a function address: ");
             haveFunction_ = true;
         } else if (key == "entries") {
             entries_ = line.HexBytes(1);
