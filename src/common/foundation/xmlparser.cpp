@@ -7,7 +7,7 @@
 
 #include "common/foundation/debuglog.h"
 #include "common/foundation/textutil.h"
-#include "common/foundation/xmlattributelist.h"
+#include "common/foundation/xmlattributeindex.h"
 #include "common/foundation/xmlchars.h"
 #include "common/foundation/xmlescape.h"
 #include "common/foundation/xmlobject.h"
