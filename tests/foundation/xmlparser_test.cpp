@@ -229,6 +229,48 @@ TEST(XmlParse, ManyAttributesParseInLinearTimeAndRepeatedNamesStillReplace)
     check(element.GetDeclarationAttributes(), "declaration");
 }
 
+// Each name is set again in another spelling right after a later name, so the lookup
+// runs at every length a list passes through: below and at the switch from searching
+// to the table, and across each growth of the table. The same sets made one by one on
+// a list are the reference.
+TEST(XmlParse, LongStartTagsKeepTheFirstOfNamesEqualIgnoringAsciiCase)
+{
+    const struct {
+        const char* what;
+        int count;  // names in the first spelling: this prefix and a number
+        const char* first;
+        const char* again;  // the other spelling of the prefix
+        std::size_t attributes;
+    } cases[] = {
+        {"searched, below the switch", 31, "n", "N", 31},
+        {"at the switch", 32, "n", "N", 32},
+        {"past the switch", 33, "n", "N", 33},
+        {"every ASCII letter, through growth", 3000, "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 3000},
+        {"letters beyond ASCII keep their case", 100, "\xC3\xA9", "\xC3\x89", 150},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        XmlObject::AttributeList expected;
+        const auto add = [&](const std::string& name, const std::string& value) {
+            text += " " + name + "='" + value + "'";
+            expected.Set(name, value);
+        };
+        for (int i = 0; i < c.count; ++i) {
+            add(c.first + std::to_string(i), "v" + std::to_string(i));
+            add(c.again + std::to_string(i / 2), "r" + std::to_string(i));
+        }
+        ASSERT_EQ(expected.size(), c.attributes) << c.what;
+        const XmlObject element("<?xml" + text + "?><e" + text + "/>");
+        for (const XmlObject::AttributeList& list : {element.GetAttributes(), element.GetDeclarationAttributes()}) {
+            ASSERT_EQ(list.size(), c.attributes) << c.what;
+            for (std::size_t i = 0; i < c.attributes; ++i) {
+                EXPECT_EQ(list[i].GetName(), expected[i].GetName()) << c.what << " at " << i;
+                EXPECT_EQ(list[i].GetValue(), expected[i].GetValue()) << c.what << " at " << i;
+            }
+        }
+    }
+}
+
 TEST(XmlParse, ParsesRunSideBySideWithTheirOwnCounters)
 {
     const auto worker = [](const std::string& text, const std::string& expected, bool* ok) {
