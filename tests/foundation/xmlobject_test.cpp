@@ -103,7 +103,9 @@ TEST(XmlAttributes, StorageAgreesWithAPlainListThroughManyChanges)
         }
         default: {
             const std::string value(next(3) == 0 ? next(200) : next(8), static_cast<char>('a' + next(26)));
-            element.SetAttribute(name, value);
+            // The view handed back is the one the element keeps, after any repacking.
+            const XmlAttributeView& set = element.SetAttribute(name, value);
+            ASSERT_EQ(&set, element.FindAttribute(name)) << "step " << step;
             if (known != model.end())
                 known->second = value;
             else

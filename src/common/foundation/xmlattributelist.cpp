@@ -174,8 +174,10 @@ const XmlAttributeView* XmlAttributeList::Find(std::string_view name) const
 XmlAttributeView& XmlAttributeList::Set(std::string_view name, std::string_view value)
 {
     if (XmlAttributeView* existing = Find(name)) {
+        const auto index = static_cast<std::size_t>(existing - begin());
+        // A longer value may move the attributes to a new block.
         SetValue(*existing, value);
-        return *existing;
+        return begin()[index];
     }
     return Append(name, value);
 }
