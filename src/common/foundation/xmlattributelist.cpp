@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/foundation/textutil.h"
+#include "common/foundation/xmlarena.h"
 
 namespace {
 
@@ -29,32 +30,38 @@ std::size_t BytesOf(const XmlAttributeView& attribute)
 // values may leave dead bytes behind; packing anew drops them.
 struct XmlAttributeList::Block {
     std::uint32_t count;
-    std::uint32_t capacity;
-    std::size_t used;  // bytes taken, dead ones included
+    std::uint32_t capacity : 31;
+    std::uint32_t inArena : 1;  // an arena's: never freed here
+    std::size_t used;           // bytes taken, dead ones included
     std::size_t room;
 
     XmlAttributeView* Views() { return reinterpret_cast<XmlAttributeView*>(this + 1); }
     char* Bytes() { return reinterpret_cast<char*>(Views() + capacity); }
 
-    static Block* Make(std::size_t capacity, std::size_t room)
+    static Block* Make(std::size_t capacity, std::size_t room, XmlArena* arena)
     {
-        if (capacity > UINT32_MAX)
+        if (capacity > INT32_MAX)
             throw std::length_error("XmlObject: too many attributes");
-        void* memory = ::operator new(sizeof(Block) + capacity * sizeof(XmlAttributeView) + room);
-        return new (memory) Block{0, static_cast<std::uint32_t>(capacity), 0, room};
+        const std::size_t size = sizeof(Block) + capacity * sizeof(XmlAttributeView) + room;
+        void* memory = arena != nullptr ? arena->Allocate(size) : ::operator new(size);
+        return new (memory) Block{0, static_cast<std::uint32_t>(capacity), arena != nullptr, 0, room};
+    }
+
+    static void Release(Block* block) noexcept
+    {
+        if (block != nullptr && !block->inArena)
+            ::operator delete(block);
     }
 };
+
+static_assert(alignof(XmlAttributeView) <= XmlArena::kAlignment);
 
 XmlAttributeList::XmlAttributeList(const XmlAttributeList& other)
 {
     if (other.empty())
         return;
-    std::size_t bytes = 0;
-    for (const XmlAttributeView& attribute : other)
-        bytes += BytesOf(attribute);
-    Reserve(other.size(), bytes);
-    for (const XmlAttributeView& attribute : other)
-        Append(attribute.GetName(), attribute.GetValue());
+    block_ = Block::Make(other.size(), other.LiveBytes(), nullptr);
+    PackFrom(*other.block_);
 }
 
 XmlAttributeList& XmlAttributeList::operator=(const XmlAttributeList& other)
@@ -80,6 +87,50 @@ XmlAttributeList& XmlAttributeList::operator=(XmlAttributeList&& other) noexcept
 XmlAttributeList::~XmlAttributeList()
 {
     Clear();
+}
+
+void XmlAttributeList::Assign(const XmlAttributeText* from, std::size_t count, XmlArena* arena)
+{
+    Clear();
+    if (count == 0)
+        return;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += std::size_t{SizeOf(from[i].name)} + SizeOf(from[i].value) + 2;
+    block_ = Block::Make(count, bytes, arena);
+    for (std::size_t i = 0; i < count; ++i)
+        Pack(from[i].name, from[i].value);
+}
+
+void XmlAttributeList::LeaveArena()
+{
+    if (block_ == nullptr || !block_->inArena)
+        return;
+    Block* old = std::exchange(block_, Block::Make(size(), LiveBytes(), nullptr));
+    PackFrom(*old);
+}
+
+std::size_t XmlAttributeList::LiveBytes() const
+{
+    std::size_t live = 0;
+    for (const XmlAttributeView& attribute : *this)
+        live += BytesOf(attribute);
+    return live;
+}
+
+void XmlAttributeList::PackFrom(Block& from)
+{
+    for (std::uint32_t i = 0; i < from.count; ++i)
+        Pack(from.Views()[i].GetName(), from.Views()[i].GetValue());
+}
+
+void XmlAttributeList::Pack(std::string_view name, std::string_view value)
+{
+    XmlAttributeView& packed = block_->Views()[block_->count++];
+    packed.nameSize_ = static_cast<std::uint32_t>(name.size());
+    packed.valueSize_ = static_cast<std::uint32_t>(value.size());
+    packed.name_ = Store(name);
+    packed.value_ = Store(value);
 }
 
 XmlAttributeList::iterator XmlAttributeList::begin()
@@ -116,9 +167,7 @@ void XmlAttributeList::MakeRoom(std::size_t attributes, std::size_t bytes, bool 
 {
     if (block_ != nullptr && block_->count + attributes <= block_->capacity && block_->used + bytes <= block_->room)
         return;
-    std::size_t live = 0;
-    for (const XmlAttributeView& attribute : *this)
-        live += BytesOf(attribute);
+    const std::size_t live = LiveBytes();
     const std::size_t count = size();
     std::size_t capacity = block_ == nullptr ? 0 : block_->capacity;
     std::size_t room = block_ == nullptr ? 0 : block_->room;
@@ -126,16 +175,10 @@ void XmlAttributeList::MakeRoom(std::size_t attributes, std::size_t bytes, bool 
         capacity = exact ? count + attributes : std::max({count + attributes, 2 * capacity, kFirstCapacity});
     if (live + bytes > room)
         room = exact ? live + bytes : std::max({live + bytes, 2 * room, kFirstRoom});
-    Block* old = std::exchange(block_, Block::Make(capacity, room));
-    for (std::uint32_t i = 0; i < (old == nullptr ? 0 : old->count); ++i) {
-        const XmlAttributeView& from = old->Views()[i];
-        XmlAttributeView& moved = block_->Views()[block_->count++];
-        moved.nameSize_ = from.nameSize_;
-        moved.valueSize_ = from.valueSize_;
-        moved.name_ = Store(from.GetName());
-        moved.value_ = Store(from.GetValue());
-    }
-    ::operator delete(old);
+    Block* old = std::exchange(block_, Block::Make(capacity, room, nullptr));
+    if (old != nullptr)
+        PackFrom(*old);
+    Block::Release(old);
 }
 
 const char* XmlAttributeList::Store(std::string_view text)
@@ -187,15 +230,9 @@ XmlAttributeView& XmlAttributeList::Append(std::string_view name, std::string_vi
     // A text taken from this very list would move while room is made for it.
     if (Holds(name) || Holds(value))
         return Append(std::string(name), std::string(value));
-    const std::uint32_t nameSize = SizeOf(name);
-    const std::uint32_t valueSize = SizeOf(value);
-    MakeRoom(1, name.size() + value.size() + 2, false);
-    XmlAttributeView& added = block_->Views()[block_->count++];
-    added.nameSize_ = nameSize;
-    added.valueSize_ = valueSize;
-    added.name_ = Store(name);
-    added.value_ = Store(value);
-    return added;
+    MakeRoom(1, std::size_t{SizeOf(name)} + SizeOf(value) + 2, false);
+    Pack(name, value);
+    return block_->Views()[block_->count - 1];
 }
 
 void XmlAttributeList::SetValue(XmlAttributeView& attribute, std::string_view value)
@@ -240,6 +277,6 @@ XmlAttributeList::iterator XmlAttributeList::Erase(const_iterator position)
 
 void XmlAttributeList::Clear() noexcept
 {
-    ::operator delete(block_);
+    Block::Release(block_);
     block_ = nullptr;
 }

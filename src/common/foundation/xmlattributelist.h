@@ -4,6 +4,14 @@
 #include <string>
 #include <string_view>
 
+class XmlArena;
+
+// An attribute's name and value as a parser finds them, before they are stored.
+struct XmlAttributeText {
+    std::string_view name;
+    std::string_view value;
+};
+
 // One attribute of an element as the element keeps it: its name and value lie in the
 // element's attribute block, each followed by a zero byte. A view is valid until its
 // list changes; XmlAttribute (the persistent form) is made from one when asked for.
@@ -61,8 +69,20 @@ public:
     iterator Erase(const_iterator position);
     void Clear() noexcept;
 
+    // The attributes of from packed into one block of exactly their size, from arena
+    // when one is given; what this list held is dropped. Names must be unique (ignoring
+    // case), as a list's are.
+    void Assign(const XmlAttributeText* from, std::size_t count, XmlArena* arena);
+    // The attributes moved to a block of the heap's when their block lies in an arena.
+    void LeaveArena();
+
 private:
     struct Block;
+
+    std::size_t LiveBytes() const;
+    // from's attributes appended, packed; the block has room for them.
+    void PackFrom(Block& from);
+    void Pack(std::string_view name, std::string_view value);
 
     // text copied into the block, which has room for it.
     const char* Store(std::string_view text);

@@ -23,12 +23,12 @@ inline constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
 
 }  // namespace xmlchars
 
-inline bool IsXmlChar(unsigned char c)
+constexpr bool IsXmlChar(unsigned char c)
 {
     return (xmlchars::kClasses[c] & xmlchars::kXmlChar) != 0;
 }
 
-inline bool IsXmlSpace(unsigned char c)
+constexpr bool IsXmlSpace(unsigned char c)
 {
     return (xmlchars::kClasses[c] & xmlchars::kXmlSpace) != 0;
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/foundation/xmlarena.h"
 #include "common/foundation/xmlobject.h"
 
 namespace {
@@ -21,10 +22,15 @@ void Free(XmlObject* block) noexcept
 
 }  // namespace
 
+static_assert(alignof(XmlObject) <= XmlArena::kAlignment);
+
 XmlChildren::XmlChildren(XmlChildren&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0))
-{}
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)), capacity_(other.capacity_),
+      inArena_(other.inArena_)
+{
+    other.capacity_ = 0;
+    other.inArena_ = 0;
+}
 
 XmlChildren& XmlChildren::operator=(XmlChildren&& other) noexcept
 {
@@ -32,7 +38,10 @@ XmlChildren& XmlChildren::operator=(XmlChildren&& other) noexcept
         clear();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
-        capacity_ = std::exchange(other.capacity_, 0);
+        capacity_ = other.capacity_;
+        inArena_ = other.inArena_;
+        other.capacity_ = 0;
+        other.inArena_ = 0;
     }
     return *this;
 }
@@ -50,14 +59,47 @@ void XmlChildren::reserve(std::size_t count)
 
 void XmlChildren::Grow(std::size_t count)
 {
-    if (count > UINT32_MAX)
+    MoveTo(count, nullptr);
+}
+
+void XmlChildren::MoveTo(std::size_t count, XmlArena* arena)
+{
+    if (count > INT32_MAX)
         throw std::length_error("XmlObject: too many children");
-    XmlObject* block = Allocate(count);
+    auto* block =
+        static_cast<XmlObject*>(arena != nullptr ? arena->Allocate(count * sizeof(XmlObject)) : Allocate(count));
     for (std::uint32_t i = 0; i < size_; ++i)
         XmlObject::Relocate(data_[i], block + i);
-    Free(data_);
+    Release();
     data_ = block;
     capacity_ = static_cast<std::uint32_t>(count);
+    inArena_ = arena != nullptr;
+}
+
+void XmlChildren::Release() noexcept
+{
+    if (!inArena_)
+        Free(data_);
+}
+
+void XmlChildren::Append(XmlChildren& from, std::size_t first, XmlObject& owner, XmlArena* arena)
+{
+    const std::size_t count = from.size_ - first;
+    if (count == 0)
+        return;
+    if (size_ + count > capacity_)
+        MoveTo(size_ + count, arena);
+    for (std::size_t i = first; i < from.size_; ++i) {
+        XmlObject::Relocate(from.data_[i], data_ + size_);
+        data_[size_++].parent_ = &owner;
+    }
+    from.size_ = static_cast<std::uint32_t>(first);
+}
+
+void XmlChildren::LeaveArena()
+{
+    if (inArena_)
+        MoveTo(size_, nullptr);
 }
 
 XmlObject& XmlChildren::emplace_back()
@@ -112,8 +154,9 @@ void XmlChildren::clear() noexcept
 {
     for (std::uint32_t i = 0; i < size_; ++i)
         data_[i].XmlObject::~XmlObject();
-    Free(data_);
+    Release();
     data_ = nullptr;
     size_ = 0;
     capacity_ = 0;
+    inArena_ = 0;
 }

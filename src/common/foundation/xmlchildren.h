@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+class XmlArena;
 class XmlObject;
 
 // The children of one element, side by side in one block in document order: a tree
@@ -44,10 +45,21 @@ public:
     // Destroys every child and frees the block.
     void clear() noexcept;
 
+    // The children of from from index first on moved to the end of this list, which
+    // gets one block of exactly the room it then needs (from arena when one is given);
+    // from keeps the ones before first. Their parent links name owner.
+    void Append(XmlChildren& from, std::size_t first, XmlObject& owner, XmlArena* arena);
+    // The children moved to a block of the heap's when their block lies in an arena.
+    void LeaveArena();
+
 private:
     void Grow(std::size_t count);
+    // A new block of count places (from arena when one is given) holding the children.
+    void MoveTo(std::size_t count, XmlArena* arena);
+    void Release() noexcept;
 
     XmlObject* data_ = nullptr;
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0;
+    std::uint32_t capacity_ : 31 = 0;
+    std::uint32_t inArena_ : 1 = 0;  // the block is an arena's: never freed here
 };

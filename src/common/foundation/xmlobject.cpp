@@ -37,7 +37,10 @@ XmlObject::XmlObject(const XmlObject& other) : Persistent(other)
 
 XmlObject::XmlObject(XmlObject&& other) : Persistent(other)
 {
+    const bool fromArenaTree = other.parent_ != nullptr && other.InArenaTree();
     TakeFrom(other);
+    if (fromArenaTree)
+        LeaveArena();
     if (other.depth_ != 0)
         SetDepth(0);
 }
@@ -69,8 +72,11 @@ void XmlObject::ReplaceWith(XmlObject& root)
     TakeFrom(root);
     if (depth_ != 0)
         SetDepth(depth_);
-    if (parent_ != nullptr)
+    if (parent_ != nullptr) {
+        if (HoldsArena())
+            LeaveArena();
         DropDeclaration();
+    }
 }
 
 XmlObject::~XmlObject()
@@ -83,7 +89,14 @@ void XmlObject::CopyOwnFields(const XmlObject& other)
 {
     name_ = other.name_;
     attributes_ = other.attributes_;
-    rare_ = other.rare_ ? std::make_unique<RareParts>(*other.rare_) : nullptr;
+    rare_.reset();
+    if (other.rare_ &&
+        !(other.rare_->text.empty() && other.rare_->declaration.empty() && other.rare_->instructions.empty())) {
+        rare_ = std::make_unique<RareParts>();
+        rare_->text = other.rare_->text;
+        rare_->declaration = other.rare_->declaration;
+        rare_->instructions = other.rare_->instructions;
+    }
 }
 
 void XmlObject::CopyChildrenFrom(const XmlObject& other)
@@ -120,7 +133,7 @@ void XmlObject::TakeFrom(XmlObject& other)
 
 XmlObject::XmlObject(RelocationTag, XmlObject& from) noexcept
     : Persistent(from), name_(std::move(from.name_)), parent_(from.parent_), depth_(from.depth_),
-      attributes_(std::move(from.attributes_)), rare_(std::move(from.rare_)), children_(std::move(from.children_))
+      rare_(std::move(from.rare_)), attributes_(std::move(from.attributes_)), children_(std::move(from.children_))
 {
     for (XmlObject& child : children_)
         child.parent_ = this;
@@ -171,10 +184,40 @@ void XmlObject::SetXml(const std::string& text)
 
 void XmlObject::Clear()
 {
-    name_.clear();
-    attributes_.Clear();
-    rare_.reset();
     DestroyChildren();
+    attributes_.Clear();
+    name_.clear();
+    rare_.reset();
+}
+
+XmlArena* XmlObject::ParseArena()
+{
+    if (parent_ != nullptr)
+        return nullptr;
+    RareParts& rare = EditRare();
+    if (!rare.arena)
+        rare.arena = std::make_unique<XmlArena>();
+    return rare.arena.get();
+}
+
+bool XmlObject::InArenaTree() const
+{
+    const XmlObject* root = this;
+    while (root->parent_ != nullptr)
+        root = root->parent_;
+    return root->HoldsArena();
+}
+
+void XmlObject::LeaveArena()
+{
+    attributes_.LeaveArena();
+    children_.LeaveArena();
+    xmltree::ForEachChild(*this, [](XmlObject&, XmlObject& child) {
+        child.attributes_.LeaveArena();
+        child.children_.LeaveArena();
+    });
+    if (HoldsArena())
+        rare_->arena.reset();
 }
 
 bool XmlObject::IsEmpty() const
@@ -334,6 +377,8 @@ XmlObject::ChildIterator XmlObject::InsertChild(ConstChildIterator position, Xml
 void XmlObject::AdoptChild(XmlObject& child)
 {
     child.parent_ = this;
+    if (child.HoldsArena())
+        child.LeaveArena();
     child.DropDeclaration();
     child.SetDepth(depth_ + 1);
     child.FixParents();
@@ -437,7 +482,7 @@ void XmlObject::DropDeclaration() noexcept
 {
     if (!rare_)
         return;
-    if (rare_->instructions.empty() && rare_->text.empty())
+    if (rare_->instructions.empty() && rare_->text.empty() && !rare_->arena)
         rare_.reset();
     else
         rare_->declaration.Clear();

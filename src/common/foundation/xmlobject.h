@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/foundation/persistent.h"
+#include "common/foundation/xmlarena.h"
 #include "common/foundation/xmlattribute.h"
 #include "common/foundation/xmlattributelist.h"
 #include "common/foundation/xmlchildren.h"
@@ -19,7 +20,11 @@
 // change. Every child's parent link names its container and its depth is the
 // container's + 1; operations that change children keep that true for what they
 // touch. A copy is a root (no parent, depth 0). Copying, writing, parsing and
-// destroying walk the tree without recursion, so any depth is safe.
+// destroying walk the tree without recursion, so any depth is safe. A root that is
+// parsed into keeps its tree's parts in an arena of its own; an element that leaves
+// that tree (moved out, or a root with an arena moved in below another element) takes
+// its parts out of the arena first, so an arena never outlives or leaks into another
+// tree.
 class XmlObject : public Persistent {
 public:
     using AttributeList = XmlAttributeList;
@@ -235,6 +240,17 @@ private:
     void AdoptChild(XmlObject& child);
     void DestroyChildren() noexcept;
 
+    // The arena a parse into this element takes its parts from: a root's own, made
+    // when first asked for; none for an element inside a tree.
+    XmlArena* ParseArena();
+    bool HoldsArena() const { return rare_ && rare_->arena; }
+    // True when this element's root holds an arena its parts may lie in.
+    bool InArenaTree() const;
+    // Moves the parts of this element and its subtree out of any arena, and gives up
+    // the arena this element holds (its emptied rare parts stay until the caller drops
+    // its declaration).
+    void LeaveArena();
+
     // The text, declaration attributes and processing instructions: most elements of a
     // large document hold none of them (a property is attributes alone), so they live
     // apart and an element without them pays one pointer.
@@ -242,6 +258,7 @@ private:
         std::string text;
         AttributeList declaration;
         std::vector<std::string> instructions;
+        std::unique_ptr<XmlArena> arena;  // a parsed root's
     };
     RareParts& EditRare();
     std::string& EditText() { return EditRare().text; }
@@ -254,8 +271,10 @@ private:
     std::string name_;
     XmlObject* parent_ = nullptr;
     std::int32_t depth_ = 0;
-    AttributeList attributes_;
+    // Before the attributes and children: destroyed after them, since it may hold the
+    // arena their blocks lie in.
     std::unique_ptr<RareParts> rare_;
+    AttributeList attributes_;
     XmlChildren children_;
 };
 

@@ -48,8 +48,9 @@ bool IsValidName(std::string_view name)
 }
 
 // Byte classes of the scanner. Comment markers start with "<" or "-", so every fast
-// loop stops at those and lets Next decide.
-enum : unsigned char { kEnd = 1, kMarker = 2, kGt = 4, kBlank = 8, kEq = 16, kQuote = 32 };
+// loop stops at those and lets Next decide. kRare: what a value cannot hold as it
+// stands (a reference, a byte outside XML's characters).
+enum : unsigned char { kEnd = 1, kMarker = 2, kGt = 4, kBlank = 8, kEq = 16, kQuote = 32, kRare = 64, kSlash = 128 };
 
 constexpr std::array<unsigned char, 256> MakeScanClasses()
 {
@@ -63,6 +64,12 @@ constexpr std::array<unsigned char, 256> MakeScanClasses()
     classes['='] = kEq;
     classes['"'] = kQuote;
     classes['\''] = kQuote;
+    classes['/'] = kSlash;
+    classes['&'] = kRare;
+    for (unsigned c = 1; c < 256; ++c) {
+        if (!IsXmlChar(static_cast<unsigned char>(c)))
+            classes[c] |= kRare;
+    }
     return classes;
 }
 
@@ -75,16 +82,23 @@ unsigned char ClassOf(const char* p)
 
 }  // namespace
 
-// One parse. Everything it keeps lives here, so parses share nothing. Elements are
-// parsed in place (a child is created in its parent's list before its text is read)
-// and nesting is an explicit stack of frames, so any depth is parsed without recursion.
+// One parse. Everything it keeps lives here, so parses share nothing. Nesting is an
+// explicit stack of frames, so any depth is parsed without recursion. The elements
+// below the top one are built on a stage, each followed by its complete children;
+// when an element ends, its children move from the stage into one block of exactly
+// their number (from the top's arena when it has one), so no block grows and no
+// element is moved more than once into place.
 class XmlParser {
 public:
     XmlParser(const char* start, bool noNameTest, bool skip) : start_(start), noNameTest_(noNameTest), skip_(skip) {}
 
     const char* Run(XmlObject& top, const char* p, bool nested)
     {
-        frames_.push_back({&top, p});
+        top_ = &top;
+        // What a skipping parse builds below the top is dropped at once: not worth an
+        // arena that would keep it until the top goes.
+        arena_ = skip_ ? nullptr : top.ParseArena();
+        frames_.push_back({kTop, p});
         const Opened opened = Open(p, nested);
         if (opened == Opened::None)
             return nullptr;
@@ -92,7 +106,7 @@ public:
             return p;
         for (;;) {
             if (!Next(p))
-                Fail(p, "Missing end tag: " + frames_.back().element->name_);
+                Fail(p, "Missing end tag: " + Current().name_);
             if (*p == '<') {
                 TakeText(p);
                 if (p[1] == '/' ? CloseByEndTag(p) : OpenChild(p))
@@ -110,9 +124,11 @@ public:
 private:
     enum class Opened { None, Complete, Content };
 
+    static constexpr std::size_t kTop = SIZE_MAX;
+
     struct Frame {
-        XmlObject* element;
-        const char* begin;  // where the element's parse began, for the debug log
+        std::size_t staged;  // the element's place on the stage; kTop for the top
+        const char* begin;   // where the element's parse began, for the debug log
         const char* runStart = nullptr;
         bool runHasText = false;
         bool textTaken = false;
@@ -163,7 +179,15 @@ private:
         }
     }
 
-    XmlObject& Current() { return *frames_.back().element; }
+    XmlObject& Element(const Frame& frame) { return frame.staged == kTop ? *top_ : stage_.begin()[frame.staged]; }
+    XmlObject& Current() { return Element(frames_.back()); }
+
+    // The element's complete children, which follow it on the stage, moved into it.
+    void PlaceChildren(const Frame& frame)
+    {
+        XmlObject& element = Element(frame);
+        element.children_.Append(stage_, frame.staged == kTop ? 0 : frame.staged + 1, element, arena_);
+    }
 
     // Instructions, the declaration and the start tag of the current frame's element.
     Opened Open(const char*& p, bool nested)
@@ -183,7 +207,7 @@ private:
         if (skip_ && nested)
             PassOverAttributes(p);
         else
-            ReadAttributes(p, nullptr, !noNameTest_);
+            ReadAttributes(p, !noNameTest_);
         ++p;
         return p[-2] == '/' ? Opened::Complete : Opened::Content;
     }
@@ -197,7 +221,7 @@ private:
         if (StartsNoCase(p, "<?xml") && IsXmlSpace(static_cast<unsigned char>(p[5]))) {
             element.DropDeclaration();
             const char* attributes = p + 5;
-            ReadAttributes(attributes, close, true);
+            ReadAttributeList(attributes, close, true, element.EditDeclaration());
         } else {
             element.EditInstructions().emplace_back(p, close + 2);
         }
@@ -227,14 +251,96 @@ private:
             Fail(p, "Missing end tag: " + Current().name_);
     }
 
-    // Attributes up to the ">" of a start tag, or up to limit (a declaration's "?>").
-    // The first ">" ends a start tag wherever it stands, inside a quoted value too.
-    void ReadAttributes(const char*& p, const char* limit, bool testNames)
+    // The attributes of a start tag: a new element's plain ones straight into one block
+    // of exactly their size, any others one by one.
+    void ReadAttributes(const char*& p, bool testNames)
     {
         XmlObject& element = Current();
-        if (limit == nullptr)
-            ReserveAttributes(element, p);
-        xmlattributes::Index index(limit == nullptr ? element.attributes_ : element.EditDeclaration());
+        if (element.attributes_.empty() && ReadPlainAttributes(p, testNames))
+            return;
+        ReserveAttributes(element, p);
+        ReadAttributeList(p, nullptr, testNames, element.attributes_);
+    }
+
+    // A start tag of plain attributes read in one pass and stored at once: no comment
+    // marker, byte outside XML's characters, repeated name, name without a value,
+    // unclosed value or name the test refuses, and fewer than kPlainMost. Any other tag
+    // is left (false, p unmoved) to ReadAttributeList, which gives what this would have
+    // and the errors.
+    bool ReadPlainAttributes(const char*& p, bool testNames)
+    {
+        plain_.clear();
+        decoded_.clear();
+        decodedAt_.clear();
+        const char* q = p;
+        for (;;) {
+            while ((ClassOf(q) & (kBlank | kSlash)) != 0)
+                ++q;
+            if (*q == '>')
+                break;
+            if ((ClassOf(q) & (kEnd | kMarker)) != 0)
+                return false;
+            const char* nameStart = q;
+            while ((ClassOf(q) & (kBlank | kEq | kGt | kEnd | kMarker)) == 0)
+                ++q;
+            const std::string_view name(nameStart, static_cast<std::size_t>(q - nameStart));
+            while ((ClassOf(q) & kBlank) != 0)
+                ++q;
+            if (*q != '=' || (testNames && !IsValidName(name)) || plain_.size() == kPlainMost || Repeats(name))
+                return false;
+            ++q;
+            while ((ClassOf(q) & kBlank) != 0)
+                ++q;
+            if ((ClassOf(q) & kQuote) == 0)
+                return false;
+            const char quote = *q++;
+            const char* valueStart = q;
+            bool references = false;
+            for (; *q != quote; ++q) {
+                if ((ClassOf(q) & (kEnd | kMarker | kGt | kRare)) != 0) {
+                    if (*q != '&')
+                        return false;
+                    references = true;
+                }
+            }
+            std::string_view value(valueStart, static_cast<std::size_t>(q - valueStart));
+            if (references)
+                value = KeepDecoded(value);
+            plain_.push_back({name, value});
+            ++q;
+        }
+        // The decoded values lie in decoded_, which may have moved as it grew.
+        for (const auto& [index, offset] : decodedAt_)
+            plain_[index].value = std::string_view(decoded_).substr(offset, plain_[index].value.size());
+        Current().attributes_.Assign(plain_.data(), plain_.size(), arena_);
+        p = q;
+        return true;
+    }
+
+    // raw decoded at the end of decoded_; the view returned gives only its length.
+    std::string_view KeepDecoded(std::string_view raw)
+    {
+        DecodeEntitiesInto(value_, raw);
+        decodedAt_.emplace_back(plain_.size(), decoded_.size());
+        decoded_ += value_;
+        return {nullptr, value_.size()};
+    }
+
+    bool Repeats(std::string_view name) const
+    {
+        for (const XmlAttributeText& earlier : plain_) {
+            if (EqualNoCase(earlier.name, name))
+                return true;
+        }
+        return false;
+    }
+
+    // Attributes up to the ">" of a start tag, or up to limit (a declaration's "?>").
+    // The first ">" ends a start tag wherever it stands, inside a quoted value too.
+    void ReadAttributeList(const char*& p, const char* limit, bool testNames, XmlAttributeList& list)
+    {
+        const XmlObject& element = Current();
+        xmlattributes::Index index(list);
         const unsigned char tagEnd = limit == nullptr ? kGt : 0;
         const auto ended = [&] {
             if (p == limit)
@@ -338,7 +444,7 @@ private:
     {
         Frame& frame = frames_.back();
         if (!skip_ && frame.runHasText && !frame.textTaken) {
-            DecodeEntitiesInto(frame.element->EditText(),
+            DecodeEntitiesInto(Element(frame).EditText(),
                                std::string_view(frame.runStart, static_cast<std::size_t>(p - frame.runStart)));
             frame.textTaken = true;
         }
@@ -359,16 +465,18 @@ private:
     // p at a "<" that opens a child. True when the parse is done.
     bool OpenChild(const char*& p)
     {
-        XmlObject& parent = Current();
-        XmlObject& child = parent.children_.emplace_back();
-        child.parent_ = &parent;
-        child.depth_ = parent.depth_ + 1;
-        frames_.push_back({&child, p});
+        const std::int32_t depth = Current().depth_ + 1;
+        XmlObject& child = stage_.emplace_back();
+        child.depth_ = depth;
+        // Not a root (the writer looks); the stage may move its container, so it names
+        // the top until it is placed.
+        child.parent_ = top_;
+        frames_.push_back({stage_.size() - 1, p});
         switch (Open(p, true)) {
         case Opened::None:
             frames_.pop_back();
-            parent.children_.pop_back();
-            Fail(p, "Missing end tag: " + parent.name_);
+            stage_.pop_back();
+            Fail(p, "Missing end tag: " + Current().name_);
         case Opened::Complete:
             return Finish();
         case Opened::Content:
@@ -380,13 +488,14 @@ private:
     // The current element is complete. True when it is the top element.
     bool Finish()
     {
+        PlaceChildren(frames_.back());
         XmlObject& done = Current();
         frames_.pop_back();
         if (frames_.empty())
             return true;
         done.DropDeclaration();
         if (skip_)
-            Current().children_.pop_back();
+            stage_.pop_back();
         return false;
     }
 
@@ -405,13 +514,16 @@ private:
                 lineStart = c + 1;
             }
         }
+        PlaceChildren(frames_.back());
         std::string text = "XML Parsing Error (line " + std::to_string(line) + ", position " +
                            std::to_string(at - lineStart + 1) + ") " + message;
         WriteXml(text, Current(), true);
         LogMessage("XML:'%s'\n", frames_.back().begin);
-        while (frames_.size() > 1) {
-            frames_.pop_back();
-            Current().children_.pop_back();
+        if (frames_.size() > 1) {
+            while (stage_.size() > frames_[1].staged)
+                stage_.pop_back();
+            frames_.resize(1);
+            PlaceChildren(frames_.back());
         }
         throw std::runtime_error(text);
     }
@@ -419,9 +531,16 @@ private:
     const char* start_;
     bool noNameTest_;
     bool skip_;
+    XmlObject* top_ = nullptr;
+    XmlArena* arena_ = nullptr;
     int commentDepth_ = 0;
     std::vector<Frame> frames_;
-    std::string value_;  // scratch: its decoded value when it holds references
+    XmlChildren stage_;
+    static constexpr std::size_t kPlainMost = 32;
+    std::vector<XmlAttributeText> plain_;                         // a plain start tag's attributes, in the text
+    std::string decoded_;                                         // ... or here, those that held references
+    std::vector<std::pair<std::size_t, std::size_t>> decodedAt_;  // attribute, offset
+    std::string value_;                                           // scratch: its decoded value when it holds references
 };
 
 const char* XmlObject::Parse(const char* pos, XmlObject* parent, bool noNameTest, bool skip)
