@@ -19,6 +19,12 @@ std::uint32_t SizeOf(std::string_view text)
     return static_cast<std::uint32_t>(text.size());
 }
 
+bool Within(std::string_view text, std::string_view source)
+{
+    const std::less_equal<const char*> notAfter;
+    return notAfter(source.data(), text.data()) && notAfter(text.data() + text.size(), source.data() + source.size());
+}
+
 std::size_t BytesOf(const XmlAttributeView& attribute)
 {
     return attribute.GetName().size() + attribute.GetValue().size() + 2;
@@ -30,27 +36,27 @@ std::size_t BytesOf(const XmlAttributeView& attribute)
 // values may leave dead bytes behind; packing anew drops them.
 struct XmlAttributeList::Block {
     std::uint32_t count;
-    std::uint32_t capacity : 31;
-    std::uint32_t inArena : 1;  // an arena's: never freed here
-    std::size_t used;           // bytes taken, dead ones included
+    std::uint32_t capacity;
+    std::size_t used;  // bytes taken, dead ones included
     std::size_t room;
 
     XmlAttributeView* Views() { return reinterpret_cast<XmlAttributeView*>(this + 1); }
     char* Bytes() { return reinterpret_cast<char*>(Views() + capacity); }
 
-    static Block* Make(std::size_t capacity, std::size_t room, XmlArena* arena)
+    static BlockRef Make(std::size_t capacity, std::size_t room, XmlArena* arena)
     {
-        if (capacity > INT32_MAX)
+        if (capacity > UINT32_MAX)
             throw std::length_error("XmlObject: too many attributes");
+        static_assert(alignof(Block) >= 2, "the low bit of a block's address marks an arena's");
         const std::size_t size = sizeof(Block) + capacity * sizeof(XmlAttributeView) + room;
         void* memory = arena != nullptr ? arena->Allocate(size) : ::operator new(size);
-        return new (memory) Block{0, static_cast<std::uint32_t>(capacity), arena != nullptr, 0, room};
+        return {new (memory) Block{0, static_cast<std::uint32_t>(capacity), 0, room}, arena != nullptr};
     }
 
-    static void Release(Block* block) noexcept
+    static void Release(BlockRef block) noexcept
     {
-        if (block != nullptr && !block->inArena)
-            ::operator delete(block);
+        if (block != nullptr && !block.InArena())
+            ::operator delete(block.get());
     }
 };
 
@@ -61,7 +67,7 @@ XmlAttributeList::XmlAttributeList(const XmlAttributeList& other)
     if (other.empty())
         return;
     block_ = Block::Make(other.size(), other.LiveBytes(), nullptr);
-    PackFrom(*other.block_);
+    PackFrom(*other.block_.get());
 }
 
 XmlAttributeList& XmlAttributeList::operator=(const XmlAttributeList& other)
@@ -89,25 +95,43 @@ XmlAttributeList::~XmlAttributeList()
     Clear();
 }
 
-void XmlAttributeList::Assign(const XmlAttributeText* from, std::size_t count, XmlArena* arena)
+void XmlAttributeList::Assign(const XmlAttributeText* from, std::size_t count, std::string_view source, XmlArena* arena)
 {
     Clear();
     if (count == 0)
         return;
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        bytes += std::size_t{SizeOf(from[i].name)} + SizeOf(from[i].value) + 2;
+    std::size_t bytes = source.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const std::string_view text : {from[i].name, from[i].value}) {
+            const std::size_t size = SizeOf(text);
+            bytes += Within(text, source) ? 0 : size + 1;
+        }
+    }
     block_ = Block::Make(count, bytes, arena);
-    for (std::size_t i = 0; i < count; ++i)
-        Pack(from[i].name, from[i].value);
+    char* copy = block_->Bytes();
+    if (!source.empty())
+        std::memcpy(copy, source.data(), source.size());
+    block_->used = source.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        XmlAttributeView& kept = block_->Views()[block_->count++];
+        kept.nameSize_ = static_cast<std::uint32_t>(from[i].name.size());
+        kept.valueSize_ = static_cast<std::uint32_t>(from[i].value.size());
+        kept.name_ = Keep(from[i].name, source, copy);
+        kept.value_ = Keep(from[i].value, source, copy);
+    }
+}
+
+const char* XmlAttributeList::Keep(std::string_view text, std::string_view source, const char* copy)
+{
+    return Within(text, source) ? copy + (text.data() - source.data()) : Store(text);
 }
 
 void XmlAttributeList::LeaveArena()
 {
-    if (block_ == nullptr || !block_->inArena)
+    if (!block_.InArena())
         return;
-    Block* old = std::exchange(block_, Block::Make(size(), LiveBytes(), nullptr));
-    PackFrom(*old);
+    const BlockRef old = std::exchange(block_, Block::Make(size(), LiveBytes(), nullptr));
+    PackFrom(*old.get());
 }
 
 std::size_t XmlAttributeList::LiveBytes() const
@@ -175,9 +199,9 @@ void XmlAttributeList::MakeRoom(std::size_t attributes, std::size_t bytes, bool 
         capacity = exact ? count + attributes : std::max({count + attributes, 2 * capacity, kFirstCapacity});
     if (live + bytes > room)
         room = exact ? live + bytes : std::max({live + bytes, 2 * room, kFirstRoom});
-    Block* old = std::exchange(block_, Block::Make(capacity, room, nullptr));
+    const BlockRef old = std::exchange(block_, Block::Make(capacity, room, nullptr));
     if (old != nullptr)
-        PackFrom(*old);
+        PackFrom(*old.get());
     Block::Release(old);
 }
 
@@ -195,7 +219,7 @@ bool XmlAttributeList::Holds(std::string_view text) const
 {
     if (block_ == nullptr || text.empty())
         return false;
-    const auto* start = reinterpret_cast<const char*>(block_);
+    const auto* start = reinterpret_cast<const char*>(block_.get());
     const std::less<const char*> before;
     return !before(text.data(), start) && before(text.data(), block_->Bytes() + block_->room);
 }

@@ -13,8 +13,9 @@ struct XmlAttributeText {
 };
 
 // One attribute of an element as the element keeps it: its name and value lie in the
-// element's attribute block, each followed by a zero byte. A view is valid until its
-// list changes; XmlAttribute (the persistent form) is made from one when asked for.
+// element's attribute block (not followed by a zero byte: a parsed tag's texts lie in
+// one copy of the tag). A view is valid until its list changes; XmlAttribute (the
+// persistent form) is made from one when asked for.
 class XmlAttributeView {
 public:
     std::string_view GetName() const { return {name_, nameSize_}; }
@@ -71,8 +72,9 @@ public:
 
     // The attributes of from packed into one block of exactly their size, from arena
     // when one is given; what this list held is dropped. Names must be unique (ignoring
-    // case), as a list's are.
-    void Assign(const XmlAttributeText* from, std::size_t count, XmlArena* arena);
+    // case), as a list's are. The texts that lie in source (the start tag they were
+    // read from) are kept in one copy of it, the others each copied.
+    void Assign(const XmlAttributeText* from, std::size_t count, std::string_view source, XmlArena* arena);
     // The attributes moved to a block of the heap's when their block lies in an arena.
     void LeaveArena();
 
@@ -83,6 +85,8 @@ private:
     // from's attributes appended, packed; the block has room for them.
     void PackFrom(Block& from);
     void Pack(std::string_view name, std::string_view value);
+    // text as this block keeps it: in the block's copy of source when it lies there.
+    const char* Keep(std::string_view text, std::string_view source, const char* copy);
 
     // text copied into the block, which has room for it.
     const char* Store(std::string_view text);
@@ -96,5 +100,23 @@ private:
     static constexpr std::size_t kFirstRoom = 64;
     bool Holds(std::string_view text) const;
 
-    Block* block_ = nullptr;
+    // A block and whether an arena holds it (then it is never freed here) in one word,
+    // so that destroying an element need not read its block.
+    class BlockRef {
+    public:
+        BlockRef() = default;
+        BlockRef(std::nullptr_t) {}
+        BlockRef(Block* block, bool inArena)
+            : bits_(reinterpret_cast<std::uintptr_t>(block) | static_cast<std::uintptr_t>(inArena))
+        {}
+        Block* get() const { return reinterpret_cast<Block*>(bits_ & ~std::uintptr_t{1}); }
+        Block* operator->() const { return get(); }
+        bool InArena() const { return (bits_ & 1) != 0; }
+        bool operator==(std::nullptr_t) const { return bits_ == 0; }
+
+    private:
+        std::uintptr_t bits_ = 0;
+    };
+
+    BlockRef block_;
 };

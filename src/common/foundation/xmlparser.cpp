@@ -312,7 +312,8 @@ private:
         // The decoded values lie in decoded_, which may have moved as it grew.
         for (const auto& [index, offset] : decodedAt_)
             plain_[index].value = std::string_view(decoded_).substr(offset, plain_[index].value.size());
-        Current().attributes_.Assign(plain_.data(), plain_.size(), arena_);
+        Current().attributes_.Assign(plain_.data(), plain_.size(), std::string_view(p, static_cast<std::size_t>(q - p)),
+                                     arena_);
         p = q;
         return true;
     }
