@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <boost/format.hpp>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -25,6 +27,25 @@ XmlObject Chain()
 XmlObject& FirstChild(XmlObject& element)
 {
     return *element.ChildrenBegin();
+}
+
+XmlObject Built(const std::string& name)
+{
+    XmlObject element;
+    element.SetName(name);
+    return element;
+}
+
+// Each line of text with prefix in front.
+std::string IndentedBy(const std::string& text, const std::string& prefix)
+{
+    std::string out;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        out += prefix + text.substr(start, end - start + 1);
+        start = end + 1;
+    }
+    return out;
 }
 
 }  // namespace
@@ -304,6 +325,71 @@ TEST(XmlChildren, MovingOutOfATreeGivesARoot)
     EXPECT_TRUE(TreeIsLinked(taken));
     EXPECT_EQ(taken.ToString(), "<c>\n  <d x=\"1\"/>\n</c>\n");
     EXPECT_TRUE(TreeIsLinked(root));
+}
+
+// A parsed tree keeps its parts in memory of its root's: every way an element can
+// leave the tree must leave it whole after the tree (and that memory) is gone.
+TEST(XmlChildren, WhatLeavesAParsedTreeOutlivesIt)
+{
+    const std::string text = "<a n='1'><b m='2' k='&amp;'><c v='3'/></b><d w='4'>t</d></a>";
+    const std::string b = "<b m=\"2\" k=\"&amp;\">\n  <c v=\"3\"/>\n</b>\n";
+    struct Case {
+        const char* name;
+        std::function<XmlObject(XmlObject& parsed)> leave;  // the parsed tree is destroyed after
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"moved out", [](XmlObject& parsed) { return XmlObject(std::move(FirstChild(parsed))); }, b},
+        {"move-assigned to a root",
+         [](XmlObject& parsed) {
+             XmlObject kept;
+             kept = std::move(FirstChild(parsed));
+             return kept;
+         },
+         b},
+        {"moved below another tree's element",
+         [](XmlObject& parsed) {
+             XmlObject kept(std::string("<k/>"));
+             kept.AddChild(std::move(FirstChild(parsed)));
+             return kept;
+         },
+         "<k>\n" + IndentedBy(b, "  ") + "</k>\n"},
+        // The receiving tree (built, so with no memory of its own) must then hold the parts
+        // itself: an element moved out of it later leaves that tree, not the gone one.
+        {"the parsed root moved below another element",
+         [](XmlObject& parsed) {
+             XmlObject receiving = Built("k");
+             receiving.AddChild(std::move(parsed));
+             return XmlObject(std::move(FirstChild(FirstChild(receiving))));
+         },
+         b},
+        {"the parsed root assigned to an element of another tree",
+         [](XmlObject& parsed) {
+             XmlObject receiving = Built("k");
+             receiving.AddChild(Built("old"));
+             FirstChild(receiving) = std::move(parsed);
+             return XmlObject(std::move(FirstChild(FirstChild(receiving))));
+         },
+         b},
+        {"swapped within the tree, then moved out",
+         [](XmlObject& parsed) {
+             std::swap(FirstChild(parsed), *std::next(parsed.ChildrenBegin()));
+             return XmlObject(std::move(*std::next(parsed.ChildrenBegin())));
+         },
+         b},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlObject kept;
+        {
+            XmlObject parsed(text);
+            kept = c.leave(parsed);
+        }
+        // Parsing again takes over what the gone tree's memory was.
+        const XmlObject other(std::string("<z q='") + std::string(600, 'x') + "'><z/><z/><z/></z>");
+        EXPECT_EQ(kept.ToString(), c.expected);
+        EXPECT_TRUE(TreeIsLinked(kept));
+    }
 }
 
 TEST(XmlChildren, NamedLookupRemovalAndRenumbering)
