@@ -19,12 +19,6 @@ std::uint32_t SizeOf(std::string_view text)
     return static_cast<std::uint32_t>(text.size());
 }
 
-bool Within(std::string_view text, std::string_view source)
-{
-    const std::less_equal<const char*> notAfter;
-    return notAfter(source.data(), text.data()) && notAfter(text.data() + text.size(), source.data() + source.size());
-}
-
 std::size_t BytesOf(const XmlAttributeView& attribute)
 {
     return attribute.GetName().size() + attribute.GetValue().size() + 2;
@@ -92,38 +86,39 @@ XmlAttributeList& XmlAttributeList::operator=(XmlAttributeList&& other) noexcept
 
 XmlAttributeList::~XmlAttributeList()
 {
-    Clear();
+    Block::Release(block_);
 }
 
-void XmlAttributeList::Assign(const XmlAttributeText* from, std::size_t count, std::string_view source, XmlArena* arena)
+void XmlAttributeList::Assign(const XmlAttributeText* from, std::size_t count, std::string_view tag,
+                              std::string_view decoded, XmlArena* arena)
 {
     Clear();
     if (count == 0)
         return;
-    std::size_t bytes = source.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        for (const std::string_view text : {from[i].name, from[i].value}) {
-            const std::size_t size = SizeOf(text);
-            bytes += Within(text, source) ? 0 : size + 1;
-        }
-    }
+    // A text within tag or decoded is no longer than they are.
+    const std::size_t bytes = std::size_t{SizeOf(tag)} + SizeOf(decoded);
     block_ = Block::Make(count, bytes, arena);
     char* copy = block_->Bytes();
-    if (!source.empty())
-        std::memcpy(copy, source.data(), source.size());
-    block_->used = source.size();
+    if (!tag.empty())
+        std::memcpy(copy, tag.data(), tag.size());
+    if (!decoded.empty())
+        std::memcpy(copy + tag.size(), decoded.data(), decoded.size());
+    block_->used = bytes;
+    const auto kept = [&](std::string_view text) -> const char* {
+        const auto offset =
+            reinterpret_cast<std::uintptr_t>(text.data()) - reinterpret_cast<std::uintptr_t>(tag.data());
+        if (offset <= tag.size())
+            return copy + offset;
+        return copy + tag.size() +
+               (reinterpret_cast<std::uintptr_t>(text.data()) - reinterpret_cast<std::uintptr_t>(decoded.data()));
+    };
     for (std::size_t i = 0; i < count; ++i) {
-        XmlAttributeView& kept = block_->Views()[block_->count++];
-        kept.nameSize_ = static_cast<std::uint32_t>(from[i].name.size());
-        kept.valueSize_ = static_cast<std::uint32_t>(from[i].value.size());
-        kept.name_ = Keep(from[i].name, source, copy);
-        kept.value_ = Keep(from[i].value, source, copy);
+        XmlAttributeView& view = block_->Views()[block_->count++];
+        view.nameSize_ = static_cast<std::uint32_t>(from[i].name.size());
+        view.valueSize_ = static_cast<std::uint32_t>(from[i].value.size());
+        view.name_ = kept(from[i].name);
+        view.value_ = kept(from[i].value);
     }
-}
-
-const char* XmlAttributeList::Keep(std::string_view text, std::string_view source, const char* copy)
-{
-    return Within(text, source) ? copy + (text.data() - source.data()) : Store(text);
 }
 
 void XmlAttributeList::LeaveArena()

@@ -70,11 +70,12 @@ public:
     iterator Erase(const_iterator position);
     void Clear() noexcept;
 
-    // The attributes of from packed into one block of exactly their size, from arena
-    // when one is given; what this list held is dropped. Names must be unique (ignoring
-    // case), as a list's are. The texts that lie in source (the start tag they were
-    // read from) are kept in one copy of it, the others each copied.
-    void Assign(const XmlAttributeText* from, std::size_t count, std::string_view source, XmlArena* arena);
+    // The attributes of from, whose texts all lie in tag (the start tag they were read
+    // from) or in decoded (the values that held references), kept in one block holding
+    // a copy of both, from arena when one is given; what this list held is dropped.
+    // Names must be unique (ignoring case), as a list's are.
+    void Assign(const XmlAttributeText* from, std::size_t count, std::string_view tag, std::string_view decoded,
+                XmlArena* arena);
     // The attributes moved to a block of the heap's when their block lies in an arena.
     void LeaveArena();
 
@@ -85,8 +86,6 @@ private:
     // from's attributes appended, packed; the block has room for them.
     void PackFrom(Block& from);
     void Pack(std::string_view name, std::string_view value);
-    // text as this block keeps it: in the block's copy of source when it lies there.
-    const char* Keep(std::string_view text, std::string_view source, const char* copy);
 
     // text copied into the block, which has room for it.
     const char* Store(std::string_view text);

@@ -48,7 +48,8 @@ XmlChildren& XmlChildren::operator=(XmlChildren&& other) noexcept
 
 XmlChildren::~XmlChildren()
 {
-    clear();
+    if (data_ != nullptr)
+        clear();
 }
 
 void XmlChildren::reserve(std::size_t count)
@@ -89,8 +90,10 @@ void XmlChildren::Append(XmlChildren& from, std::size_t first, XmlObject& owner,
         return;
     if (size_ + count > capacity_)
         MoveTo(size_ + count, arena);
+    // What a relocation leaves behind holds nothing (an empty name, no parts), so the
+    // stage's places are given up without destroying them.
     for (std::size_t i = first; i < from.size_; ++i) {
-        XmlObject::Relocate(from.data_[i], data_ + size_);
+        XmlObject::Relocate(from.data_[i], data_ + size_, false);
         data_[size_++].parent_ = &owner;
     }
     from.size_ = static_cast<std::uint32_t>(first);

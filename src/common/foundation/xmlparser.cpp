@@ -15,13 +15,13 @@
 
 namespace {
 
-bool IsAsciiDigit(unsigned char c)
+constexpr bool IsAsciiDigit(unsigned char c)
 {
     return c >= '0' && c <= '9';
 }
 
 // Printable ASCII other than letters, digits and the blank ("_" and ":" included).
-bool IsAsciiPunct(unsigned char c)
+constexpr bool IsAsciiPunct(unsigned char c)
 {
     return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
@@ -37,12 +37,21 @@ bool StartsNoCase(const char* text, std::string_view prefix)
 
 // Element and attribute names: the first byte must be neither an ASCII digit nor
 // punctuation, and the name must not be "xml". An empty name passes.
+constexpr std::array<bool, 256> MakeNameStarts()
+{
+    std::array<bool, 256> starts{};
+    for (unsigned c = 0; c < 256; ++c)
+        starts[c] = !IsAsciiDigit(static_cast<unsigned char>(c)) && !IsAsciiPunct(static_cast<unsigned char>(c));
+    return starts;
+}
+
+constexpr std::array<bool, 256> kNameStarts = MakeNameStarts();
+
 bool IsValidName(std::string_view name)
 {
     if (name.empty())
         return true;
-    const auto first = static_cast<unsigned char>(name[0]);
-    if (IsAsciiDigit(first) || IsAsciiPunct(first))
+    if (!kNameStarts[static_cast<unsigned char>(name[0])])
         return false;
     return !(name.size() == 3 && StartsNoCase(name.data(), "xml"));
 }
@@ -269,7 +278,7 @@ private:
     // and the errors.
     bool ReadPlainAttributes(const char*& p, bool testNames)
     {
-        plain_.clear();
+        plainCount_ = 0;
         decoded_.clear();
         decodedAt_.clear();
         const char* q = p;
@@ -286,7 +295,7 @@ private:
             const std::string_view name(nameStart, static_cast<std::size_t>(q - nameStart));
             while ((ClassOf(q) & kBlank) != 0)
                 ++q;
-            if (*q != '=' || (testNames && !IsValidName(name)) || plain_.size() == kPlainMost || Repeats(name))
+            if (*q != '=' || (testNames && !IsValidName(name)) || plainCount_ == kPlainMost || Repeats(name))
                 return false;
             ++q;
             while ((ClassOf(q) & kBlank) != 0)
@@ -296,24 +305,28 @@ private:
             const char quote = *q++;
             const char* valueStart = q;
             bool references = false;
-            for (; *q != quote; ++q) {
-                if ((ClassOf(q) & (kEnd | kMarker | kGt | kRare)) != 0) {
-                    if (*q != '&')
-                        return false;
+            for (;; ++q) {
+                constexpr unsigned char stops = kQuote | kEnd | kMarker | kGt | kRare;
+                while ((ClassOf(q) & stops) == 0)
+                    ++q;
+                if (*q == quote)
+                    break;
+                if (*q == '&')
                     references = true;
-                }
+                else if ((ClassOf(q) & kQuote) == 0)
+                    return false;
             }
             std::string_view value(valueStart, static_cast<std::size_t>(q - valueStart));
             if (references)
                 value = KeepDecoded(value);
-            plain_.push_back({name, value});
+            plain_[plainCount_++] = {name, value};
             ++q;
         }
         // The decoded values lie in decoded_, which may have moved as it grew.
         for (const auto& [index, offset] : decodedAt_)
             plain_[index].value = std::string_view(decoded_).substr(offset, plain_[index].value.size());
-        Current().attributes_.Assign(plain_.data(), plain_.size(), std::string_view(p, static_cast<std::size_t>(q - p)),
-                                     arena_);
+        Current().attributes_.Assign(plain_.data(), plainCount_, std::string_view(p, static_cast<std::size_t>(q - p)),
+                                     decoded_, arena_);
         p = q;
         return true;
     }
@@ -322,15 +335,15 @@ private:
     std::string_view KeepDecoded(std::string_view raw)
     {
         DecodeEntitiesInto(value_, raw);
-        decodedAt_.emplace_back(plain_.size(), decoded_.size());
+        decodedAt_.emplace_back(plainCount_, decoded_.size());
         decoded_ += value_;
         return {nullptr, value_.size()};
     }
 
     bool Repeats(std::string_view name) const
     {
-        for (const XmlAttributeText& earlier : plain_) {
-            if (EqualNoCase(earlier.name, name))
+        for (std::size_t i = 0; i < plainCount_; ++i) {
+            if (plain_[i].name.size() == name.size() && EqualNoCase(plain_[i].name, name))
                 return true;
         }
         return false;
@@ -538,7 +551,8 @@ private:
     std::vector<Frame> frames_;
     XmlChildren stage_;
     static constexpr std::size_t kPlainMost = 32;
-    std::vector<XmlAttributeText> plain_;                         // a plain start tag's attributes, in the text
+    std::array<XmlAttributeText, kPlainMost> plain_;  // a plain start tag's attributes, in the text
+    std::size_t plainCount_ = 0;
     std::string decoded_;                                         // ... or here, those that held references
     std::vector<std::pair<std::size_t, std::size_t>> decodedAt_;  // attribute, offset
     std::string value_;                                           // scratch: its decoded value when it holds references
