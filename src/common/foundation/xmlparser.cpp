@@ -11,6 +11,7 @@
 #include "common/foundation/xmlchars.h"
 #include "common/foundation/xmlescape.h"
 #include "common/foundation/xmlobject.h"
+#include "common/foundation/xmlscan.h"
 #include "common/foundation/xmlwriter.h"
 
 namespace {
@@ -246,7 +247,9 @@ private:
         if (*p == '>' && end > start && end[-1] == '/')
             --end;
         XmlObject& element = Current();
-        element.name_.assign(start, end);
+        // A new element's name is empty: appending to it is the shorter way in.
+        element.name_.clear();
+        element.name_.append(start, static_cast<std::size_t>(end - start));
         if (*p == '\0')
             Fail(p, "Missing end tag: " + element.name_);
         if (!IsValidName(element.name_))
@@ -306,9 +309,9 @@ private:
             const char* valueStart = q;
             bool references = false;
             for (;; ++q) {
-                constexpr unsigned char stops = kQuote | kEnd | kMarker | kGt | kRare;
-                while ((ClassOf(q) & stops) == 0)
-                    ++q;
+                q = SkipValueText(q);
+                if ((ClassOf(q) & (kQuote | kEnd | kMarker | kGt | kRare)) == 0)
+                    continue;  // a blank
                 if (*q == quote)
                     break;
                 if (*q == '&')
@@ -441,8 +444,7 @@ private:
         constexpr unsigned char stops = kEnd | kMarker | kGt;
         const char* c = p + 1;
         if (!frame.runHasText && IsXmlSpace(static_cast<unsigned char>(*p))) {
-            while ((ClassOf(c) & kBlank) != 0)
-                ++c;
+            c = SkipBlankText(c);
             frame.runHasText = (ClassOf(c) & stops) == 0;
         } else {
             frame.runHasText = true;
@@ -502,12 +504,15 @@ private:
     // The current element is complete. True when it is the top element.
     bool Finish()
     {
-        PlaceChildren(frames_.back());
+        const Frame& frame = frames_.back();
+        if (stage_.size() > (frame.staged == kTop ? 0 : frame.staged + 1))
+            PlaceChildren(frame);
         XmlObject& done = Current();
         frames_.pop_back();
         if (frames_.empty())
             return true;
-        done.DropDeclaration();
+        if (done.rare_)
+            done.DropDeclaration();
         if (skip_)
             stage_.pop_back();
         return false;

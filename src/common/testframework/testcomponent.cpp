@@ -118,9 +118,10 @@ void TestComponent::Start() {}
 
 void TestComponent::Stop() {}
 
-std::string TestComponent::ExecuteCommand(const std::string& commandText)
+std::string TestComponent::ExecuteCommand(const char* commandText)
 {
-    XmlObject command(commandText);
+    XmlObject command;
+    command.Parse(commandText);
     const std::string componentAttribute = command.GetAttribute("component", "");
     try {
         return Dispatch(command, componentAttribute);

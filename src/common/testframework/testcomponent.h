@@ -41,7 +41,8 @@ public:
     // Parses the command, dispatches on its root element name (ignoring case) and
     // returns the answer text. A PmrError of a handler becomes the error answer, with an
     // "Error" event and a failure-marker attempt; other failures leave unconverted.
-    virtual std::string ExecuteCommand(const std::string& commandText);
+    // The host's zero-terminated text, read where it lies: a command can be large.
+    virtual std::string ExecuteCommand(const char* commandText);
     virtual std::string RunTest(XmlObject& command);
     virtual std::string CancelTest(XmlObject& command);
     virtual std::string RunDiagnosis(XmlObject& command);
