@@ -97,28 +97,29 @@ void XmlAttributeList::Assign(const XmlAttributeText* from, std::size_t count, s
         return;
     // A text within tag or decoded is no longer than they are.
     const std::size_t bytes = std::size_t{SizeOf(tag)} + SizeOf(decoded);
-    block_ = Block::Make(count, bytes, arena);
-    char* copy = block_->Bytes();
-    if (!tag.empty())
-        std::memcpy(copy, tag.data(), tag.size());
+    const BlockRef made = Block::Make(count, bytes, arena);
+    Block* block = made.get();
+    char* copy = block->Bytes();
+    std::memcpy(copy, tag.data(), tag.size());
     if (!decoded.empty())
         std::memcpy(copy + tag.size(), decoded.data(), decoded.size());
-    block_->used = bytes;
-    const auto kept = [&](std::string_view text) -> const char* {
-        const auto offset =
-            reinterpret_cast<std::uintptr_t>(text.data()) - reinterpret_cast<std::uintptr_t>(tag.data());
-        if (offset <= tag.size())
-            return copy + offset;
-        return copy + tag.size() +
-               (reinterpret_cast<std::uintptr_t>(text.data()) - reinterpret_cast<std::uintptr_t>(decoded.data()));
+    // Where a text lies in the copy: tag first, decoded after it.
+    const auto tagStart = reinterpret_cast<std::uintptr_t>(tag.data());
+    const auto decodedStart = reinterpret_cast<std::uintptr_t>(decoded.data());
+    const auto kept = [=](std::string_view text) {
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+        return copy + (at - tagStart <= tag.size() ? at - tagStart : tag.size() + (at - decodedStart));
     };
+    XmlAttributeView* views = block->Views();
     for (std::size_t i = 0; i < count; ++i) {
-        XmlAttributeView& view = block_->Views()[block_->count++];
-        view.nameSize_ = static_cast<std::uint32_t>(from[i].name.size());
-        view.valueSize_ = static_cast<std::uint32_t>(from[i].value.size());
-        view.name_ = kept(from[i].name);
-        view.value_ = kept(from[i].value);
+        views[i].name_ = kept(from[i].name);
+        views[i].value_ = kept(from[i].value);
+        views[i].nameSize_ = static_cast<std::uint32_t>(from[i].name.size());
+        views[i].valueSize_ = static_cast<std::uint32_t>(from[i].value.size());
     }
+    block->count = static_cast<std::uint32_t>(count);
+    block->used = bytes;
+    block_ = made;
 }
 
 void XmlAttributeList::LeaveArena()

@@ -162,6 +162,11 @@ void XmlObject::DestroyChildren() noexcept
             child->parent_ = node;
             node = child;
             resume = child->children_.begin();
+            // The walk reads every child of the block it enters: asking for the whole
+            // block at once overlaps what would be one memory wait after another.
+            for (const char* line = reinterpret_cast<const char*>(resume);
+                 line < reinterpret_cast<const char*>(node->children_.end()); line += 64)
+                __builtin_prefetch(line);
             continue;
         }
         node->children_.clear();

@@ -48,7 +48,7 @@ constexpr std::array<bool, 256> MakeNameStarts()
 
 constexpr std::array<bool, 256> kNameStarts = MakeNameStarts();
 
-bool IsValidName(std::string_view name)
+inline bool IsValidName(std::string_view name)
 {
     if (name.empty())
         return true;
@@ -177,8 +177,10 @@ private:
     {
         for (;;) {
             if (limit == nullptr) {
-                while ((ClassOf(p) & (stops | kEnd | kMarker)) == 0)
-                    ++p;
+                const char* q = p;  // in a register, not through the reference
+                while ((ClassOf(q) & (stops | kEnd | kMarker)) == 0)
+                    ++q;
+                p = q;
             }
             if (!Next(p, limit))
                 return false;
@@ -309,9 +311,9 @@ private:
             const char* valueStart = q;
             bool references = false;
             for (;; ++q) {
-                q = SkipValueText(q);
-                if ((ClassOf(q) & (kQuote | kEnd | kMarker | kGt | kRare)) == 0)
-                    continue;  // a blank
+                constexpr unsigned char stops = kQuote | kEnd | kMarker | kGt | kRare;
+                while ((ClassOf(q) & stops) == 0)
+                    ++q;
                 if (*q == quote)
                     break;
                 if (*q == '&')
