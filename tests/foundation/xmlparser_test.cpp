@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,6 +159,25 @@ TEST(XmlParse, ReturnsWhereTheElementEndedAndNoneWhenNothingIsLeft)
     EXPECT_EQ(instructionsOnly.Parse("<?xml version='1.0'?><?pi?> "), nullptr);
     EXPECT_EQ(instructionsOnly.GetProcessingInstructions(), Strings{"<?pi?>"});
     EXPECT_EQ(instructionsOnly.GetDeclarationAttribute("version"), "1.0");
+}
+
+// A second parse into an element adds to what it holds: attributes by the list's rule,
+// children after the ones it has, and so on for many parses.
+TEST(XmlParse, ParsingIntoAnElementAgainAddsToWhatItHolds)
+{
+    XmlObject root;
+    root.Parse("<r a='1'><b/></r>");
+    root.Parse("<r A='2' c='3'><c><d/></c><e/></r>");
+    EXPECT_EQ(AttributeNames(root), (Strings{"a", "c"}));
+    EXPECT_EQ(root.GetAttribute("a"), "2");
+    EXPECT_EQ(ChildNames(root), (Strings{"b", "c", "e"}));
+    EXPECT_TRUE(TreeIsLinked(root));
+    for (int i = 0; i < 3000; ++i)
+        root.Parse("<r><x/><y/></r>");
+    ASSERT_EQ(ChildNames(root).size(), 3 + 2 * 3000u);
+    EXPECT_EQ(std::prev(root.ChildrenEnd())->GetName(), "y");
+    EXPECT_EQ(root.ChildrenNamed("c").front()->ToString(), "  <c>\n    <d/>\n  </c>\n");
+    EXPECT_TRUE(TreeIsLinked(root));
 }
 
 TEST(XmlParse, SkipModeReadsOnlyTheTopElementsTag)

@@ -88,8 +88,12 @@ void XmlChildren::Append(XmlChildren& from, std::size_t first, XmlObject& owner,
     const std::size_t count = from.size_ - first;
     if (count == 0)
         return;
+    // A list that had children (an element parsed into again) grows on the heap as
+    // adding does, so parsing into it time after time neither copies nor leaves in the
+    // arena more than a constant factor of what it holds.
     if (size_ + count > capacity_)
-        MoveTo(size_ + count, arena);
+        MoveTo(size_ == 0 ? count : std::max<std::size_t>(size_ + count, 2 * std::size_t{capacity_}),
+               size_ == 0 ? arena : nullptr);
     // What a relocation leaves behind holds nothing (an empty name, no parts), so the
     // stage's places are given up without destroying them.
     for (std::size_t i = first; i < from.size_; ++i) {

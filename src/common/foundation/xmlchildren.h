@@ -45,9 +45,9 @@ public:
     // Destroys every child and frees the block.
     void clear() noexcept;
 
-    // The children of from from index first on moved to the end of this list, which
-    // gets one block of exactly the room it then needs (from arena when one is given);
-    // from keeps the ones before first. Their parent links name owner.
+    // The children of from from index first on moved to the end of this list; from
+    // keeps the ones before first. Their parent links name owner. An empty list gets
+    // one block of exactly their number, from arena when one is given.
     void Append(XmlChildren& from, std::size_t first, XmlObject& owner, XmlArena* arena);
     // The children moved to a block of the heap's when their block lies in an arena.
     void LeaveArena();

@@ -283,7 +283,7 @@ private:
     // and the errors.
     bool ReadPlainAttributes(const char*& p, bool testNames)
     {
-        plainCount_ = 0;
+        std::size_t count = 0;  // in a register: the loop below is the parser's hottest
         decoded_.clear();
         decodedAt_.clear();
         const char* q = p;
@@ -300,7 +300,7 @@ private:
             const std::string_view name(nameStart, static_cast<std::size_t>(q - nameStart));
             while ((ClassOf(q) & kBlank) != 0)
                 ++q;
-            if (*q != '=' || (testNames && !IsValidName(name)) || plainCount_ == kPlainMost || Repeats(name))
+            if (*q != '=' || (testNames && !IsValidName(name)) || count == kPlainMost || Repeats(name, count))
                 return false;
             ++q;
             while ((ClassOf(q) & kBlank) != 0)
@@ -323,32 +323,35 @@ private:
             }
             std::string_view value(valueStart, static_cast<std::size_t>(q - valueStart));
             if (references)
-                value = KeepDecoded(value);
-            plain_[plainCount_++] = {name, value};
+                value = KeepDecoded(value, count);
+            plain_[count++] = {name, value};
             ++q;
         }
         // The decoded values lie in decoded_, which may have moved as it grew.
         for (const auto& [index, offset] : decodedAt_)
             plain_[index].value = std::string_view(decoded_).substr(offset, plain_[index].value.size());
-        Current().attributes_.Assign(plain_.data(), plainCount_, std::string_view(p, static_cast<std::size_t>(q - p)),
+        Current().attributes_.Assign(plain_.data(), count, std::string_view(p, static_cast<std::size_t>(q - p)),
                                      decoded_, arena_);
         p = q;
         return true;
     }
 
     // raw decoded at the end of decoded_; the view returned gives only its length.
-    std::string_view KeepDecoded(std::string_view raw)
+    std::string_view KeepDecoded(std::string_view raw, std::size_t index)
     {
         DecodeEntitiesInto(value_, raw);
-        decodedAt_.emplace_back(plainCount_, decoded_.size());
+        decodedAt_.emplace_back(index, decoded_.size());
         decoded_ += value_;
         return {nullptr, value_.size()};
     }
 
-    bool Repeats(std::string_view name) const
+    // True when one of the first count attributes has name (ignoring case).
+    bool Repeats(std::string_view name, std::size_t count) const
     {
-        for (std::size_t i = 0; i < plainCount_; ++i) {
-            if (plain_[i].name.size() == name.size() && EqualNoCase(plain_[i].name, name))
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view earlier = plain_[i].name;
+            if (earlier.size() == name.size() &&
+                (name.empty() || (toLowerAscii(earlier[0]) == toLowerAscii(name[0]) && EqualNoCase(earlier, name))))
                 return true;
         }
         return false;
@@ -558,8 +561,7 @@ private:
     std::vector<Frame> frames_;
     XmlChildren stage_;
     static constexpr std::size_t kPlainMost = 32;
-    std::array<XmlAttributeText, kPlainMost> plain_;  // a plain start tag's attributes, in the text
-    std::size_t plainCount_ = 0;
+    std::array<XmlAttributeText, kPlainMost> plain_;              // a plain start tag's attributes, in the text
     std::string decoded_;                                         // ... or here, those that held references
     std::vector<std::pair<std::size_t, std::size_t>> decodedAt_;  // attribute, offset
     std::string value_;                                           // scratch: its decoded value when it holds references
