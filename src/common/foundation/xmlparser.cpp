@@ -109,6 +109,7 @@ public:
         // arena that would keep it until the top goes.
         arena_ = skip_ ? nullptr : top.ParseArena();
         frames_.push_back({kTop, p});
+        current_ = top_;
         const Opened opened = Open(p, nested);
         if (opened == Opened::None)
             return nullptr;
@@ -192,7 +193,13 @@ private:
     }
 
     XmlObject& Element(const Frame& frame) { return frame.staged == kTop ? *top_ : stage_.begin()[frame.staged]; }
-    XmlObject& Current() { return Element(frames_.back()); }
+    XmlObject& Current() { return *current_; }
+    // The frame below the current one becomes current.
+    void PopFrame()
+    {
+        frames_.pop_back();
+        current_ = frames_.empty() ? nullptr : &Element(frames_.back());
+    }
 
     // The element's complete children, which follow it on the stage, moved into it.
     void PlaceChildren(const Frame& frame)
@@ -465,7 +472,7 @@ private:
     {
         Frame& frame = frames_.back();
         if (!skip_ && frame.runHasText && !frame.textTaken) {
-            DecodeEntitiesInto(Element(frame).EditText(),
+            DecodeEntitiesInto(Current().EditText(),
                                std::string_view(frame.runStart, static_cast<std::size_t>(p - frame.runStart)));
             frame.textTaken = true;
         }
@@ -493,10 +500,11 @@ private:
         // the top until it is placed.
         child.parent_ = top_;
         frames_.push_back({stage_.size() - 1, p});
+        current_ = &child;
         switch (Open(p, true)) {
         case Opened::None:
-            frames_.pop_back();
             stage_.pop_back();
+            PopFrame();
             Fail(p, "Missing end tag: " + Current().name_);
         case Opened::Complete:
             return Finish();
@@ -513,7 +521,7 @@ private:
         if (stage_.size() > (frame.staged == kTop ? 0 : frame.staged + 1))
             PlaceChildren(frame);
         XmlObject& done = Current();
-        frames_.pop_back();
+        PopFrame();
         if (frames_.empty())
             return true;
         if (done.rare_)
@@ -547,6 +555,7 @@ private:
             while (stage_.size() > frames_[1].staged)
                 stage_.pop_back();
             frames_.resize(1);
+            current_ = top_;
             PlaceChildren(frames_.back());
         }
         throw std::runtime_error(text);
@@ -556,6 +565,7 @@ private:
     bool noNameTest_;
     bool skip_;
     XmlObject* top_ = nullptr;
+    XmlObject* current_ = nullptr;  // the element of the last frame
     XmlArena* arena_ = nullptr;
     int commentDepth_ = 0;
     std::vector<Frame> frames_;
