@@ -44,6 +44,13 @@ XmlAttributeView& Index::Set(std::string_view name, std::string_view value)
     return added;
 }
 
+bool Index::NamesAreUnique(XmlAttributeList& list)
+{
+    Index index(list);
+    index.Build();
+    return index.filled_ == list.size();
+}
+
 void Index::Build()
 {
     Resize(std::bit_ceil(4 * list_.size()));

@@ -17,6 +17,8 @@ public:
     explicit Index(XmlAttributeList& list) : list_(list) {}
 
     XmlAttributeView& Set(std::string_view name, std::string_view value);
+    // True when no two of the list's names are equal ignoring case.
+    static bool NamesAreUnique(XmlAttributeList& list);
 
 private:
     // Short lists are searched: most elements have a few attributes, and a table would

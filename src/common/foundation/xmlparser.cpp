@@ -285,9 +285,9 @@ private:
 
     // A start tag of plain attributes read in one pass and stored at once: no comment
     // marker, byte outside XML's characters, repeated name, name without a value,
-    // unclosed value or name the test refuses, and fewer than kPlainMost. Any other tag
-    // is left (false, p unmoved) to ReadAttributeList, which gives what this would have
-    // and the errors.
+    // unclosed value or name the test refuses. Any other tag is left (false, p unmoved)
+    // to ReadAttributeList, which gives what this would have and the errors. Names are
+    // compared as they come while they are few, and a long tag's all at once after.
     bool ReadPlainAttributes(const char*& p, bool testNames)
     {
         std::size_t count = 0;  // in a register: the loop below is the parser's hottest
@@ -307,7 +307,7 @@ private:
             const std::string_view name(nameStart, static_cast<std::size_t>(q - nameStart));
             while ((ClassOf(q) & kBlank) != 0)
                 ++q;
-            if (*q != '=' || (testNames && !IsValidName(name)) || count == kPlainMost || Repeats(name, count))
+            if (*q != '=' || (testNames && !IsValidName(name)) || (count < kCompared && Repeats(name, count)))
                 return false;
             ++q;
             while ((ClassOf(q) & kBlank) != 0)
@@ -331,14 +331,20 @@ private:
             std::string_view value(valueStart, static_cast<std::size_t>(q - valueStart));
             if (references)
                 value = KeepDecoded(value, count);
+            if (count == plain_.size())
+                plain_.resize(2 * count);
             plain_[count++] = {name, value};
             ++q;
         }
         // The decoded values lie in decoded_, which may have moved as it grew.
         for (const auto& [index, offset] : decodedAt_)
             plain_[index].value = std::string_view(decoded_).substr(offset, plain_[index].value.size());
-        Current().attributes_.Assign(plain_.data(), count, std::string_view(p, static_cast<std::size_t>(q - p)),
-                                     decoded_, arena_);
+        XmlAttributeList& attributes = Current().attributes_;
+        attributes.Assign(plain_.data(), count, std::string_view(p, static_cast<std::size_t>(q - p)), decoded_, arena_);
+        if (count > kCompared && !xmlattributes::Index::NamesAreUnique(attributes)) {
+            attributes.Clear();
+            return false;
+        }
         p = q;
         return true;
     }
@@ -570,8 +576,10 @@ private:
     int commentDepth_ = 0;
     std::vector<Frame> frames_;
     XmlChildren stage_;
-    static constexpr std::size_t kPlainMost = 32;
-    std::array<XmlAttributeText, kPlainMost> plain_;              // a plain start tag's attributes, in the text
+    // A start tag's names are compared one by one up to this many.
+    static constexpr std::size_t kCompared = 32;
+    std::vector<XmlAttributeText> plain_ =
+        std::vector<XmlAttributeText>(kCompared);                 // a plain start tag's attributes, in the text
     std::string decoded_;                                         // ... or here, those that held references
     std::vector<std::pair<std::size_t, std::size_t>> decodedAt_;  // attribute, offset
     std::string value_;                                           // scratch: its decoded value when it holds references
