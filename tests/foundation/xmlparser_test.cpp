@@ -180,6 +180,32 @@ TEST(XmlParse, ParsingIntoAnElementAgainAddsToWhatItHolds)
     EXPECT_TRUE(TreeIsLinked(root));
 }
 
+// Thousands of children under one element, complete or cut short by the end of the
+// text: every complete child is kept, in order, linked, with its own children.
+TEST(XmlParse, ElementsOfThousandsOfChildrenKeepEveryCompleteOneInOrder)
+{
+    std::string text = "<r>";
+    constexpr int kChildren = 10000;
+    for (int i = 0; i < kChildren; ++i)
+        text += "<c i='" + std::to_string(i) + "'><d/></c>";
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "complete" : "cut short");
+        XmlObject r;
+        const std::string parsed = complete ? text + "<e/></r>" : text + "<c i='last'><d/>";
+        if (complete)
+            r.Parse(parsed.c_str());
+        else
+            EXPECT_THROW(r.Parse(parsed.c_str()), std::runtime_error);
+        ASSERT_EQ(ChildNames(r).size(), kChildren + (complete ? 1u : 0u));
+        int i = 0;
+        for (auto c = r.ChildrenBegin(); i < kChildren; ++c, ++i) {
+            ASSERT_EQ(c->GetAttribute("i"), std::to_string(i));
+            ASSERT_EQ(ChildNames(*c), Strings{"d"});
+        }
+        EXPECT_TRUE(TreeIsLinked(r));
+    }
+}
+
 TEST(XmlParse, SkipModeReadsOnlyTheTopElementsTag)
 {
     const char* text = "<?pi?><r a='1'>text<c x='2'><d/></c></r><next/>";

@@ -97,7 +97,8 @@ unsigned char ClassOf(const char* p)
 // below the top one are built on a stage, each followed by its complete children;
 // when an element ends, its children move from the stage into one block of exactly
 // their number (from the top's arena when it has one), so no block grows and no
-// element is moved more than once into place.
+// element is moved more than once into place (an element of thousands of children
+// excepted: those go to the heap in parts).
 class XmlParser {
 public:
     XmlParser(const char* start, bool noNameTest, bool skip) : start_(start), noNameTest_(noNameTest), skip_(skip) {}
@@ -202,11 +203,13 @@ private:
     }
 
     // The element's complete children, which follow it on the stage, moved into it.
-    void PlaceChildren(const Frame& frame)
+    void PlaceChildren(const Frame& frame, XmlArena* arena)
     {
         XmlObject& element = Element(frame);
-        element.children_.Append(stage_, frame.staged == kTop ? 0 : frame.staged + 1, element, arena_);
+        element.children_.Append(stage_, FirstChild(frame), element, arena);
     }
+
+    static std::size_t FirstChild(const Frame& frame) { return frame.staged == kTop ? 0 : frame.staged + 1; }
 
     // Instructions, the declaration and the start tag of the current frame's element.
     Opened Open(const char*& p, bool nested)
@@ -524,8 +527,8 @@ private:
     bool Finish()
     {
         const Frame& frame = frames_.back();
-        if (stage_.size() > (frame.staged == kTop ? 0 : frame.staged + 1))
-            PlaceChildren(frame);
+        if (stage_.size() > FirstChild(frame))
+            PlaceChildren(frame, arena_);
         XmlObject& done = Current();
         PopFrame();
         if (frames_.empty())
@@ -534,6 +537,8 @@ private:
             done.DropDeclaration();
         if (skip_)
             stage_.pop_back();
+        else if (stage_.size() - FirstChild(frames_.back()) == kStagedMost)
+            PlaceChildren(frames_.back(), nullptr);
         return false;
     }
 
@@ -552,7 +557,7 @@ private:
                 lineStart = c + 1;
             }
         }
-        PlaceChildren(frames_.back());
+        PlaceChildren(frames_.back(), arena_);
         std::string text = "XML Parsing Error (line " + std::to_string(line) + ", position " +
                            std::to_string(at - lineStart + 1) + ") " + message;
         WriteXml(text, Current(), true);
@@ -562,7 +567,7 @@ private:
                 stage_.pop_back();
             frames_.resize(1);
             current_ = top_;
-            PlaceChildren(frames_.back());
+            PlaceChildren(frames_.back(), arena_);
         }
         throw std::runtime_error(text);
     }
@@ -576,6 +581,10 @@ private:
     int commentDepth_ = 0;
     std::vector<Frame> frames_;
     XmlChildren stage_;
+    // An element with more complete children than this moves them off the stage, to a
+    // list that grows on the heap as adding does: a long list then costs what it would
+    // built by adding, not its size twice over while stage and block both hold it.
+    static constexpr std::size_t kStagedMost = 4096;
     // A start tag's names are compared one by one up to this many.
     static constexpr std::size_t kCompared = 32;
     std::vector<XmlAttributeText> plain_ =
