@@ -36,8 +36,7 @@ bool StartsNoCase(const char* text, std::string_view prefix)
     return true;
 }
 
-// Element and attribute names: the first byte must be neither an ASCII digit nor
-// punctuation, and the name must not be "xml". An empty name passes.
+// The bytes a name may begin with: neither an ASCII digit nor punctuation.
 constexpr std::array<bool, 256> MakeNameStarts()
 {
     std::array<bool, 256> starts{};
@@ -48,6 +47,8 @@ constexpr std::array<bool, 256> MakeNameStarts()
 
 constexpr std::array<bool, 256> kNameStarts = MakeNameStarts();
 
+// Element and attribute names: the first byte must be neither an ASCII digit nor
+// punctuation, and the name must not be "xml". An empty name passes.
 inline bool IsValidName(std::string_view name)
 {
     if (name.empty())
