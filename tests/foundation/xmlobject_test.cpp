@@ -82,6 +82,28 @@ TEST(XmlAttributes, SetReplacesIgnoringCaseAndKeepsPositionAndName)
     EXPECT_TRUE(e.GetAttributes().empty());
 }
 
+// A parsed tag's texts lie side by side (the values holding references one after the
+// other): a value changed in its own place, at its length or shorter, leaves every
+// other attribute as it was.
+TEST(XmlAttributes, AValueChangedInPlaceInAParsedTagLeavesTheOthers)
+{
+    const std::string tag = "<e a='&amp;#65;' b='&amp;' c='x y' d='&lt;&gt;' f='' g='plain'/>";
+    const XmlObject original(tag);
+    for (auto changed = original.AttributesBegin(); changed != original.AttributesEnd(); ++changed) {
+        const std::string name(changed->GetName());
+        const std::size_t size = changed->GetValue().size();
+        for (const std::string& value : {std::string(size, 'L'), std::string(size / 2, 'S'), std::string()}) {
+            SCOPED_TRACE(name + "=" + value);
+            XmlObject e(tag);
+            e.SetAttribute(name, value);
+            for (auto a = original.AttributesBegin(); a != original.AttributesEnd(); ++a) {
+                const std::string expected = a->GetName() == name ? value : std::string(a->GetValue());
+                EXPECT_EQ(e.GetAttribute(std::string(a->GetName())), expected) << a->GetName();
+            }
+        }
+    }
+}
+
 // An element keeps its attributes' texts in one block that grows, reuses and repacks
 // its room: a long run of sets, removals and copies must leave exactly what a plain
 // list of pairs holds.

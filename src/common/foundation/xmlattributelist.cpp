@@ -263,11 +263,10 @@ void XmlAttributeList::SetValue(XmlAttributeView& attribute, std::string_view va
     }
     const std::uint32_t size = SizeOf(value);
     if (size <= attribute.valueSize_) {
-        // Its own bytes in this block: the old value's place takes the new one.
-        char* at = const_cast<char*>(attribute.value_);
+        // Its own bytes in this block: the old value's place takes the new one, and not
+        // a byte after it (the next text may follow with no zero between).
         if (size != 0)
-            std::memcpy(at, value.data(), size);
-        at[size] = '\0';
+            std::memcpy(const_cast<char*>(attribute.value_), value.data(), size);
         attribute.valueSize_ = size;
         return;
     }
