@@ -28,17 +28,14 @@ XmlArena::~XmlArena()
 void* XmlArena::Allocate(std::size_t size)
 {
     size = RoundUp(std::max<std::size_t>(size, 1), kAlignment);
-    if (static_cast<std::size_t>(end_ - next_) >= size) {
-        void* memory = next_;
-        next_ += size;
-        return memory;
+    if (static_cast<std::size_t>(end_ - next_) < size) {
+        if (size > kLargestChunk / 2)
+            return NewChunk(size);
+        const std::size_t room = std::max(nextSize_, kHeader + size) - kHeader;
+        nextSize_ = std::min(nextSize_ * 2, kLargestChunk);
+        next_ = static_cast<char*>(NewChunk(room));
+        end_ = next_ + room;
     }
-    if (size > kLargestChunk / 2)
-        return NewChunk(size);
-    const std::size_t chunk = std::max(nextSize_, kHeader + size);
-    nextSize_ = std::min(nextSize_ * 2, kLargestChunk);
-    next_ = static_cast<char*>(NewChunk(chunk - kHeader));
-    end_ = next_ + (chunk - kHeader);
     void* memory = next_;
     next_ += size;
     return memory;
