@@ -68,19 +68,39 @@ void XmlChildren::MoveTo(std::size_t count, XmlArena* arena)
     if (count > INT32_MAX)
         throw std::length_error("XmlObject: too many children");
     auto* block =
-        static_cast<XmlObject*>(arena != nullptr ? arena->Allocate(count * sizeof(XmlObject)) : Allocate(count));
+        static_cast<XmlObject*>(arena != nullptr ? arena->AllocateCounted(count * sizeof(XmlObject)) : Allocate(count));
     for (std::uint32_t i = 0; i < size_; ++i)
         XmlObject::Relocate(data_[i], block + i);
     Release();
     data_ = block;
     capacity_ = static_cast<std::uint32_t>(count);
     inArena_ = arena != nullptr;
+    SetSize(size_);
 }
 
 void XmlChildren::Release() noexcept
 {
-    if (!inArena_)
+    if (data_ == nullptr)
+        return;
+    if (inArena_)
+        XmlArena::CountOf(data_) = 0;
+    else
         Free(data_);
+}
+
+void XmlChildren::SetSize(std::size_t size) noexcept
+{
+    size_ = static_cast<std::uint32_t>(size);
+    if (inArena_)
+        XmlArena::CountOf(data_) = size;
+}
+
+void XmlChildren::Forget() noexcept
+{
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+    inArena_ = 0;
 }
 
 void XmlChildren::Append(XmlChildren& from, std::size_t first, XmlObject& owner, XmlArena* arena)
@@ -96,11 +116,13 @@ void XmlChildren::Append(XmlChildren& from, std::size_t first, XmlObject& owner,
                size_ == 0 ? arena : nullptr);
     // What a relocation leaves behind holds nothing (an empty name, no parts), so the
     // stage's places are given up without destroying them.
-    for (std::size_t i = first; i < from.size_; ++i) {
-        XmlObject::Relocate(from.data_[i], data_ + size_, false);
-        data_[size_++].parent_ = &owner;
+    XmlObject* to = end();
+    for (std::size_t i = first; i < from.size_; ++i, ++to) {
+        XmlObject::Relocate(from.data_[i], to, false);
+        to->parent_ = &owner;
     }
-    from.size_ = static_cast<std::uint32_t>(first);
+    SetSize(size_ + count);
+    from.SetSize(first);
 }
 
 void XmlChildren::LeaveArena()
@@ -114,7 +136,7 @@ XmlObject& XmlChildren::emplace_back()
     if (size_ == capacity_)
         Grow(std::max<std::size_t>(4, 2 * static_cast<std::size_t>(capacity_)));
     XmlObject* child = new (data_ + size_) XmlObject();
-    ++size_;
+    SetSize(size_ + 1);
     return *child;
 }
 
@@ -126,7 +148,7 @@ XmlObject* XmlChildren::insert(const XmlObject* position, XmlObject& element)
     for (std::size_t i = size_; i > index; --i)
         XmlObject::Relocate(data_[i - 1], data_ + i);
     XmlObject::Relocate(element, data_ + index, false);
-    ++size_;
+    SetSize(size_ + 1);
     return data_ + index;
 }
 
@@ -136,7 +158,7 @@ XmlObject* XmlChildren::erase(XmlObject* position)
     position->XmlObject::~XmlObject();
     for (std::size_t i = index + 1; i < size_; ++i)
         XmlObject::Relocate(data_[i], data_ + i - 1);
-    --size_;
+    SetSize(size_ - 1);
     return data_ + index;
 }
 
@@ -149,12 +171,13 @@ void XmlChildren::remove_if(const std::function<bool(const XmlObject&)>& remove)
         else if (kept++ != i)
             XmlObject::Relocate(data_[i], data_ + kept - 1);
     }
-    size_ = kept;
+    SetSize(kept);
 }
 
 void XmlChildren::pop_back()
 {
-    data_[--size_].XmlObject::~XmlObject();
+    data_[size_ - 1].XmlObject::~XmlObject();
+    SetSize(size_ - 1);
 }
 
 void XmlChildren::clear() noexcept
@@ -162,8 +185,5 @@ void XmlChildren::clear() noexcept
     for (std::uint32_t i = 0; i < size_; ++i)
         data_[i].XmlObject::~XmlObject();
     Release();
-    data_ = nullptr;
-    size_ = 0;
-    capacity_ = 0;
-    inArena_ = 0;
+    Forget();
 }

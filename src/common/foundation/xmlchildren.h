@@ -51,12 +51,19 @@ public:
     void Append(XmlChildren& from, std::size_t first, XmlObject& owner, XmlArena* arena);
     // The children moved to a block of the heap's when their block lies in an arena.
     void LeaveArena();
+    bool InArena() const { return inArena_; }
+    // Gives up a block of an arena's without destroying the children in it: they are
+    // destroyed where they lie by the arena's sweep (the block keeps its count of them).
+    void AbandonToArena() noexcept { Forget(); }
 
 private:
     void Grow(std::size_t count);
     // A new block of count places (from arena when one is given) holding the children.
     void MoveTo(std::size_t count, XmlArena* arena);
     void Release() noexcept;
+    void Forget() noexcept;  // empty, the block neither freed nor destroyed
+    // A block of an arena's keeps the number of its children alive for the sweep.
+    void SetSize(std::size_t size) noexcept;
 
     XmlObject* data_ = nullptr;
     std::uint32_t size_ = 0;

@@ -146,17 +146,33 @@ void XmlObject::Relocate(XmlObject& from, XmlObject* to, bool destroySource) noe
         from.XmlObject::~XmlObject();
 }
 
+void XmlObject::DestroyChildren() noexcept
+{
+    if (HoldsArena())
+        SweepArena();
+    else
+        WalkDestroying(false);
+}
+
 // Destroys the subtree without recursion and without a stack: it goes down to an
 // element whose children are all leaves, frees their block, and goes back up by the
 // parent link, resuming after the element it came from. One free per element that has
-// children.
-void XmlObject::DestroyChildren() noexcept
+// children. With sweeping, children in an arena's block count as none: the sweep
+// destroys them where they lie.
+void XmlObject::WalkDestroying(bool sweeping) noexcept
 {
+    const auto leaf = [sweeping](XmlObject& element) {
+        if (sweeping && element.children_.InArena())
+            element.children_.AbandonToArena();
+        return element.children_.empty();
+    };
+    if (leaf(*this))
+        return;
     XmlObject* node = this;
     XmlObject* resume = children_.begin();
     for (;;) {
         XmlObject* child = resume;
-        while (child != node->children_.end() && child->children_.empty())
+        while (child != node->children_.end() && leaf(*child))
             ++child;
         if (child != node->children_.end()) {
             child->parent_ = node;
@@ -175,6 +191,22 @@ void XmlObject::DestroyChildren() noexcept
         resume = node + 1;
         node = node->parent_;
     }
+}
+
+// Every element of a tree that holds an arena lies in one of the arena's blocks or in
+// a heap block below one; visiting the blocks where they lie, one after another, costs
+// far less than walking the tree, whose blocks lie in the order their elements ended.
+void XmlObject::SweepArena() noexcept
+{
+    WalkDestroying(true);
+    rare_->arena->ForEachCounted([](void* block, std::size_t& count) {
+        auto* elements = static_cast<XmlObject*>(block);
+        for (std::size_t i = 0; i < count; ++i) {
+            elements[i].WalkDestroying(true);
+            elements[i].XmlObject::~XmlObject();
+        }
+        count = 0;
+    });
 }
 
 void XmlObject::SetXml(const std::string& text)

@@ -21,7 +21,8 @@
 // container's + 1; operations that change children keep that true for what they
 // touch. A copy is a root (no parent, depth 0). Copying, writing, parsing and
 // destroying walk the tree without recursion, so any depth is safe. A root that is
-// parsed into keeps its tree's parts in an arena of its own; an element that leaves
+// parsed into keeps its tree's parts in an arena of its own, and destroying it visits
+// the arena's blocks of elements where they lie instead; an element that leaves
 // that tree (moved out, or a root with an arena moved in below another element) takes
 // its parts out of the arena first, so an arena never outlives or leaks into another
 // tree.
@@ -239,6 +240,8 @@ private:
     void ReplaceWith(XmlObject& root);
     void AdoptChild(XmlObject& child);
     void DestroyChildren() noexcept;
+    void WalkDestroying(bool sweeping) noexcept;
+    void SweepArena() noexcept;
 
     // The arena a parse into this element takes its parts from: a root's own, made
     // when first asked for; none for an element inside a tree.
