@@ -121,6 +121,16 @@ std::string Document()
            leaf + "</root>";
 }
 
+// Blocks of elements over many of the arena's chunks.
+std::string LargeDocument()
+{
+    const std::string leaf = "<" + kLong + "/>";
+    std::string text = "<root>";
+    for (int i = 0; i < 3000; ++i)
+        text += "<e>" + leaf + leaf + "</e>";
+    return text + "</root>";
+}
+
 }  // namespace
 
 TEST(ParsedTreeDestruction, FreesEveryPartHeldOutsideTheArenaOnce)
@@ -128,9 +138,18 @@ TEST(ParsedTreeDestruction, FreesEveryPartHeldOutsideTheArenaOnce)
     struct Case {
         const char* name;
         std::function<void(XmlObject& root)> change;
+        std::string text = Document();
     };
     const std::vector<Case> cases = {
         {"as parsed", [](XmlObject&) {}},
+        {"a large document as parsed", [](XmlObject&) {}, LargeDocument()},
+        {"a large document's last blocks changed",
+         [](XmlObject& root) {
+             XmlObject& last = root.ChildrenBegin()[2999];
+             last.EraseChild(last.ChildrenBegin() + 1);
+             Child(last, 0).AddChild(Built("b", 2));
+         },
+         LargeDocument()},
         {"names, texts and attributes changed below",
          [](XmlObject& root) {
              XmlObject& inner = Child(Child(root, 0), 2);
@@ -172,12 +191,11 @@ TEST(ParsedTreeDestruction, FreesEveryPartHeldOutsideTheArenaOnce)
              Child(root, 0) = std::move(Child(Child(root, 1), 2));
          }},
     };
-    const std::string text = Document();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const long before = liveBlocks.load();
         {
-            XmlObject root(text);
+            XmlObject root(c.text);
             c.change(root);
             ASSERT_EQ(root.GetName(), "root");
         }
