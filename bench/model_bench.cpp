@@ -3,7 +3,7 @@
 // text into a tree and freeing it; then `pcidiag --machine M id` on generated machines
 // of 512, 8,192 and 65,536 functions against `lspci -F DUMP -nn` on the same dump, each
 // a child process whose time and peak resident memory (getrusage) are taken. Every
-// figure is the best of a few runs.
+// figure is the best of a few runs; the component's and pugixml's runs take turns.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -43,13 +43,18 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-double BestSeconds(int runs, const std::function<void()>& work)
+// The best time of each piece of work over runs rounds, the pieces taking turns in each
+// round: on a shared machine a burst of load then slows all of them alike instead of
+// whichever happened to run during it.
+std::vector<double> BestSecondsInTurn(int runs, const std::vector<std::function<void()>>& works)
 {
-    double best = 1e300;
+    std::vector<double> best(works.size(), 1e300);
     for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, Seconds(Clock::now() - start));
+        for (std::size_t w = 0; w < works.size(); ++w) {
+            const auto start = Clock::now();
+            works[w]();
+            best[w] = std::min(best[w], Seconds(Clock::now() - start));
+        }
     }
     return best;
 }
@@ -94,10 +99,13 @@ void CompareParsers()
                 "x pugixml", "x libxml2");
     for (int kind : {benchdocs::kFlat, benchdocs::kDeep, benchdocs::kWide}) {
         const std::string& text = benchdocs::Document(kind);
-        constexpr int kRuns = 7;
-        const double ours = BestSeconds(kRuns, [&] { ThroughExports(text); });
-        const double pugi = BestSeconds(kRuns, [&] { ThroughPugixml(text); });
-        const double libxml = BestSeconds(kRuns, [&] { ThroughLibxml2(text); });
+        constexpr int kRuns = 11;
+        const std::vector<double> best =
+            BestSecondsInTurn(kRuns, {[&] { ThroughExports(text); }, [&] { ThroughPugixml(text); }});
+        // Apart: the allocator's sorting of the many small blocks libxml2 frees would
+        // fall on whichever parser ran next.
+        const double libxml = BestSecondsInTurn(kRuns, {[&] { ThroughLibxml2(text); }})[0];
+        const double ours = best[0], pugi = best[1];
         std::printf("%-6s %9.1f %10.2f %10.2f %10.2f %12.2f %12.2f\n", benchdocs::KindName(kind),
                     static_cast<double>(text.size()) / 1e6, ours * 1e3, pugi * 1e3, libxml * 1e3, ours / pugi,
                     ours / libxml);
