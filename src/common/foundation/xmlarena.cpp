@@ -34,9 +34,11 @@ void* XmlArena::Allocate(std::size_t size)
 
 void* XmlArena::AllocateCounted(std::size_t size)
 {
+    if (size > UINT32_MAX - kAlignment)
+        throw std::bad_alloc();
     size = RoundUp(size, kAlignment);
     auto* header = static_cast<CountedHeader*>(Take(counted_, sizeof(CountedHeader) + size));
-    *header = {size, 0};
+    *header = {static_cast<std::uint32_t>(size), 0};
     return header + 1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 // The memory a parsed document's elements keep their children and attributes in:
 // taken in order from a few large chunks and given back all at once, so parsing costs
@@ -22,9 +23,9 @@ public:
     // As Allocate, for a part of objects whose owner keeps a count of those alive in it
     // (from the front; 0 at first). Such parts lie side by side in chunks of their own,
     // so that the objects can be destroyed where they lie, in the order of memory,
-    // without a walk that finds them.
+    // without a walk that finds them. A part of 4 GB or more throws std::bad_alloc.
     void* AllocateCounted(std::size_t size);
-    static std::size_t& CountOf(void* part) { return static_cast<CountedHeader*>(part)[-1].count; }
+    static std::uint32_t& CountOf(void* part) { return static_cast<CountedHeader*>(part)[-1].count; }
     // visit(part, count) for every counted part.
     template <class Visit>
     void ForEachCounted(Visit visit);
@@ -35,8 +36,8 @@ private:
         char* used;  // where its parts end
     };
     struct CountedHeader {
-        std::size_t size;  // of the part after it
-        std::size_t count;
+        std::uint32_t size;  // of the part after it
+        std::uint32_t count;
     };
     // Chunks taken from in order, the newest first.
     struct Region {

@@ -92,7 +92,7 @@ void XmlChildren::SetSize(std::size_t size) noexcept
 {
     size_ = static_cast<std::uint32_t>(size);
     if (inArena_)
-        XmlArena::CountOf(data_) = size;
+        XmlArena::CountOf(data_) = size_;
 }
 
 void XmlChildren::Forget() noexcept

@@ -199,9 +199,9 @@ void XmlObject::WalkDestroying(bool sweeping) noexcept
 void XmlObject::SweepArena() noexcept
 {
     WalkDestroying(true);
-    rare_->arena->ForEachCounted([](void* block, std::size_t& count) {
+    rare_->arena->ForEachCounted([](void* block, std::uint32_t& count) {
         auto* elements = static_cast<XmlObject*>(block);
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::uint32_t i = 0; i < count; ++i) {
             elements[i].WalkDestroying(true);
             elements[i].XmlObject::~XmlObject();
         }
